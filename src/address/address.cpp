@@ -1,0 +1,68 @@
+// The address parser is a forgiving character scan: it never rejects a text
+// for odd characters. Only a missing ":" (in zoneText) and a field outside
+// 16 bits fail.
+#include "address/address.h"
+
+#include <cstdio>
+
+#include "common/error_number.h"
+#include "common/failure.h"
+#include "common/number.h"
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The run of digits from pos plus the one character that ended it (none at
+// the end of the text); pos is left on the character after that one.
+std::string digitField(std::string_view text, size_t& pos) {
+  std::string field;
+  while (pos < text.size()) {
+    char c = text[pos++];
+    field += c;
+    if (!isDigit(c)) break;
+  }
+  return field;
+}
+
+char lastOf(const std::string& field) { return field.empty() ? '\0' : field.back(); }
+
+}  // namespace
+
+std::string zoneText(std::string_view addressText) {
+  size_t colon = addressText.find(':');
+  if (colon == std::string_view::npos) fail(ErrorNumber::kIllegalFunctionCall, "address without ':'");
+  return std::string(addressText.substr(0, colon));
+}
+
+double zoneValue(std::string_view addressText) { return numberValue(zoneText(addressText)); }
+
+ParsedAddress parseAddress(std::string_view addressText) {
+  size_t colon = addressText.find(':');
+  // Without a colon the zone scan would run on past the end of the text
+  // until the character position leaves 16 bits.
+  if (colon == std::string_view::npos) fail(ErrorNumber::kOverflow, "address without ':'");
+  ParsedAddress parsed;
+  FidoAddress& address = parsed.address;
+  address.zone = numberFromText(addressText.substr(0, colon + 1));
+  size_t pos = colon + 1;
+  address.net = numberFromText(digitField(addressText, pos));
+  std::string nodeField = digitField(addressText, pos);
+  address.node = numberFromText(nodeField);
+  if (lastOf(nodeField) == '.') address.point = numberFromText(digitField(addressText, pos));
+  auto [netHigh, netLow] = splitHex(address.net);
+  auto [nodeHigh, nodeLow] = splitHex(address.node);
+  parsed.hexPairs = {netHigh, netLow, nodeHigh, nodeLow};
+  return parsed;
+}
+
+std::pair<HexPair, HexPair> splitHex(int16_t value) {
+  char digits[5];
+  std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(static_cast<uint16_t>(value)));
+  return {std::string(digits, 2), std::string(digits + 2, 2)};
+}
+
+void preparePacketTypePair() {
+  auto [high, low] = splitHex(2);
+  packetTypePair = {low, high};
+}

@@ -1,0 +1,34 @@
+// FidoNet address texts: zone:net/node[.point], read by a forgiving
+// character scan, and the hexadecimal pairs that name packet files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "common/program_state.h"
+
+// The characters before the first ":". Fails with 5 when there is none.
+std::string zoneText(std::string_view addressText);
+
+// numberValue of zoneText, not rounded. Fails where zoneText fails.
+double zoneValue(std::string_view addressText);
+
+struct ParsedAddress {
+  FidoAddress address;
+  HexPairs hexPairs;
+};
+
+// The four numbers of an address text and the hex pairs of its net and
+// node. Net, node and point are the digits that start their fields (a
+// non-digit ends each field); after the node only "." leads on to a point.
+// Fails with 6 when a field does not fit into 16 bits.
+ParsedAddress parseAddress(std::string_view addressText);
+
+// The 16 bits of a value as four upper-case hex digits, cut into the high
+// pair (first two digits) and the low pair (last two): {high, low}.
+std::pair<HexPair, HexPair> splitHex(int16_t value);
+
+// Sets packetTypePair to low "02", high "00".
+void preparePacketTypePair();

@@ -1,0 +1,9 @@
+// Which of the board's addresses a message leaves from.
+#pragma once
+
+// Replaces originAddressText by the first AKA in the destination's zone:
+// AKA1 matched by the value of its zone, AKA2 to AKA9 by the exact text of
+// their zone, the search ending at the first empty one among AKA2-AKA9.
+// Leaves originAddressText unchanged when none matches. Fails with 5 when
+// an AKA that is looked at holds no ":".
+void chooseOriginAddress();

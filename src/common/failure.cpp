@@ -1,0 +1,5 @@
+#include "common/failure.h"
+
+void fail(int16_t errorNumber, const std::string& context) {
+  throw Failure(errorNumber, context);
+}

@@ -1,0 +1,183 @@
+// The real file system over POSIX calls, and the errno mapping.
+#include "common/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/error_number.h"
+#include "common/failure.h"
+
+namespace {
+
+std::string parentDirectory(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool directoryExists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+class PosixFile : public File {
+ public:
+  PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  std::string readAt(int64_t offset, size_t size) override {
+    std::string out(size, '\0');
+    size_t got = 0;
+    while (got < size) {
+      ssize_t n = ::pread(fd_, out.data() + got, size - got, offset + static_cast<int64_t>(got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) failFromErrno(errno, path_, "read");
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+    }
+    out.resize(got);
+    return out;
+  }
+
+  void writeAt(int64_t offset, std::string_view bytes) override {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, offset + static_cast<int64_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) failFromErrno(errno, path_, "write");
+      done += static_cast<size_t>(n);
+    }
+  }
+
+  int64_t size() override {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) failFromErrno(errno, path_, "stat");
+    return info.st_size;
+  }
+
+  void truncate(int64_t length) override {
+    if (::ftruncate(fd_, length) != 0) failFromErrno(errno, path_, "truncate");
+  }
+
+  void sync() override {
+    if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) failFromErrno(errno, path_, "sync");
+  }
+
+  void close() override {
+    if (fd_ < 0) return;
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) failFromErrno(errno, path_, "close");
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+int openFlags(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::kReadOnly: return O_RDONLY;
+    case OpenMode::kReadWriteCreate: return O_RDWR | O_CREAT;
+    case OpenMode::kCreateEmpty: return O_WRONLY | O_CREAT | O_TRUNC;
+    case OpenMode::kCreateNew: return O_WRONLY | O_CREAT | O_EXCL;
+    case OpenMode::kWriteExisting: return O_WRONLY;
+  }
+  return O_RDONLY;
+}
+
+class PosixFileSystem : public FileSystem {
+ public:
+  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
+    if (path.empty()) failFromErrno(ENOENT, path, "open");
+    int fd = ::open(path.c_str(), openFlags(mode) | O_CLOEXEC, 0666);
+    if (fd < 0) failFromErrno(errno, path, "open");
+    // A directory opens read-only without complaint; it is no file to read.
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+      ::close(fd);
+      failFromErrno(EISDIR, path, "open");
+    }
+    return std::make_unique<PosixFile>(fd, path);
+  }
+
+  bool isRegularFile(const std::string& path) override {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  }
+
+  bool isDirectory(const std::string& path) override { return directoryExists(path); }
+
+  std::vector<std::string> listDirectory(const std::string& path) override {
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) failFromErrno(errno, path, "list");
+    std::vector<std::string> names;
+    while (dirent* entry = ::readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(std::move(name));
+    }
+    ::closedir(dir);
+    return names;
+  }
+
+  void remove(const std::string& path) override {
+    if (::unlink(path.c_str()) != 0) failFromErrno(errno, path, "delete");
+  }
+};
+
+FileSystem* replacementFileSystem = nullptr;
+
+}  // namespace
+
+FileSystem& posixFileSystem() {
+  static PosixFileSystem real;
+  return real;
+}
+
+FileSystem& fileSystem() { return replacementFileSystem ? *replacementFileSystem : posixFileSystem(); }
+
+void setFileSystem(FileSystem* replacement) { replacementFileSystem = replacement; }
+
+int16_t errorNumberFromErrno(int platformError, const std::string& path) {
+  if (path.empty()) return ErrorNumber::kBadFileName;
+  switch (platformError) {
+    case ENOENT:
+      return directoryExists(parentDirectory(path)) ? ErrorNumber::kFileNotFound : ErrorNumber::kPathNotFound;
+    case ENOTDIR: return ErrorNumber::kPathNotFound;
+    case EACCES:
+    case EROFS:
+    case EISDIR:
+    case EEXIST: return ErrorNumber::kPathFileAccessError;
+    case EPERM:
+    case ETXTBSY:
+    case EBUSY: return ErrorNumber::kPermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return ErrorNumber::kDiskFull;
+    case EMFILE:
+    case ENFILE: return ErrorNumber::kTooManyFiles;
+    case ENOMEM: return ErrorNumber::kOutOfMemory;
+    case ENAMETOOLONG:
+    case EILSEQ:
+    case ELOOP: return ErrorNumber::kBadFileName;
+    case ENXIO:
+    case ENODEV: return ErrorNumber::kDeviceUnavailable;
+    case EAGAIN: return ErrorNumber::kDiskNotReady;
+    case EBADF: return ErrorNumber::kBadFileNumber;
+    case EINVAL: return ErrorNumber::kBadFileMode;
+    default: return ErrorNumber::kDeviceIoError;  // EIO and everything unforeseen
+  }
+}
+
+void failFromErrno(int platformError, const std::string& path, std::string_view operation) {
+  int16_t number = errorNumberFromErrno(platformError, path);
+  fail(number, std::string(operation) + " " + path + ": " + std::strerror(platformError));
+}

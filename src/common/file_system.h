@@ -1,0 +1,68 @@
+// The one file abstraction through which every file operation of both
+// programs passes. A platform error becomes an error number in exactly one
+// place (errorNumberFromErrno), and tests swap in a FileSystem that fails on
+// demand to prove that every failure reaches the right report.
+//
+// Every operation either does what it says or throws a Failure; none returns
+// an error code.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class OpenMode {
+  kReadOnly,         // an existing file, for reading (TARSIER.CFG)
+  kReadWriteCreate,  // reading and writing, created empty when missing (log, message base)
+  kCreateEmpty,      // writing, created or emptied (letter file)
+  kCreateNew,        // writing, a new file; fails when the name exists (new packet)
+  kWriteExisting,    // writing an existing file without emptying it (packet to continue)
+};
+
+class File {
+ public:
+  virtual ~File() = default;
+  // Up to size bytes from offset; fewer (or none) at the end of the file.
+  virtual std::string readAt(int64_t offset, size_t size) = 0;
+  // Writes all bytes at offset, growing the file as needed.
+  virtual void writeAt(int64_t offset, std::string_view bytes) = 0;
+  virtual int64_t size() = 0;
+  virtual void truncate(int64_t length) = 0;
+  // Puts every written byte on the disk.
+  virtual void sync() = 0;
+  // Closes the file; a failure of the close is reported. Closing twice does nothing.
+  virtual void close() = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  virtual std::unique_ptr<File> open(const std::string& path, OpenMode mode) = 0;
+  // True when an ordinary file (not a directory) of exactly this name exists. Never fails.
+  virtual bool isRegularFile(const std::string& path) = 0;
+  // True when a directory of exactly this name exists. Never fails.
+  virtual bool isDirectory(const std::string& path) = 0;
+  // The names in a directory, without "." and "..".
+  virtual std::vector<std::string> listDirectory(const std::string& path) = 0;
+  virtual void remove(const std::string& path) = 0;
+};
+
+// The file system in use: the real one unless a test has put another in place.
+FileSystem& fileSystem();
+
+// Puts a file system in place for the rest of the process (nullptr: the
+// real one again). The caller keeps ownership.
+void setFileSystem(FileSystem* replacement);
+
+// The real file system, for wrappers that inject faults around it.
+FileSystem& posixFileSystem();
+
+// The error number nearest to a platform error met on a path: a missing
+// file is 53, a missing directory on the way to it 76, a read-only file or a
+// directory in the file's place 75, a full disk 61.
+int16_t errorNumberFromErrno(int platformError, const std::string& path);
+
+// Throws the Failure for a platform error met while doing operation on path.
+[[noreturn]] void failFromErrno(int platformError, const std::string& path, std::string_view operation);

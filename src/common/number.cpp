@@ -1,0 +1,111 @@
+// Number reading of texts. The decimal form is gathered into a normalised
+// text first and converted by strtod, so long digit runs and large exponents
+// are exact to double precision and never overflow while being read.
+#include "common/number.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "common/error_number.h"
+#include "common/failure.h"
+
+namespace {
+
+bool isLeadingSpace(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// Characters passed over anywhere inside a decimal number.
+bool isInnerSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+int hexDigitValue(char c) {
+  if (isDigit(c)) return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// Digits of one radix after "&H", "&O" or "&"; stops at the first non-digit.
+double radixValue(std::string_view text, size_t pos, int radix) {
+  double value = 0;
+  for (; pos < text.size(); ++pos) {
+    int digit = hexDigitValue(text[pos]);
+    if (digit < 0 || digit >= radix) break;
+    value = value * radix + digit;
+  }
+  return value;
+}
+
+double ampersandValue(std::string_view text, size_t pos) {
+  // pos is just past the "&".
+  if (pos < text.size() && (text[pos] == 'H' || text[pos] == 'h')) return radixValue(text, pos + 1, 16);
+  if (pos < text.size() && (text[pos] == 'O' || text[pos] == 'o')) return radixValue(text, pos + 1, 8);
+  return radixValue(text, pos, 8);
+}
+
+// Reads the decimal form from pos: sign, digits, fraction, exponent, with
+// inner blanks passed over. Returns the normalised text for strtod.
+std::string decimalText(std::string_view text, size_t pos) {
+  std::string out;
+  auto skipInner = [&] {
+    while (pos < text.size() && isInnerSpace(text[pos])) ++pos;
+  };
+  auto takeSign = [&] {
+    skipInner();
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) out += text[pos++];
+  };
+  auto takeDigits = [&] {
+    bool any = false;
+    for (skipInner(); pos < text.size() && isDigit(text[pos]); skipInner()) {
+      out += text[pos++];
+      any = true;
+    }
+    return any;
+  };
+  takeSign();
+  bool mantissa = takeDigits();
+  if (pos < text.size() && text[pos] == '.') {
+    out += text[pos++];
+    mantissa = takeDigits() || mantissa;
+  }
+  if (!mantissa) return "0";
+  if (pos < text.size() && (text[pos] == 'E' || text[pos] == 'e' || text[pos] == 'D' || text[pos] == 'd')) {
+    ++pos;
+    std::string mantissaText = out;
+    out += 'e';
+    takeSign();
+    if (!takeDigits()) return mantissaText;
+  }
+  return out;
+}
+
+}  // namespace
+
+double numberValue(std::string_view text) {
+  size_t pos = 0;
+  while (pos < text.size() && isLeadingSpace(text[pos])) ++pos;
+  if (pos < text.size() && text[pos] == '&') return ampersandValue(text, pos + 1);
+  std::string normal = decimalText(text, pos);
+  return std::strtod(normal.c_str(), nullptr);
+}
+
+int16_t toInt16(double value) {
+  double rounded = std::nearbyint(value);  // the default rounding mode takes halves to even
+  if (!(rounded >= -32768.0 && rounded <= 32767.0)) fail(ErrorNumber::kOverflow, "number outside 16 bits");
+  return static_cast<int16_t>(rounded);
+}
+
+int16_t numberFromText(std::string_view text) { return toInt16(numberValue(text)); }
+
+int16_t add16(int16_t a, int16_t b) {
+  int sum = int{a} + int{b};
+  if (sum < -32768 || sum > 32767) fail(ErrorNumber::kOverflow, "16-bit sum out of range");
+  return static_cast<int16_t>(sum);
+}
+
+int16_t sub16(int16_t a, int16_t b) {
+  int difference = int{a} - int{b};
+  if (difference < -32768 || difference > 32767) fail(ErrorNumber::kOverflow, "16-bit difference out of range");
+  return static_cast<int16_t>(difference);
+}

@@ -1,0 +1,24 @@
+#include "common/text.h"
+
+std::string upperCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+std::string_view trimTrailingBlanks(std::string_view text) {
+  size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
+}
+
+std::string numberForm(int64_t number) {
+  std::string digits = std::to_string(number < 0 ? -number : number);
+  return (number < 0 ? "-" : " ") + digits + " ";
+}
+
+std::string fitToWidth(std::string_view text, size_t width) {
+  std::string out(text.substr(0, width));
+  out.resize(width, ' ');
+  return out;
+}

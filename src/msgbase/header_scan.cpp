@@ -1,0 +1,87 @@
+#include "msgbase/header_scan.h"
+
+#include "common/error_number.h"
+#include "common/failure.h"
+#include "common/number.h"
+#include "common/program_state.h"
+#include "common/text.h"
+#include "msgbase/message_base.h"
+#include "msgbase/record_layout.h"
+
+namespace {
+
+std::string field(const RecordField& layout) { return std::string(layout.in(recordBuffer)); }
+
+bool isBlankOrNul(char c) { return c == ' ' || c == '\0'; }
+
+bool isActive() { return messageHeader.activeFlag[0] == HeaderLayout::kActive; }
+
+// Moves runState.currentRecord past the message just read. A count that
+// would not move it forward would scan the same records without end.
+void stepOverMessage(int16_t count) {
+  if (count <= 0) fail(ErrorNumber::kBadRecordNumber, "header record count " + std::to_string(count));
+  runState.currentRecord = add16(runState.currentRecord, count);
+}
+
+}  // namespace
+
+void readHeader(int16_t n) {
+  readRecord(n);
+  using namespace HeaderLayout;
+  messageHeader.status = field(kStatus);
+  messageHeader.number = field(kNumber);
+  messageHeader.fromName = std::string(trimTrailingBlanks(kFromName.in(recordBuffer)));
+  messageHeader.toName = std::string(trimTrailingBlanks(kToName.in(recordBuffer)));
+  messageHeader.time = field(kTime);
+  messageHeader.opaque67 = field(kOpaque67);
+  messageHeader.date = field(kDate);
+  messageHeader.subject = field(kSubject);
+  messageHeader.opaque101 = field(kOpaque101);
+  messageHeader.activeFlag = field(kActiveFlag);
+  messageHeader.recordCount = field(kRecordCount);
+  messageHeader.opaque121 = field(kOpaque121);
+  messageHeader.opaque123 = field(kOpaque123);
+  messageHeader.opaque126 = field(kOpaque126);
+}
+
+bool isNetmail() {
+  char first = messageHeader.subject[0];
+  return isActive() && first >= '1' && first <= '9';
+}
+
+bool isExported() { return messageHeader.time[HeaderLayout::kExportMarkPosition] == HeaderLayout::kExportMark; }
+
+void findNextNetmail() {
+  for (;;) {
+    readHeader(runState.currentRecord);
+    int16_t count = numberFromText(messageHeader.recordCount);
+    runState.recordsLeft = count;
+    runState.nextHeaderRecord = add16(count, runState.currentRecord);
+    if (isActive()) {
+      if (isNetmail()) {
+        if (!isExported()) {
+          if (count < 0) fail(ErrorNumber::kBadRecordNumber, "netmail record count " + std::to_string(count));
+          return;
+        }
+        stepOverMessage(count);
+        continue;
+      }
+      if (isBlankOrNul(messageHeader.subject[0])) {
+        runState.currentRecord = add16(runState.currentRecord, count);
+        return;
+      }
+      stepOverMessage(count);
+      continue;
+    }
+    if (isBlankOrNul(messageHeader.activeFlag[0])) {
+      runState.currentRecord = add16(runState.currentRecord, count);
+      return;
+    }
+    stepOverMessage(count);
+  }
+}
+
+bool endOfMail() {
+  if (messageHeader.time[0] == ' ' || runState.recordsLeft == 0) return true;
+  return !isNetmail() || isExported();
+}

@@ -1,0 +1,29 @@
+// The header scan: finding the next netmail message to export.
+#pragma once
+
+#include <cstdint>
+
+// Reads headers from runState.currentRecord on into messageHeader and stops
+// at the next active netmail message without the export mark, or at the end
+// of the message data (a record whose active flag is a blank or a NUL, or an
+// active message whose subject begins with one). Sets runState.recordsLeft
+// and runState.nextHeaderRecord from the last header read. Fails with 63 on
+// a record number below 1, with 6 when a record number leaves 16 bits, and
+// with 63 on a header whose record count would keep the scan in place or
+// send it backwards.
+void findNextNetmail();
+
+// The run's end test after findNextNetmail: true when the scan stopped at
+// the end of the message data rather than at a message to export. Only an
+// active, unexported netmail header with a non-blank time and a non-zero
+// record count is a message to export.
+bool endOfMail();
+
+// Header record n read into messageHeader (the names lose trailing blanks).
+void readHeader(int16_t n);
+
+// True when the header is active and its subject begins with 1-9.
+bool isNetmail();
+
+// True when the sixth character of the time field is the export mark.
+bool isExported();

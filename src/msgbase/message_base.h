@@ -1,0 +1,25 @@
+// The RBBS-PC message base: record access and the checkpoint record.
+// The file is shared with the board and other programs, with no lock, so
+// every record is read from and written to the file itself, one at a time,
+// with no cached copy that could go stale.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The 128-byte record buffer that readRecord fills and writeRecord writes.
+extern std::string recordBuffer;
+
+// The checkpoint step: opens the file named by MSGBASE (created empty when
+// missing) into fileSlots.configOrMessageBase, reads the checkpoint record
+// into runState.currentRecord and runState.endRecord, and shows the
+// multitasking warning on row 3 when more than one task shares the file.
+// Fails with 6 when a record number does not fit into 16 bits.
+void openMessageBase();
+
+// Fills recordBuffer with record n; the part past the end of the file reads
+// as NUL bytes. Fails with 63 when n is below 1.
+void readRecord(int16_t n);
+
+// Writes recordBuffer as record n. Fails with 63 when n is below 1.
+void writeRecord(int16_t n);

@@ -1,0 +1,66 @@
+// Layout of the message base: a file of 128-byte records numbered from 1.
+// Record 1 is the checkpoint record; each message is a header record
+// followed by its text records. Offsets count from 0 within the record.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+inline constexpr size_t kRecordSize = 128;
+
+struct RecordField {
+  size_t offset;
+  size_t width;
+  // The field's bytes in a record.
+  std::string_view in(std::string_view record) const { return record.substr(offset, width); }
+};
+
+// The checkpoint record (record 1). Number fields are decimal text.
+namespace CheckpointLayout {
+inline constexpr RecordField kHighestMessageNumber{0, 8};  // columns 1-8
+inline constexpr RecordField kFirstMessageRecord{67, 6};   // columns 68-73: where the header scan starts
+inline constexpr RecordField kNextAvailableRecord{74, 7};  // columns 75-81: where the next message goes
+inline constexpr RecordField kMessageEndRecord{81, 7};     // columns 82-88: the last record of the file
+inline constexpr RecordField kMaximumMessages{88, 7};      // columns 89-95
+inline constexpr RecordField kNodeCount{126, 2};           // columns 127-128: tasks sharing the file
+}  // namespace CheckpointLayout
+
+// A message header record: fourteen fields, left-aligned and blank-filled.
+namespace HeaderLayout {
+inline constexpr RecordField kStatus{0, 1};         // "*" private
+inline constexpr RecordField kNumber{1, 4};         // message number
+inline constexpr RecordField kFromName{5, 31};
+inline constexpr RecordField kToName{36, 22};
+inline constexpr RecordField kTime{58, 8};          // HH:MM:SS; "." in sixth place once exported
+inline constexpr RecordField kOpaque67{66, 1};
+inline constexpr RecordField kDate{67, 8};          // MM-DD-YY
+inline constexpr RecordField kSubject{75, 25};      // netmail: the destination address
+inline constexpr RecordField kOpaque101{100, 15};   // password field
+inline constexpr RecordField kActiveFlag{115, 1};   // E1h active, E2h killed
+inline constexpr RecordField kRecordCount{116, 4};  // records of the message, header included
+inline constexpr RecordField kOpaque121{120, 2};    // security to read
+inline constexpr RecordField kOpaque123{122, 3};    // first-read stamp, first half
+inline constexpr RecordField kOpaque126{125, 3};    // first-read stamp, second half
+
+inline constexpr std::array kFields = {kStatus,   kNumber,     kFromName,    kToName,    kTime,
+                                       kOpaque67, kDate,       kSubject,     kOpaque101, kActiveFlag,
+                                       kRecordCount, kOpaque121, kOpaque123, kOpaque126};
+
+constexpr bool fieldsTileRecord() {
+  size_t next = 0;
+  for (const RecordField& field : kFields) {
+    if (field.offset != next) return false;
+    next += field.width;
+  }
+  return next == kRecordSize;
+}
+static_assert(kFields.size() == 14 && fieldsTileRecord(), "the 14 header fields fill 128 bytes");
+
+inline constexpr char kActive = '\xE1';
+inline constexpr char kKilled = '\xE2';
+inline constexpr char kExportMark = '.';
+inline constexpr size_t kExportMarkPosition = 5;  // within the time field
+inline constexpr char kLineEnd = '\xE3';          // ends each line of text records
+}  // namespace HeaderLayout

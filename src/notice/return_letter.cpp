@@ -1,0 +1,3 @@
+#include "notice/return_letter.h"
+
+void postReturnLetter() {}

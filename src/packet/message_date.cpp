@@ -1,0 +1,60 @@
+#include "packet/message_date.h"
+
+#include <array>
+#include <cstdio>
+
+#include "common/number.h"
+#include "common/program_state.h"
+
+const std::string_view kUnknownMonthName = "JAN";
+
+namespace {
+
+struct MonthRow {
+  std::string_view characters;
+  std::string_view name;
+};
+
+constexpr std::array<MonthRow, 12> kMonthTable = {{{"01", "JAN"}, {"02", "FEB"}, {"03", "MAR"}, {"04", "APR"},
+                                                   {"05", "MAY"}, {"06", "JUN"}, {"07", "JUL"}, {"08", "AUG"},
+                                                   {"09", "SEP"}, {"10", "OCT"}, {"11", "NOV"}, {"12", "DEC"}}};
+
+// The serial's epoch: the seconds from 1 January 1970 to 1 January 1999.
+constexpr int64_t kYearCount = 99;
+constexpr int64_t kEpochYear = 70;
+constexpr int64_t kSecondsPerDay = 86400;
+constexpr int64_t kSecondsPerHour = 3600;
+constexpr int64_t kSecondsPerMinute = 60;
+
+constexpr int64_t leapDays(int64_t years) { return (years + 2) / 4; }
+constexpr int64_t kEpochDays = (kYearCount - kEpochYear) * 365 + leapDays(kYearCount - kEpochYear);
+static_assert(kEpochDays * kSecondsPerDay == 915148800);
+
+// Characters of a fixed-position part; missing characters are left out.
+std::string part(std::string_view field, size_t offset) {
+  return offset < field.size() ? std::string(field.substr(offset, 2)) : std::string();
+}
+
+}  // namespace
+
+void splitMessageDate() {
+  std::string_view date = messageHeader.date;
+  std::string_view time = messageHeader.time;
+  messageDate.monthName = std::string(kUnknownMonthName);
+  for (const MonthRow& row : kMonthTable)
+    if (date.substr(0, 2) == row.characters) messageDate.monthName = std::string(row.name);
+  messageDate.month = part(date, 0);
+  messageDate.day = part(date, 3);
+  messageDate.year = part(date, 6);
+  messageDate.hour = part(time, 0);
+  messageDate.minute = part(time, 3);
+  messageDate.second = part(time, 6);
+}
+
+std::string buildMsgidLine(std::string_view, std::string_view time) {
+  int64_t serial = kEpochDays * kSecondsPerDay + numberFromText(part(time, 0)) * kSecondsPerHour +
+                   numberFromText(part(time, 3)) * kSecondsPerMinute + numberFromText(part(time, 6));
+  char hex[24];
+  std::snprintf(hex, sizeof hex, "%llX", static_cast<unsigned long long>(serial));
+  return "\x01MSGID: " + originAddressText + " " + hex + "\r";
+}

@@ -1,0 +1,19 @@
+// The message's date and time as the packet needs them, and the MSGID line.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Cuts messageHeader.date (MM-DD-YY) and messageHeader.time (HH:MM:SS) into
+// messageDate and looks up the month name. Month characters that name no
+// month give the month name set for them (see kUnknownMonthName), never the
+// name of an earlier message.
+void splitMessageDate();
+
+// The month name written for month characters that name no month.
+extern const std::string_view kUnknownMonthName;
+
+// Byte 1, "MSGID: ", originAddressText, a blank, the serial in upper-case
+// hex and a CR. The serial counts the seconds from 1970 to 1999 plus the
+// time of day in the time field; the date field plays no part.
+std::string buildMsgidLine(std::string_view date, std::string_view time);

@@ -1,0 +1,67 @@
+#include "packet/packed_message.h"
+
+#include "common/bytes.h"
+#include "common/number.h"
+#include "common/program_state.h"
+#include "common/text.h"
+#include "packet/packet_layout.h"
+
+namespace {
+
+constexpr char kControlLineStart = '\x01';
+
+// An address text up to its first ".", trailing blanks removed: zone:net/node as written.
+std::string shortForm(std::string_view addressText) {
+  return std::string(trimTrailingBlanks(addressText.substr(0, addressText.find('.'))));
+}
+
+std::string controlLine(const std::string& content) { return kControlLineStart + content + "\r"; }
+
+// "DD MMM YY  HH:MM:SS": 19 characters with a three-letter month name.
+std::string dateString() {
+  return messageDate.day + " " + messageDate.monthName + " " + messageDate.year + "  " + messageHeader.time;
+}
+
+}  // namespace
+
+void setMessageAttribute() {
+  messageAttribute = messageHeader.status == "*" ? PacketLayout::kPrivateAttribute : 0;
+}
+
+std::string buildControlLines(const std::string& msgidLine) {
+  std::string block = msgidLine;
+  if (originAddress.zone != destinationAddress.zone || settings.intl == 1)
+    block += controlLine("INTL " + shortForm(messageHeader.subject) + " " + shortForm(originAddressText));
+  if (originAddress.point > 0) block += controlLine("FMPT " + std::to_string(originAddress.point));
+  if (destinationAddress.point > 0) block += controlLine("TOPT " + std::to_string(destinationAddress.point));
+  return block;
+}
+
+std::string packedMessageBytes() {
+  std::string out;
+  putI16le(out, numberFromText(packetTypePair.low));
+  putI16le(out, originAddress.node);
+  putI16le(out, destinationAddress.node);
+  putI16le(out, originAddress.net);
+  putI16le(out, destinationAddress.net);
+  putI16le(out, messageAttribute);
+  putI16le(out, PacketLayout::kCost);
+  out += dateString();
+  out += '\0';
+  out += messageHeader.toName;
+  out += '\0';
+  out += messageHeader.fromName;
+  out += '\0';
+  out += PacketLayout::kSubject;
+  out += '\0';
+  out += messageText;
+  out += PacketLayout::kTearLine;
+  out += '\0';                                                 // ends the text
+  out.append(PacketLayout::kTerminatorSize, '\0');             // ends the packet
+  return out;
+}
+
+std::string exportLogLine() {
+  return "  From:  " + messageHeader.fromName + " @ " + originAddressText + " To:  " + messageHeader.toName +
+         " @ " + messageHeader.subject;
+}

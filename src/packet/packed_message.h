@@ -1,0 +1,21 @@
+// One message as a FidoNet type-2 packed message, its control lines and
+// its line in the activity log.
+#pragma once
+
+#include <string>
+
+// Sets messageAttribute: 1 (private) when messageHeader.status is "*", else 0.
+void setMessageAttribute();
+
+// The control-line block: MSGID (given), then INTL, FMPT and TOPT where they
+// apply, each line byte 1 ... CR.
+std::string buildControlLines(const std::string& msgidLine);
+
+// The packed message bytes for the current message with messageText already
+// holding its control lines: the fixed fields, the date string, the names,
+// "Netmail", the text, the tear line, then the zero byte that ends the text
+// and the two zero bytes of the packet terminator.
+std::string packedMessageBytes();
+
+// The activity log line of an exported message.
+std::string exportLogLine();

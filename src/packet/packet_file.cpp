@@ -1,0 +1,194 @@
+// Writing a message into its packet file in the outbound directory.
+//
+// Names on the board's own file system are case-insensitive, and mailers on
+// Linux write zone directories and packets in lower case, so the zone
+// directory and the packet file are looked up case-insensitively in their
+// parent directory: an exact match wins, then an entry that differs only in
+// case; a new packet is created under the name as built.
+#include "packet/packet_file.h"
+
+#include <cstdio>
+
+#include "common/bytes.h"
+#include "common/error_number.h"
+#include "common/failure.h"
+#include "common/file_system.h"
+#include "common/number.h"
+#include "common/program_state.h"
+#include "common/text.h"
+#include "packet/message_date.h"
+#include "packet/packed_message.h"
+#include "packet/packet_layout.h"
+#include "run/activity_log.h"
+#include "run/console.h"
+
+namespace {
+
+constexpr std::string_view kCreating = "Creating FTSC-0001 Netmail Packet";
+constexpr std::string_view kAppending = "Appending Netmail Packet";
+constexpr std::string_view kFor = " for ";
+constexpr std::string_view kFromLabel = "From:  ";
+constexpr std::string_view kNameGap = "     ";
+constexpr std::string_view kToLabel = "To:  ";
+constexpr std::string_view kFirstLineEnd = "               ";         // 15 blanks
+constexpr std::string_view kSecondLineEnd = "                       ";  // 23 blanks
+constexpr std::string_view kSysopName = "SYSOP";
+
+std::string parentOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+std::string nameOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string joined(const std::string& directory, const std::string& name) {
+  return directory == "." ? name : (directory == "/" ? "/" + name : directory + "/" + name);
+}
+
+// The path with its last component replaced by the entry of its parent
+// directory that matches it in any case; the path itself when it exists as
+// built, or when nothing matches.
+std::string caseInsensitivePath(const std::string& path, bool wantDirectory) {
+  auto exists = [&](const std::string& candidate) {
+    return wantDirectory ? fileSystem().isDirectory(candidate) : fileSystem().isRegularFile(candidate);
+  };
+  if (exists(path)) return path;
+  std::string parent = parentOf(path);
+  if (!fileSystem().isDirectory(parent)) return path;
+  std::string wanted = upperCase(nameOf(path));
+  for (const std::string& entry : fileSystem().listDirectory(parent)) {
+    std::string candidate = joined(parent, entry);
+    if (upperCase(entry) == wanted && exists(candidate)) return candidate;
+  }
+  return path;
+}
+
+std::string packetDirectory() {
+  if (destinationAddress.zone == runState.mainZone) return settings.outbound;
+  return caseInsensitivePath(settings.outbound + "." + zoneSuffix(destinationAddress.zone), true);
+}
+
+std::string baseName() {
+  const HexPairs& pairs = destinationHexPairs;
+  return pairs.netHigh + pairs.netLow + pairs.nodeHigh + pairs.nodeLow + "." + settings.flavor;
+}
+
+void showProgress(std::string_view action) {
+  console.write(action);
+  console.write(kFor);
+  console.write(messageHeader.subject);
+  console.writeLine(kFirstLineEnd);
+  console.write(kFromLabel);
+  console.write(messageHeader.fromName);
+  console.write(kNameGap);
+  console.write(kToLabel);
+  console.write(messageHeader.toName);
+  console.writeLine(kSecondLineEnd);
+}
+
+File& packetFile() { return *fileSlots.packetOrLetter; }
+
+// Puts the packet written so far on disk and closes it; the slot is
+// emptied first so that a failing close is not tried again.
+void finishPacket() {
+  packetFile().sync();
+  auto file = std::move(fileSlots.packetOrLetter);
+  file->close();
+}
+
+// A new packet: header and message. On a failure the half-made file is removed.
+void createPacket(const std::string& path, const std::string& message) {
+  fileSlots.packetOrLetter = fileSystem().open(path, OpenMode::kCreateNew);
+  try {
+    std::string header = packetHeaderBytes();
+    packetFile().writeAt(0, std::string_view(header).substr(0, PacketLayout::kHeaderFirstPart));
+    packetFile().writeAt(PacketLayout::kHeaderFirstPart, std::string_view(header).substr(PacketLayout::kHeaderFirstPart));
+    packetFile().writeAt(PacketLayout::kHeaderSize, message);
+    finishPacket();
+  } catch (const Failure&) {
+    fileSlots.packetOrLetter.reset();
+    try {
+      fileSystem().remove(path);
+    } catch (const Failure&) {
+      // The original failure is the one reported.
+    }
+    throw;
+  }
+}
+
+// An existing packet continued over its terminator. On a failure the file
+// is cut back to its earlier length and its last two bytes are restored.
+void appendToPacket(const std::string& path, const std::string& message) {
+  fileSlots.packetOrLetter = fileSystem().open(path, OpenMode::kWriteExisting);
+  int64_t length = packetFile().size();
+  int64_t start = length - static_cast<int64_t>(PacketLayout::kTerminatorSize);
+  if (start < 0) fail(ErrorNumber::kBadRecordNumber, path + ": too short to continue");
+  std::string terminator = packetFile().readAt(start, PacketLayout::kTerminatorSize);
+  try {
+    packetFile().writeAt(start, message);
+    finishPacket();
+  } catch (const Failure&) {
+    try {
+      if (!fileSlots.packetOrLetter) fileSlots.packetOrLetter = fileSystem().open(path, OpenMode::kWriteExisting);
+      packetFile().truncate(length);
+      packetFile().writeAt(start, terminator);
+      finishPacket();
+    } catch (const Failure&) {
+      // The original failure is the one reported; the handler closes the file.
+    }
+    throw;
+  }
+}
+
+}  // namespace
+
+std::string zoneSuffix(int16_t zone) {
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%03X", static_cast<unsigned>(static_cast<uint16_t>(zone)));
+  return digits;
+}
+
+std::string packetFileName() { return packetDirectory() + "/" + baseName(); }
+
+std::string packetHeaderBytes() {
+  std::string out;
+  putI16le(out, originAddress.node);
+  putI16le(out, destinationAddress.node);
+  putI16le(out, numberFromText(messageDate.year));
+  putI16le(out, numberFromText(messageDate.month));
+  putI16le(out, numberFromText(messageDate.day));
+  putI16le(out, numberFromText(messageDate.hour));
+  putI16le(out, numberFromText(messageDate.minute));
+  putI16le(out, numberFromText(messageDate.second));
+  putI16le(out, PacketLayout::kBaud);
+  putI16le(out, numberFromText(packetTypePair.low));
+  putI16le(out, originAddress.net);
+  putI16le(out, destinationAddress.net);
+  putI16le(out, PacketLayout::kProductCodeAndSerial);
+  out.append(PacketLayout::kPasswordSize, '\0');
+  putI16le(out, originAddress.zone);
+  putI16le(out, destinationAddress.zone);
+  out.append(PacketLayout::kFillSize, '\0');
+  return out;
+}
+
+void writeNetmailPacket() {
+  showStatusPanel();
+  std::string msgidLine = buildMsgidLine(messageHeader.date, messageHeader.time);
+  runState.exportedCount = add16(runState.exportedCount, 1);
+  if (upperCase(messageHeader.fromName) == kSysopName) messageHeader.fromName = settings.sysop;
+  std::string path = caseInsensitivePath(packetFileName(), false);
+  messageText = buildControlLines(msgidLine) + messageText;
+  std::string message = packedMessageBytes();
+  if (!fileSystem().isRegularFile(path)) {
+    showProgress(kCreating);
+    createPacket(path, message);
+  } else {
+    showProgress(kAppending);
+    appendToPacket(path, message);
+  }
+  activityLog.writeLine(exportLogLine());
+}

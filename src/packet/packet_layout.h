@@ -1,0 +1,40 @@
+// Layout of a FidoNet type-2 packet (FTS-0001) as Tarsier writes it.
+//
+// packet        ::= packetHeader packedMessage+ terminator
+// packetHeader  ::= origNode:u16le destNode:u16le year:u16le month:u16le day:u16le
+//                   hour:u16le minute:u16le second:u16le baud:u16le packetType:u16le
+//                   origNet:u16le destNet:u16le productCode:u8 serialNumber:u8
+//                   password:8*NUL origZone:u16le destZone:u16le fill:20*NUL     (58 bytes)
+// packedMessage ::= messageType:u16le origNode:u16le destNode:u16le origNet:u16le
+//                   destNet:u16le attribute:u16le cost:u16le dateTime:20 bytes
+//                   toName NUL fromName NUL subject NUL text NUL
+// terminator    ::= NUL NUL
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace PacketLayout {
+inline constexpr size_t kHeaderSize = 58;
+inline constexpr size_t kHeaderFirstPart = 34;  // origin node to password; then the zones and fill
+inline constexpr size_t kPasswordSize = 8;
+inline constexpr size_t kFillSize = 20;
+inline constexpr size_t kTerminatorSize = 2;
+inline constexpr size_t kDateTimeSize = 20;     // the date string and its NUL
+inline constexpr size_t kMessageFixedSize = 14; // the seven words of a packed message
+
+inline constexpr int16_t kBaud = 0;
+inline constexpr int16_t kProductCodeAndSerial = 210;  // product code D2h, serial number 0
+inline constexpr int16_t kCost = 0;
+inline constexpr int16_t kPrivateAttribute = 1;
+
+inline constexpr std::string_view kSubject = "Netmail";
+inline constexpr std::string_view kTearLine = "---Tarsier .57";
+}  // namespace PacketLayout
+
+static_assert(PacketLayout::kHeaderFirstPart + 2 * sizeof(int16_t) + PacketLayout::kFillSize ==
+                  PacketLayout::kHeaderSize,
+              "the packet header is 58 bytes");
+static_assert(12 * sizeof(int16_t) + 2 + PacketLayout::kPasswordSize == PacketLayout::kHeaderFirstPart,
+              "the header's first part ends with the password");

@@ -1,0 +1,96 @@
+#include "run/activity_log.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "common/error_number.h"
+#include "common/failure.h"
+#include "common/program_state.h"
+
+ActivityLog activityLog;
+
+namespace {
+
+constexpr char kEndOfFileMark = 0x1A;
+constexpr int64_t kEndMarkWindow = 128;  // the mark is looked for among the last bytes
+constexpr size_t kFlushThreshold = 8192;
+constexpr std::string_view kLineEnd = "\r\n";
+
+}  // namespace
+
+std::string logStamp(std::chrono::system_clock::time_point moment) {
+  using namespace std::chrono;
+  auto whole = floor<seconds>(moment);
+  if (moment - whole >= milliseconds(500)) whole += seconds(1);
+  std::time_t stamp = system_clock::to_time_t(whole);
+  std::tm local{};
+  localtime_r(&stamp, &local);
+  char text[64];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d %02d:%02d:%02d", local.tm_mon + 1, local.tm_mday,
+                local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);
+  return text;
+}
+
+void ActivityLog::open() {
+  buffer_.clear();
+  brokenWith_ = 0;
+  fileSlots.log = fileSystem().open(std::string(kActivityLogName), OpenMode::kReadWriteCreate);
+  int64_t length = fileSlots.log->size();
+  position_ = length;
+  int64_t windowStart = length > kEndMarkWindow ? length - kEndMarkWindow : 0;
+  std::string tail = fileSlots.log->readAt(windowStart, static_cast<size_t>(length - windowStart));
+  size_t mark = tail.find(kEndOfFileMark);
+  if (mark != std::string::npos) position_ = windowStart + static_cast<int64_t>(mark);
+}
+
+void ActivityLog::writeLine(std::string_view text) {
+  if (brokenWith_ != 0) fail(brokenWith_, "activity log already failed");
+  if (!fileSlots.log) fail(ErrorNumber::kBadFileNumber, "activity log not open");
+  buffer_.append(text);
+  buffer_.append(kLineEnd);
+  if (buffer_.size() >= kFlushThreshold) flush();
+}
+
+void ActivityLog::writeStampedLine(std::string_view text) {
+  auto now = clock_ ? clock_() : std::chrono::system_clock::now();
+  writeLine(logStamp(now) + " " + std::string(text));
+}
+
+void ActivityLog::flush() {
+  if (buffer_.empty() || !fileSlots.log) return;
+  std::string pending;
+  pending.swap(buffer_);
+  try {
+    fileSlots.log->writeAt(position_, pending);
+  } catch (const Failure& failure) {
+    brokenWith_ = failure.errorNumber;
+    throw;
+  }
+  position_ += static_cast<int64_t>(pending.size());
+}
+
+void ActivityLog::close() {
+  if (!fileSlots.log) return;
+  // The slot is emptied first: a failure here must not leave a log that the
+  // closing sequence would try to close again.
+  auto file = std::move(fileSlots.log);
+  std::string pending;
+  pending.swap(buffer_);
+  if (brokenWith_ == 0 && !pending.empty()) {
+    try {
+      file->writeAt(position_, pending);
+    } catch (const Failure& failure) {
+      brokenWith_ = failure.errorNumber;
+      throw;
+    }
+  }
+  if (brokenWith_ == 0) file->sync();
+  file->close();
+}
+
+void ActivityLog::reset() {
+  buffer_.clear();
+  position_ = 0;
+  brokenWith_ = 0;
+  clock_ = nullptr;
+}

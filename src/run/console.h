@@ -1,0 +1,101 @@
+// The 80x25 colour console that the run writes its progress on. The model
+// (cells, cursor, colours, the writing rule, scrolling of rows 1-24) is kept
+// here so that tests can inspect the screen; a ConsoleOutput draws every
+// change on a real terminal or as plain text.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+inline constexpr int kConsoleRows = 25;
+inline constexpr int kConsoleColumns = 80;
+inline constexpr int kScrollBottomRow = 24;  // rows 1-24 scroll; row 25 never moves
+
+// Colour numbers of the PC text palette used by the run.
+namespace Colour {
+inline constexpr uint8_t kBlack = 0;
+inline constexpr uint8_t kGreen = 2;
+inline constexpr uint8_t kRed = 4;
+inline constexpr uint8_t kBrightWhite = 15;
+}  // namespace Colour
+
+struct Cell {
+  char glyph = ' ';
+  uint8_t foreground = Colour::kBrightWhite;
+  uint8_t background = Colour::kBlack;
+  bool operator==(const Cell&) const = default;
+};
+
+// Receives every change of the console model, to draw it somewhere.
+class ConsoleOutput {
+ public:
+  virtual ~ConsoleOutput() = default;
+  virtual void cleared(uint8_t foreground, uint8_t background) = 0;
+  virtual void cursorMoved(int row, int column) = 0;
+  virtual void put(int row, int column, const Cell& cell) = 0;
+  virtual void lineEnded() = 0;
+  virtual void scrolled(uint8_t foreground, uint8_t background) = 0;
+  virtual void bell() = 0;
+};
+
+class Console {
+ public:
+  Console();
+
+  // Fills the screen with blanks in the colours in force; cursor to 1,1.
+  void clear();
+  // Rows 1-25, columns 1-80; positions outside are clamped.
+  void locate(int row, int column);
+  void setColours(uint8_t foreground, uint8_t background);
+  int currentRow() const { return row_; }
+  int currentColumn() const { return column_; }
+  uint8_t foreground() const { return foreground_; }
+  uint8_t background() const { return background_; }
+  // Writes the text at the cursor: a text longer than the rest of the row
+  // starts on the next row unless the cursor is at column 1.
+  void write(std::string_view text);
+  void writeLine(std::string_view text);
+  // Sounds the bell, then ends the line.
+  void bell();
+  // Waits the seconds, or less when a key is pressed.
+  void pause(int seconds);
+
+  const Cell& cell(int row, int column) const { return cells_[row - 1][column - 1]; }
+  // The characters of a row, 80 of them.
+  std::string rowText(int row) const;
+
+  void setOutput(ConsoleOutput* output) { output_ = output; }
+  // Replaces the real wait (tests make pauses instant and count them).
+  void setPauseHandler(std::function<void(int)> handler) { pauseHandler_ = std::move(handler); }
+
+  // Back to a blank screen, cursor 1,1, white on black, no output, real pauses.
+  void reset();
+
+ private:
+  void endLine();
+  void lineEnd();
+  void putCharacter(char c);
+
+  std::array<std::array<Cell, kConsoleColumns>, kConsoleRows> cells_{};
+  int row_ = 1;
+  int column_ = 1;
+  bool wrapPending_ = false;  // the last character went into column 80
+  uint8_t foreground_ = Colour::kBrightWhite;
+  uint8_t background_ = Colour::kBlack;
+  ConsoleOutput* output_ = nullptr;
+  std::function<void(int)> pauseHandler_;
+};
+
+extern Console console;
+
+// The fixed rows. showStatusPanel draws the memory line (row 24) and the
+// title bar (row 25) and brings the cursor back to its row, or to row 5
+// when it had reached the status rows.
+void showStatusPanel();
+// A step's text on the status line, row 23 from column 10, white on green.
+void showStage(std::string_view text);
+// showStage, then the cursor back to column 1 of the row it was on.
+void showStageKeepingRow(std::string_view text);

@@ -1,0 +1,155 @@
+// The run sequence. Each segment below lists its steps in order, one line a
+// step, with the failure stage it runs under. A failure abandons the step
+// and the segment; its stage's handler names the point where the run goes on.
+#include "run/run_sequence.h"
+
+#include <new>
+
+#include "address/address.h"
+#include "address/origin_choice.h"
+#include "common/error_number.h"
+#include "common/failure.h"
+#include "common/number.h"
+#include "common/program_state.h"
+#include "common/text.h"
+#include "config/configuration.h"
+#include "msgbase/export_mark.h"
+#include "msgbase/header_scan.h"
+#include "msgbase/message_base.h"
+#include "msgbase/message_text.h"
+#include "packet/message_date.h"
+#include "packet/name_case.h"
+#include "packet/packed_message.h"
+#include "packet/packet_file.h"
+#include "run/activity_log.h"
+#include "run/console.h"
+#include "run/failure_handlers.h"
+#include "run/run_texts.h"
+
+namespace {
+
+void setStage(FailureStage stage) { runState.stage = stage; }
+
+// Steps 1-3, before any stage: a failure here is not caught.
+void startUp() {
+  console.setColours(Colour::kBrightWhite, Colour::kBlack);  console.clear();
+  console.write(kBanner);  console.write(kNotice);
+  showStatusPanel();
+}
+
+RunPoint logOpen() {
+  setStage(FailureStage::kLogOpen);        activityLog.open();  activityLog.writeStampedLine(kStartedLine);
+                                           activityLog.flush();
+  return RunPoint::kSettings;
+}
+
+RunPoint settingsStep() {
+  setStage(FailureStage::kConfiguration);  loadSettings();
+  return RunPoint::kCheckpointStep;
+}
+
+RunPoint checkpointStep() {
+  showStage(kCheckpointStage);
+  setStage(FailureStage::kCheckpoint);     openMessageBase();
+  showStage(kLookingStage);  console.locate(kMessageAreaTopRow, 1);
+  console.setColours(Colour::kBrightWhite, Colour::kBlack);
+  runState.mainZone = toInt16(zoneValue(settings.address));
+  return RunPoint::kNextMessage;
+}
+
+RunPoint nextMessage() {
+  originAddressText = settings.address;
+  setStage(FailureStage::kHeaderScan);     findNextNetmail();
+  if (endOfMail()) return RunPoint::kNormalEnd;
+  setStage(FailureStage::kTextExport);     showStageKeepingRow(kExtractingStage);  readMessageText();
+  if (zoneValue(messageHeader.subject) != zoneValue(originAddressText)) chooseOriginAddress();
+  setStage(FailureStage::kOriginHex);      showStage(kConvertingStage);
+                                           originAddress = parseAddress(originAddressText).address;
+  setStage(FailureStage::kDestinationAddress);
+  ParsedAddress destination = parseAddress(messageHeader.subject);
+  destinationAddress = destination.address;  destinationHexPairs = destination.hexPairs;
+  setStage(FailureStage::kAttributes);     setMessageAttribute();
+  setStage(FailureStage::kDateFields);     splitMessageDate();
+  setStage(FailureStage::kPacketSetup);    preparePacketTypePair();
+  setStage(FailureStage::kNameCase);       messageHeader.toName = capitaliseName(messageHeader.toName);
+                                           messageHeader.fromName = capitaliseName(messageHeader.fromName);
+  setStage(FailureStage::kPacketWrite);    showStageKeepingRow(kWritingStage);  writeNetmailPacket();
+  return RunPoint::kExportMarkStep;
+}
+
+RunPoint exportMarkStep() {
+  setStage(FailureStage::kExportMark);     markExported();
+  runState.currentRecord = runState.nextHeaderRecord;  messageText.clear();
+  return runState.currentRecord != runState.endRecord ? RunPoint::kNextMessage : RunPoint::kNormalEnd;
+}
+
+// Steps 24-25, under the last stage the loop set.
+RunPoint normalEnd() {
+  if (runState.exportedCount == 0) console.writeLine(kNoNewMail);
+  activityLog.writeStampedLine(kEndedNormallyLine);
+  return RunPoint::kClosingSequence;
+}
+
+// Steps 26-30. Each file leaves its slot before it is closed, so a close
+// that fails is never tried again.
+RunPoint closingSequence() {
+  activityLog.close();
+  if (auto messageBase = std::move(fileSlots.configOrMessageBase)) messageBase->close();
+  if (auto packetOrLetter = std::move(fileSlots.packetOrLetter)) packetOrLetter->close();
+  console.pause(1);
+  console.clear();
+  console.locate(kFarewellRow, kFarewellColumn);  console.writeLine(kFarewellThanks);
+  console.locate(kFarewellRow + 1, kFarewellColumn);  console.writeLine(kFarewellFine);
+  return RunPoint::kExit;
+}
+
+RunPoint runSegment(RunPoint point) {
+  switch (point) {
+    case RunPoint::kLogOpen: return logOpen();
+    case RunPoint::kSettings: return settingsStep();
+    case RunPoint::kCheckpointStep: return checkpointStep();
+    case RunPoint::kNextMessage: return nextMessage();
+    case RunPoint::kExportMarkStep: return exportMarkStep();
+    case RunPoint::kNormalEnd: return normalEnd();
+    case RunPoint::kAbnormalEnd: return abnormalEnd();
+    case RunPoint::kClosingSequence: return closingSequence();
+    case RunPoint::kExit: break;
+  }
+  return RunPoint::kExit;
+}
+
+// Closes what a failure that no stage catches left open, without reporting.
+void abandonOpenFiles() { fileSlots = {}; }
+
+}  // namespace
+
+std::string modeTextFrom(const std::vector<std::string>& arguments) {
+  std::string joined;
+  for (const std::string& argument : arguments) joined += (joined.empty() ? "" : " ") + argument;
+  size_t first = joined.find_first_not_of(' ');
+  return upperCase(first == std::string::npos ? "" : std::string_view(joined).substr(first));
+}
+
+int runTarsier(const std::vector<std::string>& arguments) {
+  modeText = modeTextFrom(arguments);
+  try {
+    startUp();
+    RunPoint point = RunPoint::kLogOpen;
+    while (point != RunPoint::kExit) {
+      try {
+        point = runSegment(point);
+      } catch (const Failure& failure) {
+        point = handleFailure(failure);
+      } catch (const std::bad_alloc&) {
+        point = handleFailure(Failure(ErrorNumber::kOutOfMemory, "out of memory"));
+      }
+    }
+    return 0;
+  } catch (const Failure& failure) {
+    reportUncaughtFailure(failure);
+  } catch (const UncaughtFailure& uncaught) {
+    reportUncaughtFailure(uncaught.failure);
+  }
+  abandonOpenFiles();
+  return kUncaughtFailureStatus;
+}

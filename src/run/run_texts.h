@@ -1,0 +1,28 @@
+// The texts the run shows and logs, spelled exactly, trailing blanks included.
+#pragma once
+
+#include <string_view>
+
+inline constexpr std::string_view kBanner = "Tarsier - Netmail for RBBS (0.57) ";
+inline constexpr std::string_view kNotice =
+    "Exports RBBS-PC netmail as FidoNet type-2 packets into the outbound directory.";
+
+inline constexpr std::string_view kCheckpointStage = "Initializing RBBS Checkpoint Record                  ";
+inline constexpr std::string_view kLookingStage = "Looking for NEW mail to export                       ";
+inline constexpr std::string_view kExtractingStage = "Extracting message text from Netmail Message Base    ";
+inline constexpr std::string_view kConvertingStage = "Converting Origin Address to Hex Equivalent          ";
+inline constexpr std::string_view kWritingStage = "Writing message to OUTBOUND netmail area             ";
+
+inline constexpr std::string_view kNoNewMail =
+    "No New Mail to Export.                                          ";
+
+inline constexpr std::string_view kStartedLine = "Tarsier (0.57) Started";
+inline constexpr std::string_view kEndedNormallyLine = "Tarsier (0.57) Ended Normally";
+inline constexpr std::string_view kEndedAbnormallyLine = "Tarsier (0.57) Ended ABNORMALLY";
+
+inline constexpr std::string_view kFarewellThanks = "Thank you for using Tarsier - Netmail for RBBS-PC";
+inline constexpr std::string_view kFarewellFine = "       Another FINE User-Developed Program";
+inline constexpr int kFarewellRow = 12;
+inline constexpr int kFarewellColumn = 15;
+
+inline constexpr int kMessageAreaTopRow = 5;  // where progress lines and reports begin

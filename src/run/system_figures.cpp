@@ -1,0 +1,81 @@
+#include "run/system_figures.h"
+
+#include <poll.h>
+#include <sys/resource.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char* stackBase = nullptr;
+
+// MemAvailable from /proc/meminfo, in bytes; the free pages when it is missing.
+int64_t systemAvailableMemory() {
+  if (FILE* meminfo = std::fopen("/proc/meminfo", "r")) {
+    char line[256];
+    long long kib = -1;
+    while (std::fgets(line, sizeof line, meminfo))
+      if (std::sscanf(line, "MemAvailable: %lld kB", &kib) == 1) break;
+    std::fclose(meminfo);
+    if (kib >= 0) return kib * 1024;
+  }
+  return static_cast<int64_t>(sysconf(_SC_AVPHYS_PAGES)) * sysconf(_SC_PAGESIZE);
+}
+
+}  // namespace
+
+void markStackBase(const void* base) { stackBase = static_cast<const char*>(base); }
+
+int64_t freeMemoryBytes() {
+  int64_t available = systemAvailableMemory();
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      static_cast<int64_t>(limit.rlim_cur) < available)
+    available = static_cast<int64_t>(limit.rlim_cur);
+  return available;
+}
+
+int64_t freeStackBytes() {
+  rlimit limit{};
+  int64_t size = 8 * 1024 * 1024;  // the usual default when the limit is unlimited
+  if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+    size = static_cast<int64_t>(limit.rlim_cur);
+  char here = 0;
+  const char* top = stackBase ? stackBase : &here;
+  int64_t used = top > &here ? top - &here : &here - top;
+  return size > used ? size - used : 0;
+}
+
+void waitForKeyOrTimeout(int seconds) {
+  using Clock = std::chrono::steady_clock;
+  bool terminal = isatty(STDIN_FILENO);
+  termios saved{};
+  if (terminal && tcgetattr(STDIN_FILENO, &saved) == 0) {
+    termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  } else {
+    terminal = false;
+  }
+  auto deadline = Clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) break;
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    int ready = poll(&input, 1, static_cast<int>(left));
+    if (ready < 0) continue;  // interrupted: wait on for the rest
+    if (ready == 0) break;
+    if (terminal && (input.revents & POLLIN)) {
+      char key;
+      [[maybe_unused]] ssize_t n = read(STDIN_FILENO, &key, 1);
+    }
+    break;  // a key, data, the end of input, or no standard input at all
+  }
+  if (terminal) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}

@@ -1,0 +1,20 @@
+// What the platform tells the console: the two figures of the memory line,
+// and the wait of a pause that a key press (or the end of standard input)
+// cuts short.
+#pragma once
+
+#include <cstdint>
+
+// Bytes of memory the system reports available to the process.
+int64_t freeMemoryBytes();
+
+// Bytes of stack space not yet used: the stack limit minus what is in use.
+int64_t freeStackBytes();
+
+// Records where the stack starts; called first thing in main.
+void markStackBase(const void* base);
+
+// Waits the seconds, or until standard input has something to read: a key
+// on a terminal (read in non-canonical, no-echo mode and consumed), data or
+// the end of input otherwise. An open pipe without data waits the full time.
+void waitForKeyOrTimeout(int seconds);

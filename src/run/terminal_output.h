@@ -1,0 +1,66 @@
+// Drawing the console model on standard output: with ANSI/ECMA-48 sequences
+// on a terminal, or as plain text lines for a scheduler's log. Every byte
+// shown is drawn as its code page 437 glyph in UTF-8, control bytes
+// included, so no byte of a message header reaches the terminal as a
+// control code.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "run/console.h"
+
+// The UTF-8 text of the code page 437 glyph of a byte.
+const std::string& cp437Glyph(unsigned char byte);
+
+// Writes to a file descriptor; output errors are ignored (the console is not
+// tested for failure).
+class AnsiConsoleOutput : public ConsoleOutput {
+ public:
+  explicit AnsiConsoleOutput(int fd);
+  // Sets the scrolling region to rows 1-24.
+  void begin();
+  // Restores the terminal: whole-screen scrolling, default colours, the
+  // cursor where the console left it.
+  void end(int row, int column);
+
+  void cleared(uint8_t foreground, uint8_t background) override;
+  void cursorMoved(int row, int column) override;
+  void put(int row, int column, const Cell& cell) override;
+  void lineEnded() override {}
+  void scrolled(uint8_t foreground, uint8_t background) override;
+  void bell() override;
+
+ private:
+  void emit(const std::string& bytes);
+  void useColours(uint8_t foreground, uint8_t background);
+  int fd_;
+  int row_ = 0, column_ = 0;  // where the terminal's cursor is; 0 when unknown
+  int foreground_ = -1, background_ = -1;
+};
+
+// Plain text: the characters in the order written, one output line per
+// console line end; a cursor move away from a written line ends it too.
+class PlainConsoleOutput : public ConsoleOutput {
+ public:
+  explicit PlainConsoleOutput(int fd) : fd_(fd) {}
+  void finish();
+
+  void cleared(uint8_t, uint8_t) override { breakLine(); }
+  void cursorMoved(int, int) override { breakLine(); }
+  void put(int row, int column, const Cell& cell) override;
+  void lineEnded() override;
+  void scrolled(uint8_t, uint8_t) override {}
+  void bell() override {}
+
+ private:
+  void breakLine();
+  int fd_;
+  std::string line_;
+  bool lineOpen_ = false;
+};
+
+// Installs the output that suits standard output (ANSI on a terminal, plain
+// text otherwise); detaching restores the terminal.
+void attachConsoleToStandardOutput();
+void detachConsoleFromStandardOutput();
