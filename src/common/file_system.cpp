@@ -89,7 +89,7 @@ int openFlags(OpenMode mode) {
     case OpenMode::kReadWriteCreate: return O_RDWR | O_CREAT;
     case OpenMode::kCreateEmpty: return O_WRONLY | O_CREAT | O_TRUNC;
     case OpenMode::kCreateNew: return O_WRONLY | O_CREAT | O_EXCL;
-    case OpenMode::kWriteExisting: return O_WRONLY;
+    case OpenMode::kUpdateExisting: return O_RDWR;
   }
   return O_RDONLY;
 }

@@ -18,7 +18,7 @@ enum class OpenMode {
   kReadWriteCreate,  // reading and writing, created empty when missing (log, message base)
   kCreateEmpty,      // writing, created or emptied (letter file)
   kCreateNew,        // writing, a new file; fails when the name exists (new packet)
-  kWriteExisting,    // writing an existing file without emptying it (packet to continue)
+  kUpdateExisting,   // reading and writing an existing file without emptying it (packet to continue)
 };
 
 class File {

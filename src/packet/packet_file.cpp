@@ -122,7 +122,7 @@ void createPacket(const std::string& path, const std::string& message) {
 // An existing packet continued over its terminator. On a failure the file
 // is cut back to its earlier length and its last two bytes are restored.
 void appendToPacket(const std::string& path, const std::string& message) {
-  fileSlots.packetOrLetter = fileSystem().open(path, OpenMode::kWriteExisting);
+  fileSlots.packetOrLetter = fileSystem().open(path, OpenMode::kUpdateExisting);
   int64_t length = packetFile().size();
   int64_t start = length - static_cast<int64_t>(PacketLayout::kTerminatorSize);
   if (start < 0) fail(ErrorNumber::kBadRecordNumber, path + ": too short to continue");
@@ -132,7 +132,7 @@ void appendToPacket(const std::string& path, const std::string& message) {
     finishPacket();
   } catch (const Failure&) {
     try {
-      if (!fileSlots.packetOrLetter) fileSlots.packetOrLetter = fileSystem().open(path, OpenMode::kWriteExisting);
+      if (!fileSlots.packetOrLetter) fileSlots.packetOrLetter = fileSystem().open(path, OpenMode::kUpdateExisting);
       packetFile().truncate(length);
       packetFile().writeAt(start, terminator);
       finishPacket();

@@ -1,0 +1,204 @@
+#include "support/board.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "common/file_system.h"
+#include "common/program_state.h"
+#include "run/activity_log.h"
+#include "run/console.h"
+#include "run/run_sequence.h"
+
+namespace fs = std::filesystem;
+
+int pausesTaken = 0;
+
+ScratchBoard::ScratchBoard() {
+  previous_ = fs::current_path().string();
+  std::string pattern = (fs::temp_directory_path() / "tarsier-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+  fs::current_path(path_);
+}
+
+ScratchBoard::~ScratchBoard() {
+  std::error_code ignored;
+  fs::current_path(previous_, ignored);
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+  fs::remove_all(path_, ignored);
+}
+
+void ScratchBoard::writeFile(const std::string& name, const std::string& bytes) const {
+  std::ofstream out(path_ + "/" + name, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string ScratchBoard::readFile(const std::string& name) const {
+  std::ifstream in(path_ + "/" + name, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+bool ScratchBoard::exists(const std::string& name) const { return fs::exists(path_ + "/" + name); }
+
+void ScratchBoard::makeDirectory(const std::string& name) const { fs::create_directories(path_ + "/" + name); }
+
+void ScratchBoard::writeConfig(const std::vector<std::string>& lines) const {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  writeFile("TARSIER.CFG", text);
+}
+
+void ScratchBoard::writeStandardConfig(const std::vector<std::string>& extraLines) const {
+  std::vector<std::string> lines = {"SYSOP Jane Sysop", "MSGBASE MAINM.DEF", "EXPLETIVE Drat!",
+                                    "ADDRESS 1:234/5",  "FLAVOR OUT",        "OUTBOUND OUT"};
+  lines.insert(lines.begin(), extraLines.begin(), extraLines.end());
+  writeConfig(lines);
+  makeDirectory("OUT");
+}
+
+namespace {
+
+std::string padded(const std::string& text, size_t width) {
+  std::string out = text.substr(0, std::min(text.size(), width));
+  out.resize(width, ' ');
+  return out;
+}
+
+}  // namespace
+
+std::string MessageBaseBuilder::textRecords(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + '\xE3';
+  size_t records = (text.size() + 127) / 128;
+  text.resize(records * 128, ' ');
+  return text;
+}
+
+std::string MessageBaseBuilder::headerRecord(const BoardMessage& m, int recordCount) {
+  // Columns as the board writes them (counted from 1).
+  std::string record;
+  record += padded(m.status, 1);                     // 1
+  record += padded(m.number, 4);                     // 2-5
+  record += padded(m.fromName, 31);                  // 6-36
+  record += padded(m.toName, 22);                    // 37-58
+  record += padded(m.time, 8);                       // 59-66
+  record += ' ';                                     // 67
+  record += padded(m.date, 8);                       // 68-75
+  record += padded(m.subject, 25);                   // 76-100
+  record += padded(m.password, 15);                  // 101-115
+  record += m.activeFlag;                            // 116
+  record += m.countText.empty() ? padded(std::to_string(recordCount), 4) : padded(m.countText, 4);  // 117-120
+  record += "  ";                                    // 121-122
+  record += "      ";                                // 123-128
+  return record;
+}
+
+MessageBaseBuilder& MessageBaseBuilder::add(const BoardMessage& message) {
+  messages_.push_back(message);
+  return *this;
+}
+
+MessageBaseBuilder& MessageBaseBuilder::lastRecord(int record) {
+  lastRecord_ = record;
+  return *this;
+}
+
+MessageBaseBuilder& MessageBaseBuilder::nodeCount(const std::string& twoCharacters) {
+  nodeCount_ = twoCharacters;
+  return *this;
+}
+
+MessageBaseBuilder& MessageBaseBuilder::firstMessageRecordText(const std::string& sixCharacters) {
+  firstText_ = sixCharacters;
+  return *this;
+}
+
+MessageBaseBuilder& MessageBaseBuilder::messageEndRecordText(const std::string& sevenCharacters) {
+  endText_ = sevenCharacters;
+  return *this;
+}
+
+std::string MessageBaseBuilder::bytes() const {
+  std::string body;
+  int number = 1;
+  for (const BoardMessage& m : messages_) {
+    BoardMessage numbered = m;
+    if (numbered.number.empty()) numbered.number = std::to_string(number);
+    ++number;
+    std::string text = textRecords(m.lines);
+    int count = m.recordCountOverride >= 0 ? m.recordCountOverride : 1 + static_cast<int>(text.size() / 128);
+    body += headerRecord(numbered, count) + text;
+  }
+  int firstMessage = 3;  // after the checkpoint and one node record
+  int nextAvailable = firstMessage + static_cast<int>(body.size() / 128);
+  std::string checkpoint(128, '\0');
+  checkpoint.replace(0, 8, padded(" " + std::to_string(number - 1), 8));
+  checkpoint.replace(67, 7, firstText_.empty() ? padded(" " + std::to_string(firstMessage), 7) : padded(firstText_, 7));
+  checkpoint.replace(74, 7, padded(" " + std::to_string(nextAvailable), 7));
+  checkpoint.replace(81, 7, endText_.empty() ? padded(" " + std::to_string(lastRecord_), 7) : padded(endText_, 7));
+  checkpoint.replace(88, 7, padded(" 99", 7));
+  checkpoint.replace(126, 2, padded(nodeCount_, 2));
+  std::string nodeRecord(128, ' ');
+  std::string file = checkpoint + nodeRecord + body;
+  if (static_cast<int>(file.size() / 128) < lastRecord_) file.resize(static_cast<size_t>(lastRecord_) * 128, ' ');
+  return file;
+}
+
+void MessageBaseBuilder::writeTo(const std::string& path) const {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes();
+}
+
+std::string recordOf(const std::string& file, int record) {
+  return file.substr(static_cast<size_t>(record - 1) * 128, 128);
+}
+
+int runInProcess(const std::vector<std::string>& arguments) {
+  resetProgramState();
+  console.reset();
+  activityLog.reset();
+  setFileSystem(nullptr);
+  pausesTaken = 0;
+  console.setPauseHandler([](int) { ++pausesTaken; });
+  activityLog.setClock([] { return std::chrono::system_clock::time_point(std::chrono::seconds(1700000000)); });
+  return runTarsier(arguments);
+}
+
+int runBinary(const std::vector<std::string>& arguments, std::string* out) {
+  std::string command = std::string("'") + TARSIER_BINARY + "'";
+  for (const std::string& argument : arguments) command += " '" + argument + "'";
+  command += " </dev/null 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string output;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  int status = pclose(pipe);
+  if (out) *out = output;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> crlfLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(bytes.substr(start));
+      break;
+    }
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}

@@ -1,0 +1,87 @@
+// Test fixtures: a scratch board directory, a message base laid out the way
+// RBBS-PC writes it, and an in-process run of tarsier.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A fresh temporary directory, made the current directory for the test's
+// lifetime (tarsier works in the current directory) and removed afterwards.
+class ScratchBoard {
+ public:
+  ScratchBoard();
+  ~ScratchBoard();
+  ScratchBoard(const ScratchBoard&) = delete;
+  ScratchBoard& operator=(const ScratchBoard&) = delete;
+
+  const std::string& path() const { return path_; }
+  void writeFile(const std::string& name, const std::string& bytes) const;
+  std::string readFile(const std::string& name) const;
+  bool exists(const std::string& name) const;
+  void makeDirectory(const std::string& name) const;
+  // TARSIER.CFG from lines, each ended with CR LF.
+  void writeConfig(const std::vector<std::string>& lines) const;
+  // A config for a board at 1:234/5 with the message base MAINM.DEF and outbound OUT.
+  void writeStandardConfig(const std::vector<std::string>& extraLines = {}) const;
+
+ private:
+  std::string path_;
+  std::string previous_;
+};
+
+// One message as the board stores it. Texts are written blank-padded into
+// their columns; text lines are joined with E3h and padded with blanks.
+struct BoardMessage {
+  std::string status = " ";
+  std::string number;  // left-justified; filled in by the builder when empty
+  std::string fromName = "JOHN CALLER";
+  std::string toName = "JANE SYSOP";
+  std::string time = "12:34:56";
+  std::string date = "05-07-93";
+  std::string subject = "1:234/6";
+  std::string password;
+  char activeFlag = '\xE1';
+  std::vector<std::string> lines = {"Hello there."};
+  int recordCountOverride = -1;  // the header's count as written, when >= 0
+  std::string countText;         // the count's four characters as written, when set
+};
+
+// Builds a message base: checkpoint record, one node record, the messages,
+// then blank records up to the last record.
+class MessageBaseBuilder {
+ public:
+  MessageBaseBuilder& add(const BoardMessage& message);
+  MessageBaseBuilder& lastRecord(int record);   // preallocated size (checkpoint columns 82-88)
+  MessageBaseBuilder& nodeCount(const std::string& twoCharacters);
+  MessageBaseBuilder& firstMessageRecordText(const std::string& sixCharacters);
+  MessageBaseBuilder& messageEndRecordText(const std::string& sevenCharacters);
+  std::string bytes() const;
+  void writeTo(const std::string& path) const;
+
+  static std::string headerRecord(const BoardMessage& message, int recordCount);
+  static std::string textRecords(const std::vector<std::string>& lines);
+
+ private:
+  std::vector<BoardMessage> messages_;
+  int lastRecord_ = 64;
+  std::string nodeCount_ = " 1";
+  std::string firstText_;
+  std::string endText_;
+};
+
+// The record of a message base file, 1-based.
+std::string recordOf(const std::string& file, int record);
+
+// Runs tarsier in the current directory, in this process: program state
+// reset, pauses instant (and counted), the log's clock fixed. Returns the
+// exit status.
+int runInProcess(const std::vector<std::string>& arguments = {});
+extern int pausesTaken;
+
+// Runs the tarsier binary in the current directory with standard input from
+// /dev/null; returns the exit status and puts its standard output in out.
+int runBinary(const std::vector<std::string>& arguments, std::string* out = nullptr);
+
+// The lines of a CR LF text file, without their line ends.
+std::vector<std::string> crlfLines(const std::string& bytes);

@@ -1,0 +1,93 @@
+#include "support/faulty_file_system.h"
+
+#include "common/failure.h"
+
+const char* operationName(FileOperation operation) {
+  switch (operation) {
+    case FileOperation::kOpen: return "open";
+    case FileOperation::kRead: return "read";
+    case FileOperation::kWrite: return "write";
+    case FileOperation::kSize: return "size";
+    case FileOperation::kTruncate: return "truncate";
+    case FileOperation::kSync: return "sync";
+    case FileOperation::kClose: return "close";
+    case FileOperation::kRemove: return "delete";
+    case FileOperation::kList: return "list";
+  }
+  return "?";
+}
+
+bool FaultyFileSystem::shouldFail(FileOperation operation, const std::string& path) {
+  if (!plan_.pathContains.empty() && path.find(plan_.pathContains) == std::string::npos) return false;
+  if (plan_.counts && !plan_.counts(operation)) return false;
+  ++counted_;
+  bool hit = plan_.failAt > 0 && (counted_ == plan_.failAt || (plan_.persistent && counted_ > plan_.failAt));
+  if (hit) injected_ = true;
+  return hit;
+}
+
+namespace {
+
+class FaultyFile : public File {
+ public:
+  FaultyFile(std::unique_ptr<File> real, std::string path, FaultyFileSystem& owner)
+      : real_(std::move(real)), path_(std::move(path)), owner_(owner) {}
+
+  std::string readAt(int64_t offset, size_t size) override {
+    check(FileOperation::kRead);
+    return real_->readAt(offset, size);
+  }
+  void writeAt(int64_t offset, std::string_view bytes) override {
+    if (owner_.shouldFail(FileOperation::kWrite, path_)) {
+      size_t torn = std::min(owner_.plan().tornWriteBytes, bytes.size());
+      if (torn > 0) real_->writeAt(offset, bytes.substr(0, torn));
+      failFromErrno(owner_.plan().platformError, path_, "write");
+    }
+    real_->writeAt(offset, bytes);
+  }
+  int64_t size() override {
+    check(FileOperation::kSize);
+    return real_->size();
+  }
+  void truncate(int64_t length) override {
+    check(FileOperation::kTruncate);
+    real_->truncate(length);
+  }
+  void sync() override {
+    check(FileOperation::kSync);
+    real_->sync();
+  }
+  void close() override {
+    if (closed_) return;
+    closed_ = true;
+    bool failing = owner_.shouldFail(FileOperation::kClose, path_);
+    real_->close();
+    if (failing) failFromErrno(owner_.plan().platformError, path_, "close");
+  }
+
+ private:
+  void check(FileOperation operation) {
+    if (owner_.shouldFail(operation, path_)) failFromErrno(owner_.plan().platformError, path_, operationName(operation));
+  }
+  std::unique_ptr<File> real_;
+  std::string path_;
+  FaultyFileSystem& owner_;
+  bool closed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<File> FaultyFileSystem::open(const std::string& path, OpenMode mode) {
+  if (shouldFail(FileOperation::kOpen, path)) failFromErrno(plan_.platformError, path, "open");
+  return std::make_unique<FaultyFile>(posixFileSystem().open(path, mode), path, *this);
+}
+
+std::vector<std::string> FaultyFileSystem::listDirectory(const std::string& path) {
+  if (shouldFail(FileOperation::kList, path)) failFromErrno(plan_.platformError, path, "list");
+  return posixFileSystem().listDirectory(path);
+}
+
+void FaultyFileSystem::remove(const std::string& path) {
+  if (shouldFail(FileOperation::kRemove, path)) failFromErrno(plan_.platformError, path, "delete");
+  posixFileSystem().remove(path);
+}

@@ -1,0 +1,60 @@
+// A file system that fails on demand, wrapped around the real one: every
+// operation is counted, and the one chosen fails with a platform error, the
+// way a full disk or a failing device would. Errors go through the same
+// errno mapping as real ones.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "common/file_system.h"
+
+enum class FileOperation { kOpen, kRead, kWrite, kSize, kTruncate, kSync, kClose, kRemove, kList };
+
+const char* operationName(FileOperation operation);
+
+struct FaultPlan {
+  // Fails the n-th operation (counted from 1) that matches; 0 fails none.
+  int failAt = 0;
+  int platformError = 0;
+  // Only operations on paths containing this text are counted (empty: all).
+  std::string pathContains;
+  // Only operations of this kind are counted, when set.
+  std::function<bool(FileOperation)> counts;
+  // A failing write first writes this many of its bytes (a torn write).
+  size_t tornWriteBytes = 0;
+  // When true, every matching operation from the n-th on fails.
+  bool persistent = false;
+};
+
+class FaultyFileSystem : public FileSystem {
+ public:
+  explicit FaultyFileSystem(FaultPlan plan) : plan_(std::move(plan)) {}
+
+  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override;
+  bool isRegularFile(const std::string& path) override { return posixFileSystem().isRegularFile(path); }
+  bool isDirectory(const std::string& path) override { return posixFileSystem().isDirectory(path); }
+  std::vector<std::string> listDirectory(const std::string& path) override;
+  void remove(const std::string& path) override;
+
+  // How many matching operations were seen, and whether the fault was hit.
+  int counted() const { return counted_; }
+  bool injected() const { return injected_; }
+
+  // Counts an operation; true when it is the one to fail.
+  bool shouldFail(FileOperation operation, const std::string& path);
+  const FaultPlan& plan() const { return plan_; }
+
+ private:
+  FaultPlan plan_;
+  int counted_ = 0;
+  bool injected_ = false;
+};
+
+// Puts a FaultyFileSystem in place for a scope.
+class ScopedFileSystem {
+ public:
+  explicit ScopedFileSystem(FileSystem& replacement) { setFileSystem(&replacement); }
+  ~ScopedFileSystem() { setFileSystem(nullptr); }
+};
