@@ -118,8 +118,17 @@ RunPoint runSegment(RunPoint point) {
   return RunPoint::kExit;
 }
 
-// Closes what a failure that no stage catches left open, without reporting.
-void abandonOpenFiles() { fileSlots = {}; }
+// Closes what a failure that no stage catches left open, as the program's
+// exit would: the log's buffered lines still go to disk if they can, and
+// nothing more is reported.
+void abandonOpenFiles() {
+  try {
+    activityLog.close();
+  } catch (const Failure&) {
+    // Already on its way out with a failure that is reported.
+  }
+  fileSlots = {};
+}
 
 }  // namespace
 
