@@ -1,0 +1,242 @@
+#include "msgform/letter_posting.h"
+
+#include <ctime>
+#include <memory>
+#include <new>
+
+#include "common/failure.h"
+#include "common/file_system.h"
+#include "common/number.h"
+#include "common/text.h"
+#include "msgbase/record_layout.h"
+
+namespace {
+
+constexpr std::string_view kLetterSwitch = "/LTR:";
+constexpr std::string_view kMessageBaseSwitch = "/MSG:";
+constexpr std::string_view kPrivateSwitch = "/PRI";
+constexpr std::string_view kNetmailSwitch = "/NET";
+constexpr std::string_view kToSwitch = "/TO:";
+
+constexpr std::string_view kPrivateStatus = "*";
+constexpr std::string_view kPrivatePassword = "^READ^";  // what the board checks for a private message
+constexpr std::string_view kNoSecurityLimit = "  ";     // columns 121-122 of a new message
+constexpr std::string_view kNotYetRead = "   ";          // columns 123-125 and 126-128
+
+constexpr int kHighestNumber = 9999;  // four columns of the header
+constexpr int kFirstMessageArea = 2;  // record 1 is the checkpoint
+
+// A letter longer than the largest message base cannot fit.
+constexpr int64_t kLongestLetter = int64_t{32767} * static_cast<int64_t>(kRecordSize);
+
+constexpr const char* kUsage =
+    "Usage: msgform /LTR:file /MSG:msgbase [/PRI] [/NET] /TO:name\n"
+    "Posts a letter file (line 1 the writer, line 2 the subject, then the text)\n"
+    "as a message to name in an RBBS-PC message base. /PRI makes it private.\n"
+    "See msgform(1).\n";
+constexpr const char* kVersion = "msgform (Tarsier 0.57)\n";
+
+[[noreturn]] void refuse(const std::string& reason) { throw MsgformError(reason); }
+
+// True when the argument starts with the switch, in any case.
+bool hasSwitch(std::string_view argument, std::string_view name) {
+  return argument.size() >= name.size() && upperCase(argument.substr(0, name.size())) == name;
+}
+
+// Decimal number text as the board writes it into the checkpoint record:
+// a blank, the digits.
+std::string numberText(int value) { return " " + std::to_string(value); }
+
+void putField(std::string& record, const RecordField& field, std::string_view value) {
+  record.replace(field.offset, field.width, fitToWidth(value, field.width));
+}
+
+// A checkpoint number field: numberFromText, a clear refusal when it does
+// not fit into 16 bits.
+int checkpointNumber(std::string_view checkpoint, const RecordField& field, std::string_view what) {
+  try {
+    return numberFromText(field.in(checkpoint));
+  } catch (const Failure&) {
+    refuse("the checkpoint record's " + std::string(what) + " is not a number of the message base");
+  }
+}
+
+std::string oneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  return text;
+}
+
+}  // namespace
+
+MsgformRequest parseMsgformArguments(const std::vector<std::string>& arguments) {
+  MsgformRequest request;
+  bool haveTo = false;
+  for (const std::string& argument : arguments) {
+    if (haveTo) {
+      request.toName += (request.toName.empty() ? "" : " ") + argument;
+    } else if (hasSwitch(argument, kLetterSwitch)) {
+      request.letterPath = argument.substr(kLetterSwitch.size());
+    } else if (hasSwitch(argument, kMessageBaseSwitch)) {
+      request.messageBasePath = argument.substr(kMessageBaseSwitch.size());
+    } else if (upperCase(argument) == kPrivateSwitch) {
+      request.privateMessage = true;
+    } else if (upperCase(argument) == kNetmailSwitch) {
+      request.netmail = true;
+    } else if (hasSwitch(argument, kToSwitch)) {
+      haveTo = true;
+      request.toName = argument.substr(kToSwitch.size());
+    } else {
+      refuse("unknown argument \"" + argument + "\"");
+    }
+  }
+  request.toName = std::string(trimTrailingBlanks(request.toName));
+  if (request.letterPath.empty()) refuse("no letter file given (/LTR:file)");
+  if (request.messageBasePath.empty()) refuse("no message base given (/MSG:msgbase)");
+  if (request.toName.empty()) refuse("no addressee given (/TO:name)");
+  return request;
+}
+
+Letter letterFromBytes(std::string_view bytes) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find('\r', start);
+    if (end == std::string_view::npos) {
+      lines.emplace_back(bytes.substr(start));
+      break;
+    }
+    lines.emplace_back(bytes.substr(start, end - start));
+    start = end + 1;
+    if (start < bytes.size() && bytes[start] == '\n') ++start;
+  }
+  Letter letter;
+  if (!lines.empty()) letter.fromName = lines[0];
+  if (lines.size() > 1) letter.subject = lines[1];
+  if (lines.size() > 2) letter.textLines.assign(lines.begin() + 2, lines.end());
+  return letter;
+}
+
+Letter readLetter(const std::string& path) {
+  try {
+    std::unique_ptr<File> file = fileSystem().open(path, OpenMode::kReadOnly);
+    int64_t size = file->size();
+    if (size > kLongestLetter) refuse("the letter file " + path + " is too long for any message base");
+    std::string bytes = file->readAt(0, static_cast<size_t>(size));
+    file->close();
+    return letterFromBytes(bytes);
+  } catch (const Failure& failure) {
+    refuse("cannot read the letter file " + path + " (" + failure.what() + ")");
+  }
+}
+
+PostingTime localPostingTime() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char time[16];
+  char date[16];
+  std::strftime(time, sizeof time, "%H:%M:%S", &local);
+  std::strftime(date, sizeof date, "%m-%d-%y", &local);
+  return {time, date};
+}
+
+// message ::= header:record text:record*
+// header  ::= status:1 number:4 from:31 to:22 time:8 blank:1 date:8
+//             subject:25 password:15 active:1 records:4 security:2 firstRead:6
+// text    ::= (line E3h)* blanks to the end of the last record
+std::string messageRecords(const MsgformRequest& request, const Letter& letter, int number,
+                           const PostingTime& when) {
+  std::string text;
+  for (const std::string& line : letter.textLines) text += line + HeaderLayout::kLineEnd;
+  size_t textRecords = (text.size() + kRecordSize - 1) / kRecordSize;
+  text.resize(textRecords * kRecordSize, ' ');
+  std::string count = numberText(static_cast<int>(1 + textRecords));
+  if (count.size() > HeaderLayout::kRecordCount.width) refuse("the letter is too long for one message");
+
+  using namespace HeaderLayout;
+  std::string header(kRecordSize, ' ');
+  putField(header, kStatus, request.privateMessage ? kPrivateStatus : "");
+  putField(header, kNumber, std::to_string(number));
+  putField(header, kFromName, upperCase(letter.fromName));
+  putField(header, kToName, upperCase(request.toName));
+  putField(header, kTime, when.time);
+  putField(header, kOpaque67, "");
+  putField(header, kDate, when.date);
+  putField(header, kSubject, letter.subject);
+  putField(header, kOpaque101, request.privateMessage ? kPrivatePassword : "");
+  putField(header, kActiveFlag, std::string(1, kActive));
+  putField(header, kRecordCount, count);
+  putField(header, kOpaque121, kNoSecurityLimit);
+  putField(header, kOpaque123, kNotYetRead);
+  putField(header, kOpaque126, kNotYetRead);
+  return header + text;
+}
+
+PostedMessage postLetter(const MsgformRequest& request, const PostingTime& when) {
+  Letter letter = readLetter(request.letterPath);
+  const std::string& path = request.messageBasePath;
+  std::unique_ptr<File> base;
+  try {
+    base = fileSystem().open(path, OpenMode::kUpdateExisting);
+  } catch (const Failure& failure) {
+    refuse("cannot open the message base " + path + " for writing (" + failure.what() + ")");
+  }
+
+  try {
+    std::string checkpoint = base->readAt(0, kRecordSize);
+    checkpoint.resize(kRecordSize, '\0');  // past the end reads as NULs
+    int highest = checkpointNumber(checkpoint, CheckpointLayout::kHighestMessageNumber, "highest message number");
+    int next = checkpointNumber(checkpoint, CheckpointLayout::kNextAvailableRecord, "next available record");
+    int last = checkpointNumber(checkpoint, CheckpointLayout::kMessageEndRecord, "last record");
+    if (highest >= kHighestNumber) refuse("message number 9999 reached in " + path);
+    if (next < kFirstMessageArea) refuse("the checkpoint record of " + path + " gives no next available record");
+
+    PostedMessage posted{highest < 0 ? 1 : highest + 1, next, 0};
+    std::string records = messageRecords(request, letter, posted.number, when);
+    posted.recordCount = static_cast<int>(records.size() / kRecordSize);
+    // The records after the message must still lie below the last record.
+    if (next + posted.recordCount > last)
+      refuse("the letter does not fit below the last record (" + std::to_string(last) + ") of " + path);
+
+    int64_t offset = int64_t{next - 1} * static_cast<int64_t>(kRecordSize);
+    base->writeAt(offset, records);
+    base->sync();
+
+    // The checkpoint last, read again so that columns the board changed
+    // meanwhile stay as it left them.
+    checkpoint = base->readAt(0, kRecordSize);
+    checkpoint.resize(kRecordSize, '\0');
+    putField(checkpoint, CheckpointLayout::kHighestMessageNumber, numberText(posted.number));
+    putField(checkpoint, CheckpointLayout::kNextAvailableRecord, numberText(next + posted.recordCount));
+    base->writeAt(0, checkpoint);
+    base->sync();
+    base->close();
+    return posted;
+  } catch (const Failure& failure) {
+    refuse("cannot post into the message base " + path + " (" + failure.what() + ")");
+  }
+}
+
+int runMsgform(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& errors) {
+  if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+    out << kUsage;
+    return 0;
+  }
+  if (arguments.size() == 1 && arguments[0] == "--version") {
+    out << kVersion;
+    return 0;
+  }
+  try {
+    postLetter(parseMsgformArguments(arguments), localPostingTime());
+    return 0;
+  } catch (const MsgformError& error) {
+    errors << "msgform: " << oneLine(error.what()) << '\n';
+  } catch (const Failure& failure) {
+    errors << "msgform: " << oneLine(failure.what()) << '\n';
+  } catch (const std::bad_alloc&) {
+    errors << "msgform: out of memory\n";
+  }
+  errors.flush();
+  return 1;
+}
