@@ -1,0 +1,127 @@
+// Reading a FidoNet type-2 packet (FTS-0001) from any writer into a
+// structure, with a report of where the packet is damaged.
+//
+// packet        ::= header:58 bytes packedMessage* terminator:00 00
+// packedMessage ::= 02 00 origNode destNode origNet destNet attribute cost  (u16le words)
+//                   dateTime:20 bytes toName NUL fromName NUL subject NUL text NUL
+//
+// The last 20 bytes of the header are read as an ordinary type-2 header
+// whatever the writer put there (type 2+ writers keep a capability word,
+// product codes and an aux net in them); only the basic fields are taken.
+// Reading never fails and never reads past the bytes given: a packet that
+// breaks the layout comes back with valid false and its damage described.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace PacketViewLayout {
+inline constexpr size_t kHeaderSize = 58;
+inline constexpr size_t kPacketTypeOffset = 18;
+inline constexpr size_t kPasswordOffset = 26;
+inline constexpr size_t kPasswordSize = 8;
+inline constexpr size_t kCapabilityCopyOffset = 40;  // type 2+: the capability word, bytes swapped
+inline constexpr size_t kCapabilityOffset = 44;      // type 2+: the capability word
+inline constexpr size_t kMessageWordsSize = 14;
+inline constexpr size_t kDateTimeSize = 20;
+inline constexpr uint16_t kPacketType = 2;
+inline constexpr uint16_t kMessageType = 2;
+}  // namespace PacketViewLayout
+
+// The packet header's fields as stored (the date as the writer filled it in:
+// FTS-0001 counts months from 0, Tarsier and others from 1).
+struct PacketHeaderView {
+  uint16_t origNode = 0, destNode = 0;
+  uint16_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  uint16_t baud = 0;
+  uint16_t packetType = 0;
+  uint16_t origNet = 0, destNet = 0;
+  uint8_t productCode = 0;
+  uint8_t serialNumber = 0;
+  std::string password;  // the 8 bytes as stored
+  uint16_t origZone = 0, destZone = 0;
+  // The capability word of a type 2+ header, 0 when its swapped copy does not match.
+  uint16_t capabilityWord = 0;
+
+  // True when the password holds anything but zero bytes.
+  bool hasPassword() const;
+};
+
+// The fields of a packed message in file order. A message cut short stops at
+// the field in which the file ended.
+enum class MessageField {
+  kMessageType,
+  kOrigNode,
+  kDestNode,
+  kOrigNet,
+  kDestNet,
+  kAttribute,
+  kCost,
+  kDateTime,
+  kToName,
+  kFromName,
+  kSubject,
+  kText,
+  kComplete,  // every field read
+};
+
+// The field's name as a report writes it ("destination net", "subject").
+std::string_view messageFieldName(MessageField field);
+
+struct MessageView {
+  size_t number = 0;  // 1 for the first message in the file
+  size_t offset = 0;  // of its 02 00
+  // The first field not read in full; kComplete for a whole message. The
+  // fields after it are empty; the field itself holds what the file had.
+  MessageField reached = MessageField::kMessageType;
+  uint16_t messageType = 0;
+  uint16_t origNode = 0, destNode = 0, origNet = 0, destNet = 0;
+  uint16_t attribute = 0;
+  uint16_t cost = 0;
+  std::string dateTime;  // the date field up to its first NUL (all 20 bytes when it has none)
+  std::string toName, fromName, subject;
+  std::string text;                     // the text as stored, without its NUL
+  std::vector<std::string> kludges;     // lines starting with byte 1, without the 1 and the CR
+  std::vector<std::string> textLines;   // every other line, without its CR
+
+  bool complete() const { return reached == MessageField::kComplete; }
+};
+
+enum class DamageKind {
+  kShortHeader,         // the file is shorter than the packet header
+  kNotType2,            // the header's packet type is not 2
+  kBadMessageStart,     // a message where 02 00 should be holds other bytes
+  kTruncatedMessage,    // the file ends inside a message
+  kMissingTerminator,   // the file ends after a message without 00 00
+  kTrailingBytes,       // bytes after the terminator
+};
+
+struct Damage {
+  DamageKind kind;
+  size_t offset;            // where in the file the damage is
+  std::string description;  // for the sysop: what is wrong and where
+};
+
+struct PacketView {
+  size_t size = 0;           // bytes in the file
+  bool headerComplete = false;
+  PacketHeaderView header;
+  std::vector<MessageView> messages;  // a message cut short comes last, incomplete
+  std::vector<Damage> damages;        // in file order; empty for a valid packet
+  bool valid = false;
+  std::string damage;  // the damages' descriptions joined with "; ", empty when valid
+};
+
+// Reads a packet from its bytes. Never fails.
+PacketView readPacket(const std::string& bytes);
+
+// Reads the file through the file system in use; fails as the file system
+// does when the file cannot be opened or read.
+PacketView readPacketFile(const std::string& path);
+
+// The names of the attribute bits set in the word, lowest bit first
+// ("Private", "Crash", ...).
+std::vector<std::string_view> attributeNames(uint16_t attribute);
