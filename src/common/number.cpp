@@ -63,6 +63,10 @@ std::string decimalText(std::string_view text, size_t pos) {
     }
     return any;
   };
+  // The number begins at a sign, a digit or the point; what is passed over
+  // inside it (a carriage return) does not start one.
+  if (pos >= text.size() || !(isDigit(text[pos]) || text[pos] == '+' || text[pos] == '-' || text[pos] == '.'))
+    return "0";
   takeSign();
   bool mantissa = takeDigits();
   if (pos < text.size() && text[pos] == '.') {
