@@ -16,11 +16,19 @@ bool isBlankOrNul(char c) { return c == ' ' || c == '\0'; }
 
 bool isActive() { return messageHeader.activeFlag[0] == HeaderLayout::kActive; }
 
-// Moves runState.currentRecord past the message just read. A count that
-// would not move it forward would scan the same records without end.
-void stepOverMessage(int16_t count) {
-  if (count <= 0) fail(ErrorNumber::kBadRecordNumber, "header record count " + std::to_string(count));
-  runState.currentRecord = add16(runState.currentRecord, count);
+// The record after the message just read: its count text's value added to
+// runState.currentRecord and the sum rounded, a half to the even neighbour.
+int16_t recordAfterMessage() {
+  return toInt16(runState.currentRecord + numberValue(messageHeader.recordCount));
+}
+
+// Moves runState.currentRecord past a message that is passed over. A count
+// that would not move it forward would scan the same records without end.
+void stepOverMessage() {
+  int16_t next = recordAfterMessage();
+  if (next <= runState.currentRecord)
+    fail(ErrorNumber::kBadRecordNumber, "header record count " + messageHeader.recordCount);
+  runState.currentRecord = next;
 }
 
 }  // namespace
@@ -63,21 +71,21 @@ void findNextNetmail() {
           if (count < 0) fail(ErrorNumber::kBadRecordNumber, "netmail record count " + std::to_string(count));
           return;
         }
-        stepOverMessage(count);
+        stepOverMessage();
         continue;
       }
       if (isBlankOrNul(messageHeader.subject[0])) {
-        runState.currentRecord = add16(runState.currentRecord, count);
+        runState.currentRecord = recordAfterMessage();
         return;
       }
-      stepOverMessage(count);
+      stepOverMessage();
       continue;
     }
     if (isBlankOrNul(messageHeader.activeFlag[0])) {
-      runState.currentRecord = add16(runState.currentRecord, count);
+      runState.currentRecord = recordAfterMessage();
       return;
     }
-    stepOverMessage(count);
+    stepOverMessage();
   }
 }
 

@@ -1,0 +1,129 @@
+// The export mark: the header rewritten with "." in the time field and "*"
+// after the subject, and nothing else of the record changed but the names.
+#include "msgbase/export_mark.h"
+
+#include <gtest/gtest.h>
+
+#include "common/text.h"
+#include "msgbase/header_scan.h"
+#include "msgbase/message_base_fixture.h"
+#include "msgbase/message_text.h"
+
+namespace {
+
+using std::string_literals::operator""s;
+
+// A header as the board writes it, with bytes in the columns the system does
+// not interpret that a rebuild from defaults would lose.
+std::string headerBytes(const std::string& time, const std::string& subject, const std::string& countText = "2") {
+  return " " + fitToWidth("42", 4) + fitToWidth("JOHN CALLER", 31) + fitToWidth("JANE SYSOP", 22) + time + "\x07" +
+         "05-07-93" + fitToWidth(subject, 25) + fitToWidth("^READ^\x00\xFF"s, 15) + "\xE1" + fitToWidth(countText, 4) +
+         "\x00\x01"s + "\x0C\x1B\x5A" + "\x00\x1E\xFF"s;
+}
+
+class ExportMarkTest : public MessageBaseFixture {
+ protected:
+  // A base with this header at record 3, one text record and a second
+  // message after it; the header read as the scan reads it.
+  void openWithHeader(const std::string& header) {
+    ASSERT_EQ(header.size(), 128u);
+    MessageBaseBuilder builder;
+    builder.add(BoardMessage{}).add(BoardMessage{});
+    original = builder.bytes();
+    original.replace(2 * 128, 128, header);
+    openBase(original);
+    readHeader(3);
+    runState.nextHeaderRecord = 5;
+  }
+  // The original file with record n replaced.
+  std::string originalWith(int n, const std::string& record) const {
+    std::string file = original;
+    file.replace(static_cast<size_t>(n - 1) * 128, 128, record);
+    return file;
+  }
+  std::string original;
+};
+
+// The whole path as the run takes it: scan, text, names re-cased, mark.
+TEST_F(ExportMarkTest, ExactlyTheMarkAndTheNamesChange) {
+  openWithHeader(headerBytes("12:34:56", "1:234/6"));
+  runState.currentRecord = 3;
+  findNextNetmail();
+  ASSERT_FALSE(endOfMail());
+  readMessageText();
+  ASSERT_EQ(runState.currentRecord, 4);
+  messageHeader.fromName = "John Caller";
+  messageHeader.toName = "Jane Sysop";
+  markExported();
+  std::string marked =
+      " 42  John Caller                    Jane Sysop            12:34.56\x07" "05-07-931:234/6*                 "
+      "^READ^\x00\xFF       \xE1" "2   \x00\x01\x0C\x1B\x5A\x00\x1E\xFF"s;
+  ASSERT_EQ(marked.size(), 128u);
+  EXPECT_EQ(baseBytes(), originalWith(3, marked));
+  EXPECT_EQ(messageHeader.time, "12:34.56");
+  EXPECT_EQ(messageHeader.subject, fitToWidth("1:234/6", 25));
+}
+
+TEST_F(ExportMarkTest, TheTimeAndSubjectMarks) {
+  const struct {
+    std::string time, subject;
+    std::string markedTime, markedSubject;
+  } cases[] = {
+      {"12:34:56", "1:234/6", "12:34.56", "1:234/6*"},
+      {"12:34   ", "1:234/6", "12:34.  ", "1:234/6*"},
+      {"12:34.56", "1:234/6", "12:34.56", "1:234/6*"},
+      {"123456\0\0"s, "2:280/1 via hub", "12345.\0\0"s, "2:280/1 via hub*"},
+      {"12:34:56", "1:234/5678.9012345678901", "12:34.56", "1:234/5678.9012345678901*"},
+      {"12:34:56", "1:234/5678.90123456789012", "12:34.56", "1:234/5678.90123456789012"},  // full: "*" cut off
+      {"12:34:56", "1:2/3\0"s, "12:34.56", "1:2/3\0*"s},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("time [" + c.time + "] subject [" + c.subject + "]");
+    openWithHeader(headerBytes(c.time, c.subject));
+    markExported();
+    std::string expected = headerBytes(c.markedTime, c.markedSubject);
+    EXPECT_EQ(baseBytes(), originalWith(3, expected));
+    fileSlots = {};
+  }
+}
+
+TEST_F(ExportMarkTest, NamesAreWrittenInTheirCurrentFormCutToTheirFields) {
+  openWithHeader(headerBytes("12:34:56", "1:234/6"));
+  messageHeader.fromName = "Jane Q. Sysop-Operator-With-A-Long-Name";
+  messageHeader.toName = "";
+  markExported();
+  std::string expected = headerBytes("12:34.56", "1:234/6*");
+  expected.replace(5, 31, "Jane Q. Sysop-Operator-With-A-L");
+  expected.replace(36, 22, std::string(22, ' '));
+  EXPECT_EQ(recordOf(baseBytes(), 3), expected);
+}
+
+// Names read as stored lose only their trailing blanks, which the blank
+// filling puts back; any other byte stays as it was.
+TEST_F(ExportMarkTest, NamesAsReadAreWrittenBackUnchanged) {
+  std::string header = headerBytes("12:34:56", "1:234/6");
+  header.replace(5, 31, fitToWidth("JOHN\0CALLER\0"s, 31));
+  openWithHeader(header);
+  markExported();
+  std::string expected = header;
+  expected[63] = '.';
+  expected[82] = '*';
+  EXPECT_EQ(baseBytes(), originalWith(3, expected));
+}
+
+TEST_F(ExportMarkTest, TheRecordWrittenIsTheNextHeaderMinusTheCount) {
+  openWithHeader(headerBytes("12:34:56", "1:234/6", "3"));
+  runState.currentRecord = 9;
+  runState.nextHeaderRecord = 11;  // 11 - 3: record 8
+  markExported();
+  EXPECT_EQ(baseBytes(), originalWith(8, headerBytes("12:34.56", "1:234/6*", "3")));
+}
+
+TEST_F(ExportMarkTest, ARecordNumberBelowOneFailsAndWritesNothing) {
+  openWithHeader(headerBytes("12:34:56", "1:234/6", "3"));
+  runState.nextHeaderRecord = 3;  // 3 - 3: record 0
+  EXPECT_EQ(failureNumber([] { markExported(); }), 63);
+  EXPECT_EQ(baseBytes(), original);
+}
+
+}  // namespace
