@@ -87,17 +87,14 @@ class PacketReader {
                    " where 00 00 or a message should follow");
         return;
       }
+      if (left == 1 && bytes_[offset] == '\0') {
+        damage(DamageKind::kMissingTerminator, offset,
+               "missing packet terminator: the file ends at offset " + std::to_string(bytes_.size()) +
+                   " after only one of its two zero bytes");
+        return;
+      }
       if (left == 1) {
-        unsigned char last = static_cast<unsigned char>(bytes_[offset]);
-        if (last == 0)
-          damage(DamageKind::kMissingTerminator, offset,
-                 "missing packet terminator: the file ends at offset " + std::to_string(bytes_.size()) +
-                     " after only one of its two zero bytes");
-        else
-          damage(DamageKind::kTruncatedMessage, offset,
-                 "message " + std::to_string(number) + " at offset " + std::to_string(offset) +
-                     " is truncated in its message type: the file ends at offset " +
-                     std::to_string(bytes_.size()) + " after one byte " + hexByte(last) + "h");
+        readMessage(offset, number);  // cut short in its message type
         return;
       }
       uint16_t type = word(offset);
