@@ -163,15 +163,17 @@ std::string recordOf(const std::string& file, int record) {
   return file.substr(static_cast<size_t>(record - 1) * 128, 128);
 }
 
-int runInProcess(const std::vector<std::string>& arguments) {
+int runInProcess(const std::vector<std::string>& arguments, FileSystem* fileSystem) {
   resetProgramState();
   console.reset();
   activityLog.reset();
-  setFileSystem(nullptr);
+  setFileSystem(fileSystem);
   pausesTaken = 0;
   console.setPauseHandler([](int) { ++pausesTaken; });
   activityLog.setClock([] { return std::chrono::system_clock::time_point(std::chrono::seconds(1700000000)); });
-  return runTarsier(arguments);
+  int status = runTarsier(arguments);
+  setFileSystem(nullptr);
+  return status;
 }
 
 int runBinary(const std::vector<std::string>& arguments, std::string* out) {

@@ -34,7 +34,11 @@ class FaultyFile : public File {
       : real_(std::move(real)), path_(std::move(path)), owner_(owner) {}
 
   std::string readAt(int64_t offset, size_t size) override {
-    check(FileOperation::kRead);
+    if (owner_.plan().shortRead) {
+      if (owner_.shouldFail(FileOperation::kRead, path_)) return "";
+    } else {
+      check(FileOperation::kRead);
+    }
     return real_->readAt(offset, size);
   }
   void writeAt(int64_t offset, std::string_view bytes) override {

@@ -26,6 +26,9 @@ struct FaultPlan {
   size_t tornWriteBytes = 0;
   // When true, every matching operation from the n-th on fails.
   bool persistent = false;
+  // When true, a failing read returns no bytes instead of an error: the data
+  // ends early, as when the file shrinks under the reader.
+  bool shortRead = false;
 };
 
 class FaultyFileSystem : public FileSystem {

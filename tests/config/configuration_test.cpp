@@ -1,0 +1,289 @@
+// TARSIER.CFG as readConfigValue reads it, the seventeen settings of
+// loadSettings, and the configuration stage's failures in whole runs.
+#include "config/configuration.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/error_number.h"
+#include "common/failure.h"
+#include "common/program_state.h"
+#include "run/console.h"
+#include "support/board.h"
+#include "support/faulty_file_system.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+struct LookupCase {
+  std::string file;
+  std::string keyword;
+  std::string expected;
+  int length = -1;  // the length passed; the keyword's own length when -1
+};
+
+const LookupCase kLookupCases[] = {
+    // Setting lines: one separator of any kind, then the value.
+    {"SYSOP Jane Sysop\r\n", "SYSOP", "Jane Sysop"},
+    {"INTL=1\r\n", "INTL", "1"},
+    {"INTL 1\r\n", "INTL", "1"},
+    {"INTL:1\r\n", "INTL", "1"},
+    {"INTL\t1\r\n", "INTL", "1"},
+    {"SYSOPxJane\r\n", "SYSOP", "Jane"},
+    {"INTL  1\r\n", "INTL", " 1"},          // two blanks: the value begins with one
+    {"INTL yes\r\n", "INTL", "yes"},
+    // The keyword in any case; the value as written.
+    {"sysop jane SYSOP\r\n", "SYSOP", "jane SYSOP"},
+    {"SysOp X\r\n", "SYSOP", "X"},
+    {"aka1 2:280/1\r\n", "AKA1", "2:280/1"},
+    // Flag lines: the keyword alone gives "1", also before a trailing comment.
+    {"INTL\r\n", "INTL", "1"},
+    {"intl\r\n", "INTL", "1"},
+    {"INTL ;every message\r\n", "INTL", "1"},
+    {"INTL;x\r\n", "INTL", "1"},
+    {"INTL   ;x\r\n", "INTL", "1"},
+    // The keyword followed only by blanks, or by its separator, is empty.
+    {"INTL \r\n", "INTL", ""},
+    {"INTL    \r\n", "INTL", ""},
+    {"INTL=\r\n", "INTL", ""},
+    {"INTL=;x\r\n", "INTL", ""},
+    // Trailing comments go, with the blanks in front of them.
+    {"MSGBASE C:\\RBBS\\MAINM.DEF ;the board's messages\r\n", "MSGBASE", "C:\\RBBS\\MAINM.DEF"},
+    {"FLAVOR  OUT  ;x\r\n", "FLAVOR", " OUT"},
+    {"SYSOP Jane;Doe\r\n", "SYSOP", "Jane"},
+    // 25 characters at most, then the trailing blanks of those removed.
+    {"OUTBOUND C:\\FRONTDOOR\\OUTBOUND\\NETMAIL\r\n", "OUTBOUND", "C:\\FRONTDOOR\\OUTBOUND\\NET"},
+    {"SYSOP " + std::string(22, 'x') + "    tail\r\n", "SYSOP", std::string(22, 'x')},
+    {"SYSOP " + std::string(25, 'y') + "\r\n", "SYSOP", std::string(25, 'y')},
+    // Only blanks are trimmed; tabs and NULs stay.
+    {"SYSOP Jane\t\r\n", "SYSOP", "Jane\t"},
+    {"SYSOP Jane\0 \r\n"s, "SYSOP", "Jane\0"s},
+    {"SYSOP \x8E\x99 \r\n", "SYSOP", "\x8E\x99"},
+    // The first line from the top that begins with the keyword wins.
+    {"SYSOP One\r\nSYSOP Two\r\n", "SYSOP", "One"},
+    {"SYSOPNAME Jane\r\nSYSOP Two\r\n", "SYSOP", "AME Jane"},
+    {"INTL\r\nINTL 0\r\n", "INTL", "1"},
+    // Lines that match nothing.
+    {" SYSOP Jane\r\n", "SYSOP", ""},
+    {"\tSYSOP Jane\r\n", "SYSOP", ""},
+    {";SYSOP Jane\r\nSYSOP Two\r\n", "SYSOP", "Two"},
+    {"THE SYSOP Jane\r\n", "SYSOP", ""},
+    {"SYSO\r\n", "SYSOP", ""},
+    {"", "SYSOP", ""},
+    {"MSGBASE X\r\n", "SYSOP", ""},
+    // Short lines are passed over, judged before the comment is cut.
+    {"\r\n\r\nX\r\nSYSOP Jane\r\n", "SYSOP", "Jane"},
+    {"AB\r\n", "AB", ""},
+    {"AB;\r\n", "AB", "1"},
+    // Line ends: CR LF, CR alone, LF alone, Ctrl-Z, the end of the file.
+    {"FLAVOR HUT\rSYSOP Jane\r", "SYSOP", "Jane"},
+    {"FLAVOR HUT\nSYSOP Jane\n", "SYSOP", "Jane"},
+    {"FLAVOR HUT\n\rSYSOP Jane", "SYSOP", "Jane"},
+    {"SYSOP Jane", "SYSOP", "Jane"},
+    {"SYSOP Jane\x1A more", "SYSOP", "Jane"},
+    // Ctrl-Z ends the file.
+    {"FLAVOR HUT\r\n\x1ASYSOP Jane\r\n", "SYSOP", ""},
+    {"FLAVOR HUT\x1A\r\nSYSOP Jane\r\n", "SYSOP", ""},
+    {"\x1ASYSOP Jane\r\n", "SYSOP", ""},
+    // Long files, with line ends on either side of the reader's 4096-byte pieces.
+    {std::string(4094, ';') + "\r\nSYSOP Jane\r\n", "SYSOP", "Jane"},
+    {std::string(4095, ';') + "\r\nSYSOP Jane\r\n", "SYSOP", "Jane"},
+    {std::string(4095, ';') + "\rSYSOP Jane", "SYSOP", "Jane"},
+    {std::string(9000, ';') + "\nSYSOP " + std::string(30, 'z'), "SYSOP", std::string(25, 'z')},
+};
+
+std::string shown(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c < 0x7F) out += static_cast<char>(c);
+    else out += "\\x" + std::string(1, "0123456789ABCDEF"[c >> 4]) + "0123456789ABCDEF"[c & 15];
+  }
+  return "\"" + out + "\"";
+}
+
+class ConfigurationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetProgramState();
+    console.reset();
+  }
+  void TearDown() override { resetProgramState(); }
+
+  // Opens TARSIER.CFG as loadSettings does, for readConfigValue.
+  void openConfig(const std::string& bytes) {
+    board.writeFile("TARSIER.CFG", bytes);
+    fileSlots.configOrMessageBase = fileSystem().open("TARSIER.CFG", OpenMode::kReadOnly);
+  }
+
+  ScratchBoard board;
+};
+
+TEST_F(ConfigurationTest, ValueOfAKeyword) {
+  for (const LookupCase& c : kLookupCases) {
+    SCOPED_TRACE(shown(c.file) + " " + c.keyword);
+    openConfig(c.file);
+    int length = c.length >= 0 ? c.length : static_cast<int>(c.keyword.size());
+    EXPECT_EQ(shown(readConfigValue(c.keyword, static_cast<int16_t>(length))), shown(c.expected));
+  }
+}
+
+TEST_F(ConfigurationTest, EveryLookupReadsFromTheTop) {
+  openConfig("MSGBASE MAINM.DEF\r\nSYSOP Jane\r\n");
+  EXPECT_EQ(readConfigValue("SYSOP", 5), "Jane");
+  EXPECT_EQ(readConfigValue("MSGBASE", 7), "MAINM.DEF");
+  EXPECT_EQ(readConfigValue("SYSOP", 5), "Jane");
+}
+
+TEST_F(ConfigurationTest, LoadSettingsFillsEveryField) {
+  board.writeFile("TARSIER.CFG",
+                  "; Tarsier at the board\r\n"
+                  "INTL 1\r\n"
+                  "AKA9 9:9/9\r\n"
+                  "SYSOP Jane Sysop      ; the operator\r\n"
+                  "MSGBASE C:\\RBBS\\MAINM.DEF\r\n"
+                  "ELVISMODE 2.5\r\n"
+                  "EXPLETIVE Drat!\r\n"
+                  "ADDRESS 1:234/5.6\r\n"
+                  "FLAVOR OUT\r\n"
+                  "OUTBOUND C:\\OUT\r\n"
+                  "AKA1 2:280/1\r\nAKA2 3:3/2\r\nAKA3 4:4/3\r\nAKA4 5:5/4\r\n"
+                  "AKA5 6:6/5\r\nAKA6 7:7/6\r\nAKA7 8:8/7\r\nAKA8 9:8/8\r\n"
+                  "\x1A");
+  loadSettings();
+  EXPECT_EQ(settings.sysop, "Jane Sysop");
+  EXPECT_EQ(settings.msgBase, "C:\\RBBS\\MAINM.DEF");
+  EXPECT_EQ(settings.elvisMode, 2);
+  EXPECT_EQ(settings.expletive, "Drat!");
+  EXPECT_EQ(settings.address, "1:234/5.6");
+  EXPECT_EQ(settings.flavor, "OUT");
+  EXPECT_EQ(settings.outbound, "C:\\OUT");
+  const char* akas[] = {"2:280/1", "3:3/2", "4:4/3", "5:5/4", "6:6/5", "7:7/6", "8:8/7", "9:8/8", "9:9/9"};
+  for (size_t i = 0; i < settings.aka.size(); ++i) EXPECT_EQ(settings.aka[i], akas[i]) << "AKA" << i + 1;
+  EXPECT_EQ(settings.intl, 1);
+  EXPECT_FALSE(fileSlots.configOrMessageBase) << "TARSIER.CFG left open";
+  // The first status line, from column 1 in white on green.
+  EXPECT_EQ(console.rowText(23).substr(0, 62), "STATUS:  Initializing Tarsier configuration                   ");
+  EXPECT_EQ(console.cell(23, 1), (Cell{'S', Colour::kBrightWhite, Colour::kGreen}));
+}
+
+TEST_F(ConfigurationTest, EmptyFileLeavesEverythingEmpty) {
+  board.writeFile("TARSIER.CFG", "");
+  settings.sysop = "left over";
+  settings.intl = 5;
+  loadSettings();
+  EXPECT_EQ(settings.sysop, "");
+  EXPECT_EQ(settings.address, "");
+  EXPECT_EQ(settings.aka[8], "");
+  EXPECT_EQ(settings.elvisMode, 0);
+  EXPECT_EQ(settings.intl, 0);
+}
+
+TEST_F(ConfigurationTest, NumericSettings) {
+  struct NumberCase {
+    std::string line;
+    std::optional<int16_t> intl;  // nullopt: fails with overflow
+  };
+  const NumberCase cases[] = {
+      {"INTL", 1},          {"INTL ;on", 1},         {"INTL   ", 0},          {"INTL  1", 1},
+      {"INTL yes", 0},      {"INTL 1 2", 12},        {"INTL &H10", 16},      {"INTL 32767", 32767},
+      {"INTL -32768", -32768}, {"INTL 32768", std::nullopt}, {"INTL 1E5", std::nullopt},
+      {"INTL -32769", std::nullopt},
+  };
+  for (const NumberCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    resetProgramState();
+    board.writeFile("TARSIER.CFG", c.line + "\r\n");
+    if (c.intl) {
+      loadSettings();
+      EXPECT_EQ(settings.intl, *c.intl);
+      continue;
+    }
+    try {
+      loadSettings();
+      ADD_FAILURE() << "no overflow";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.errorNumber, ErrorNumber::kOverflow);
+    }
+  }
+}
+
+// Whole runs: what the log holds after the configuration stage failed.
+struct RunCase {
+  const char* what;
+  std::vector<std::string> config;  // no TARSIER.CFG when empty
+  std::vector<std::string> log;
+};
+
+// The log's stamps are local time; the runs' fixed clock reads as UTC here.
+class ConfigurationRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+};
+
+const std::string kStarted = "11-14-2023 22:13:20 Tarsier (0.57) Started";
+const std::string kAbnormal = "11-14-2023 22:13:20 Tarsier (0.57) Ended ABNORMALLY";
+
+TEST_F(ConfigurationRun, FailuresEndTheRunWithTheExpletiveReadSoFar) {
+  const RunCase cases[] = {
+      {"no configuration file",
+       {},
+       {kStarted, "...Tarsier's configuration file is not proper.", "ERROR!  Error was  53  on message ", kAbnormal}},
+      {"ELVISMODE overflows before EXPLETIVE is read",
+       {"EXPLETIVE Drat!", "ELVISMODE 40000", "MSGBASE MAINM.DEF"},
+       {kStarted, "...Tarsier's configuration file is not proper.", "ERROR!  Error was  6  on message ", kAbnormal}},
+      {"INTL overflows after EXPLETIVE is read",
+       {"EXPLETIVE Drat!", "INTL -1D9", "MSGBASE MAINM.DEF"},
+       {kStarted, "Drat!...Tarsier's configuration file is not proper.", "ERROR!  Error was  6  on message ",
+        kAbnormal}},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchBoard board;
+    if (!c.config.empty()) board.writeConfig(c.config);
+    MessageBaseBuilder().writeTo("MAINM.DEF");
+    EXPECT_EQ(runInProcess(), 0);
+    EXPECT_EQ(crlfLines(board.readFile("TARSIER.LOG")), c.log);
+    EXPECT_FALSE(fileSlots.configOrMessageBase);
+  }
+}
+
+// Input past the end (62): the end test saw data, the read found none, as
+// when the file shrinks under the reader. The stage ends quietly, keeping
+// what was read, and the run goes on with the checkpoint record.
+TEST_F(ConfigurationRun, FileEndingUnderTheReaderContinuesWithTheCheckpoint) {
+  ScratchBoard board;
+  board.writeStandardConfig({"INTL 1", "AKA1 2:280/1"});
+  MessageBaseBuilder().writeTo("MAINM.DEF");
+  // One read per lookup: SYSOP, MSGBASE, ELVISMODE, EXPLETIVE, ADDRESS, then
+  // FLAVOR finds the file empty.
+  FaultyFileSystem shrinking({.failAt = 6,
+                              .pathContains = "TARSIER.CFG",
+                              .counts = [](FileOperation operation) { return operation == FileOperation::kRead; },
+                              .persistent = true,
+                              .shortRead = true});
+  EXPECT_EQ(runInProcess({}, &shrinking), 0);
+  EXPECT_TRUE(shrinking.injected());
+  EXPECT_EQ(settings.sysop, "Jane Sysop");
+  EXPECT_EQ(settings.msgBase, "MAINM.DEF");
+  EXPECT_EQ(settings.expletive, "Drat!");
+  EXPECT_EQ(settings.address, "1:234/5");
+  EXPECT_EQ(settings.flavor, "");
+  EXPECT_EQ(settings.outbound, "");
+  EXPECT_EQ(settings.aka[0], "");
+  EXPECT_EQ(settings.intl, 0);
+  EXPECT_EQ(runState.lastFailure, 0) << "no report for 62";
+  EXPECT_EQ(crlfLines(board.readFile("TARSIER.LOG")),
+            (std::vector<std::string>{kStarted, "11-14-2023 22:13:20 Tarsier (0.57) Ended Normally"}));
+  EXPECT_FALSE(fileSlots.configOrMessageBase);
+}
+
+}  // namespace
