@@ -50,10 +50,12 @@ std::string joined(const std::string& directory, const std::string& name) {
 
 // The path with its last component replaced by the entry of its parent
 // directory that matches it in any case; the path itself when it exists as
-// built, or when nothing matches.
-std::string caseInsensitivePath(const std::string& path, bool wantDirectory) {
-  auto exists = [&](const std::string& candidate) {
-    return wantDirectory ? fileSystem().isDirectory(candidate) : fileSystem().isRegularFile(candidate);
+// built, or when nothing matches. Any kind of entry matches, as on the
+// board's own file system: a directory 01180001.out in the packet's place
+// is met as such (75), a file OUT.02e in the zone directory's place too (76).
+std::string caseInsensitivePath(const std::string& path) {
+  auto exists = [](const std::string& candidate) {
+    return fileSystem().isRegularFile(candidate) || fileSystem().isDirectory(candidate);
   };
   if (exists(path)) return path;
   std::string parent = parentOf(path);
@@ -68,7 +70,7 @@ std::string caseInsensitivePath(const std::string& path, bool wantDirectory) {
 
 std::string packetDirectory() {
   if (destinationAddress.zone == runState.mainZone) return settings.outbound;
-  return caseInsensitivePath(settings.outbound + "." + zoneSuffix(destinationAddress.zone), true);
+  return caseInsensitivePath(settings.outbound + "." + zoneSuffix(destinationAddress.zone));
 }
 
 std::string baseName() {
@@ -180,7 +182,7 @@ void writeNetmailPacket() {
   std::string msgidLine = buildMsgidLine(messageHeader.date, messageHeader.time);
   runState.exportedCount = add16(runState.exportedCount, 1);
   if (upperCase(messageHeader.fromName) == kSysopName) messageHeader.fromName = settings.sysop;
-  std::string path = caseInsensitivePath(packetFileName(), false);
+  std::string path = caseInsensitivePath(packetFileName());
   messageText = buildControlLines(msgidLine) + messageText;
   std::string message = packedMessageBytes();
   if (!fileSystem().isRegularFile(path)) {

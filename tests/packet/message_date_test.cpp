@@ -1,0 +1,96 @@
+// The message's date and time cut into parts, the month name, and the MSGID
+// serial taken from the time of day.
+#include "packet/message_date.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/program_state.h"
+
+namespace {
+
+struct SerialCase {
+  std::string time;
+  std::string hex;
+};
+
+const SerialCase kSerialCases[] = {
+    {"00:00:00", "368C1000"},  // 1 January 1999, 00:00
+    {"09:05   ", "368C8FBC"},  // blank seconds count as 0
+    {"12:34   ", "368CC0B8"},
+    {"12:34:56", "368CC0F0"},
+    {"23:59:59", "368D617F"},
+    {"12:34.56", "368CC0F0"},  // an exported message's time field
+    {"99:99:99", "369197C7"},  // the highest serial the field can give
+    {" 9: 5: 7", "368C8FC3"},  // a blank before a digit reads as the digit
+};
+
+TEST(BuildMsgidLine, SerialFromTheTimeOfDay) {
+  originAddressText = "1:280/1";
+  for (const SerialCase& c : kSerialCases) {
+    SCOPED_TRACE("time \"" + c.time + "\"");
+    EXPECT_EQ(buildMsgidLine("05-07-93", c.time), "\x01MSGID: 1:280/1 " + c.hex + "\r");
+  }
+}
+
+TEST(BuildMsgidLine, DatePlaysNoPart) {
+  originAddressText = "1:280/1";
+  std::string line = buildMsgidLine("12-31-93", "09:05   ");
+  EXPECT_EQ(line, "\x01MSGID: 1:280/1 368C8FBC\r");
+  EXPECT_EQ(buildMsgidLine("01-01-94", "09:05   "), line);
+  EXPECT_EQ(buildMsgidLine("        ", "09:05   "), line);
+}
+
+TEST(BuildMsgidLine, OriginTextAsHeldWithItsPoint) {
+  originAddressText = "2:280/1.3";
+  EXPECT_EQ(buildMsgidLine("05-07-93", "00:00:00"), "\x01MSGID: 2:280/1.3 368C1000\r");
+}
+
+TEST(SplitMessageDate, PartsByPosition) {
+  resetProgramState();
+  messageHeader.date = "05-07-93";
+  messageHeader.time = "14:22   ";
+  splitMessageDate();
+  EXPECT_EQ(messageDate.month, "05");
+  EXPECT_EQ(messageDate.day, "07");
+  EXPECT_EQ(messageDate.year, "93");
+  EXPECT_EQ(messageDate.hour, "14");
+  EXPECT_EQ(messageDate.minute, "22");
+  EXPECT_EQ(messageDate.second, "  ");
+  EXPECT_EQ(messageDate.monthName, "MAY");
+}
+
+TEST(SplitMessageDate, EveryMonthName) {
+  const char* const kNames[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+  for (int month = 1; month <= 12; ++month) {
+    std::string characters = (month < 10 ? "0" : "") + std::to_string(month);
+    messageHeader.date = characters + "-01-93";
+    splitMessageDate();
+    EXPECT_EQ(messageDate.monthName, kNames[month - 1]) << characters;
+  }
+}
+
+// Month characters that name no month get the same three-letter name in
+// every message, never the name left by the message before.
+TEST(SplitMessageDate, UnknownMonthGetsItsOwnNameNeverThePreviousOne) {
+  resetProgramState();
+  messageHeader.time = "12:34:56";
+  messageHeader.date = "13-07-93";  // the first message of the run
+  splitMessageDate();
+  EXPECT_EQ(messageDate.monthName, kUnknownMonthName);
+  EXPECT_EQ(kUnknownMonthName.size(), 3u);  // the date string keeps its 19 characters
+  for (const char* date : {"13-07-93", "00-07-93", "  -07-93", " 5-07-93", "5--07-93", "1A-07-93"}) {
+    SCOPED_TRACE(date);
+    messageHeader.date = "12-07-93";
+    splitMessageDate();
+    ASSERT_EQ(messageDate.monthName, "DEC");
+    messageHeader.date = date;
+    splitMessageDate();
+    EXPECT_EQ(messageDate.monthName, kUnknownMonthName);
+    EXPECT_EQ(messageDate.day, std::string(date).substr(3, 2));
+  }
+}
+
+}  // namespace

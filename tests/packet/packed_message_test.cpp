@@ -1,0 +1,126 @@
+// The packed message of one netmail, its control lines, its attribute word
+// and its line in the activity log.
+#include "packet/packed_message.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/program_state.h"
+#include "packet/message_setup.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+constexpr const char* kMsgid = "\x01MSGID: x\r";
+
+struct ControlCase {
+  const char* name;
+  std::string origin;
+  std::string destination;
+  int16_t intl;
+  std::string after;  // the block after the MSGID line
+};
+
+const ControlCase kControlCases[] = {
+    {"same zone: MSGID only", "2:280/1", "2:280/7", 0, ""},
+    {"other zone: INTL", "1:280/1", "2:280/7", 0, "\x01INTL 2:280/7 1:280/1\r"},
+    {"INTL 1 forces INTL", "1:280/1", "1:280/7", 1, "\x01INTL 1:280/7 1:280/1\r"},
+    {"INTL other than 1 does not", "1:280/1", "1:280/7", 2, ""},
+    {"points: FMPT, TOPT", "1:280/1.5", "1:280/7.3", 0, "\x01" "FMPT 5\r\x01TOPT 3\r"},
+    {"points with INTL 1", "1:280/1.5", "1:280/7.3", 1, "\x01INTL 1:280/7 1:280/1\r\x01" "FMPT 5\r\x01TOPT 3\r"},
+    {"origin point only", "2:280/1.12", "2:280/7", 0, "\x01" "FMPT 12\r"},
+    {"destination point only, other zone", "1:280/1", "2:280/7.300", 0, "\x01INTL 2:280/7 1:280/1\r\x01TOPT 300\r"},
+    {"text after the address kept", "1:280/1", "2:280/7 John", 0, "\x01INTL 2:280/7 John 1:280/1\r"},
+    {"domain after a point cut", "1:280/1", "2:280/7.1@fidonet", 0, "\x01INTL 2:280/7 1:280/1\r\x01TOPT 1\r"},
+    {"domain without a point kept", "1:280/1", "2:280/7@fidonet", 0, "\x01INTL 2:280/7@fidonet 1:280/1\r"},
+    {"leading blank of the origin kept", " 1:280/1", "2:280/7", 0, "\x01INTL 2:280/7  1:280/1\r"},
+    {"zone 02 is zone 2", "02:280/1", "2:280/7", 0, ""},
+};
+
+TEST(BuildControlLines, Table) {
+  for (const ControlCase& c : kControlCases) {
+    SCOPED_TRACE(c.name);
+    setUpBoardSettings();
+    settings.intl = c.intl;
+    TestMessage message;
+    message.origin = c.origin;
+    message.destination = c.destination;
+    setUpMessage(message);
+    EXPECT_EQ(buildControlLines(kMsgid), kMsgid + c.after);
+  }
+}
+
+// 1:234/5 to 1:280/7, 05-07-93 12:34:56, John Caller to Jane Sysop.
+const std::string kPlainMessage =
+    bytes({0x02, 0x00,    // message type 2
+           0x05, 0x00,    // origin node 5
+           0x07, 0x00,    // destination node 7
+           0xEA, 0x00,    // origin net 234
+           0x18, 0x01,    // destination net 280
+           0x00, 0x00,    // attribute
+           0x00, 0x00}) + // cost
+    "07 MAY 93  12:34:56"s + zeros(1) +
+    "Jane Sysop"s + zeros(1) +
+    "John Caller"s + zeros(1) +
+    "Netmail"s + zeros(1) +
+    "\x01MSGID: 1:234/5 368CC0F0\r"s + "Hello there.\r"s + "---Tarsier .57"s + zeros(1);
+
+TEST(PackedMessageBytes, LiteralBytesOfAPlainMessage) {
+  setUpBoardSettings();
+  setUpMessage(TestMessage{});
+  messageText = buildControlLines(buildMsgidLine(messageHeader.date, messageHeader.time)) + messageText;
+  EXPECT_EQ(packedMessageBytes(), kPlainMessage + zeros(2));
+}
+
+TEST(PackedMessageBytes, LiteralBytesOfAPrivateMessageBetweenPointsOfTwoZones) {
+  setUpBoardSettings();
+  TestMessage message;
+  message.origin = "2:280/1.5";
+  message.destination = "1:234/56.7";
+  message.status = "*";
+  message.fromName = "sysop";  // re-cased here; only writeNetmailPacket replaces it
+  message.toName = "A";
+  message.date = "12-31-99";
+  message.time = "09:05   ";
+  message.text = "Line one\rno CR at the end";
+  setUpMessage(message);
+  messageText = buildControlLines(buildMsgidLine(messageHeader.date, messageHeader.time)) + messageText;
+  const std::string expected =
+      bytes({0x02, 0x00, 0x01, 0x00, 0x38, 0x00, 0x18, 0x01, 0xEA, 0x00, 0x01, 0x00, 0x00, 0x00}) +
+      "31 DEC 99  09:05   "s + zeros(1) + "A"s + zeros(1) + "Sysop"s + zeros(1) + "Netmail"s + zeros(1) +
+      "\x01MSGID: 2:280/1.5 368C8FBC\r"s + "\x01INTL 1:234/56 2:280/1\r"s + "\x01" "FMPT 5\r"s + "\x01TOPT 7\r"s +
+      "Line one\rno CR at the end---Tarsier .57"s + zeros(3);
+  EXPECT_EQ(packedMessageBytes(), expected);
+}
+
+TEST(PackedMessageBytes, DateFieldIsTwentyBytesAlsoForAnUnknownMonth) {
+  setUpBoardSettings();
+  TestMessage message;
+  message.date = "13-07-93";
+  setUpMessage(message);
+  std::string packed = packedMessageBytes();
+  EXPECT_EQ(packed.substr(14, 20), "07 " + std::string(kUnknownMonthName) + " 93  12:34:56" + zeros(1));
+}
+
+TEST(SetMessageAttribute, PrivateOnlyForAStar) {
+  for (const auto& [status, attribute] : {std::pair{"*", 1}, {" ", 0}, {"P", 0}, {"-", 0}, {"\xE1", 0}, {"", 0}}) {
+    SCOPED_TRACE(status);
+    messageHeader.status = status;
+    messageAttribute = 7;
+    setMessageAttribute();
+    EXPECT_EQ(messageAttribute, attribute);
+  }
+}
+
+TEST(ExportLogLine, OriginInFullDestinationAsStored) {
+  setUpBoardSettings();
+  TestMessage message;
+  message.origin = "2:280/1.5";
+  message.destination = "1:234/56.7";
+  setUpMessage(message);
+  EXPECT_EQ(exportLogLine(), "  From:  John Caller @ 2:280/1.5 To:  Jane Sysop @ 1:234/56.7               ");
+}
+
+}  // namespace

@@ -1,0 +1,370 @@
+// The packet file of a message: its name and place in the outbound, its
+// header, the create and append paths, and a failed write leaving the
+// packet as it was.
+#include "packet/packet_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/error_number.h"
+#include "common/failure.h"
+#include "common/program_state.h"
+#include "packet/message_setup.h"
+#include "run/activity_log.h"
+#include "run/console.h"
+#include "support/board.h"
+#include "support/faulty_file_system.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+TEST(ZoneSuffix, UpperCaseHexPaddedToThreeDigits) {
+  const struct {
+    int16_t zone;
+    const char* suffix;
+  } kCases[] = {{1, "001"},    {2, "002"},     {15, "00F"},     {46, "02E"},    {255, "0FF"},
+                {300, "12C"},  {4096, "1000"}, {0, "000"},      {-1, "FFFF"},   {-32768, "8000"}};
+  for (const auto& c : kCases) EXPECT_EQ(zoneSuffix(c.zone), c.suffix) << c.zone;
+}
+
+TEST(PacketFileName, MainZoneInOutboundOtherZonesInZoneDirectories) {
+  const struct {
+    std::string destination;
+    std::string flavor;
+    std::string name;
+  } kCases[] = {
+      {"1:280/1", "OUT", "OUT/01180001.OUT"},
+      {"2:280/1", "OUT", "OUT.002/01180001.OUT"},
+      {"46:1/32767", "OUT", "OUT.02E/00017FFF.OUT"},
+      {"1:234/56.7", "cut", "OUT/00EA0038.cut"},  // the flavor exactly as configured
+      {"4096:0/0", "Hld", "OUT.1000/00000000.Hld"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.destination);
+    setUpBoardSettings();
+    settings.flavor = c.flavor;
+    TestMessage message;
+    message.destination = c.destination;
+    message.origin = "3:10/1";  // an AKA's zone never decides the directory
+    setUpMessage(message);
+    EXPECT_EQ(packetFileName(), c.name);
+  }
+}
+
+// 1:234/5 to 1:280/7, 05-07-93 12:34:56: the header, then the packed
+// message, then the terminator.
+const std::string kPlainHeader = bytes({0x05, 0x00,    // origin node 5
+                                        0x07, 0x00,    // destination node 7
+                                        0x5D, 0x00,    // year 93
+                                        0x05, 0x00,    // month 5
+                                        0x07, 0x00,    // day 7
+                                        0x0C, 0x00,    // hour 12
+                                        0x22, 0x00,    // minute 34
+                                        0x38, 0x00,    // second 56
+                                        0x00, 0x00,    // baud
+                                        0x02, 0x00,    // packet type 2
+                                        0xEA, 0x00,    // origin net 234
+                                        0x18, 0x01,    // destination net 280
+                                        0xD2, 0x00}) + // product code, serial number
+                                 zeros(8) +            // password
+                                 bytes({0x01, 0x00,    // origin zone 1
+                                        0x01, 0x00}) + // destination zone 1
+                                 zeros(20);
+
+const std::string kPlainMessage =
+    bytes({0x02, 0x00, 0x05, 0x00, 0x07, 0x00, 0xEA, 0x00, 0x18, 0x01, 0x00, 0x00, 0x00, 0x00}) +
+    "07 MAY 93  12:34:56"s + zeros(1) + "Jane Sysop"s + zeros(1) + "John Caller"s + zeros(1) + "Netmail"s +
+    zeros(1) + "\x01MSGID: 1:234/5 368CC0F0\r"s + "Hello there.\r"s + "---Tarsier .57"s + zeros(1);
+
+constexpr const char* kPlainPacket = "OUT/01180007.OUT";
+
+// A board directory with OUT, the settings of a board at 1:234/5 and an
+// open activity log, for driving writeNetmailPacket directly.
+class PacketFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    console.reset();
+    activityLog.reset();
+    setUpBoardSettings();
+    board.makeDirectory("OUT");
+    activityLog.open();
+  }
+  void TearDown() override {
+    setFileSystem(nullptr);
+    fileSlots = {};
+  }
+
+  // The message written as the export loop would, the handler's closing of
+  // the packet file included. Returns the failure's number, 0 when none.
+  int write(const TestMessage& message = {}) {
+    setUpMessage(message);
+    try {
+      writeNetmailPacket();
+      return 0;
+    } catch (const Failure& failure) {
+      if (auto packet = std::move(fileSlots.packetOrLetter)) packet->close();
+      return failure.errorNumber;
+    }
+  }
+
+  std::vector<std::string> logLines() {
+    activityLog.flush();
+    return crlfLines(board.readFile("TARSIER.LOG"));
+  }
+
+  ScratchBoard board;
+};
+
+TEST(PacketHeaderBytes, LiteralBytes) {
+  setUpBoardSettings();
+  setUpMessage(TestMessage{});
+  EXPECT_EQ(packetHeaderBytes(), kPlainHeader);
+}
+
+TEST(PacketHeaderBytes, OtherZonesDateAndBlankSeconds) {
+  setUpBoardSettings();
+  TestMessage message;
+  message.origin = "2:280/1.5";
+  message.destination = "300:32767/0";
+  message.date = "12-31-08";
+  message.time = "14:22   ";
+  setUpMessage(message);
+  EXPECT_EQ(packetHeaderBytes(), bytes({0x01, 0x00, 0x00, 0x00, 0x08, 0x00, 0x0C, 0x00, 0x1F, 0x00, 0x0E, 0x00,
+                                        0x16, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x18, 0x01, 0xFF, 0x7F,
+                                        0xD2, 0x00}) +
+                                     zeros(8) + bytes({0x02, 0x00, 0x2C, 0x01}) + zeros(20));
+}
+
+TEST_F(PacketFile, NewPacketByteForByte) {
+  EXPECT_EQ(write(), 0);
+  EXPECT_EQ(board.readFile(kPlainPacket), kPlainHeader + kPlainMessage + zeros(2));
+  EXPECT_EQ(runState.exportedCount, 1);
+  std::vector<std::string> log = logLines();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0], "  From:  John Caller @ 1:234/5 To:  Jane Sysop @ 1:280/7                  ");
+}
+
+TEST_F(PacketFile, AppendWritesTheSameMessageBytesAsCreate) {
+  // Any existing file is continued over its last two bytes.
+  const std::string existing = "some other packet's bytes"s + zeros(2);
+  board.writeFile(kPlainPacket, existing);
+  EXPECT_EQ(write(), 0);
+  EXPECT_EQ(board.readFile(kPlainPacket), existing.substr(0, existing.size() - 2) + kPlainMessage + zeros(2));
+}
+
+TEST_F(PacketFile, TwoMessagesForOneNode) {
+  TestMessage second;
+  second.origin = "1:234/5.2";
+  second.fromName = "ALICE";
+  second.date = "06-08-94";  // the header keeps the first message's date
+  second.text = "Second.\r";
+  EXPECT_EQ(write(), 0);
+  EXPECT_EQ(write(second), 0);
+  std::string packet = board.readFile(kPlainPacket);
+  const std::string first = kPlainHeader + kPlainMessage;
+  ASSERT_GT(packet.size(), first.size());
+  EXPECT_EQ(packet.substr(0, first.size()), first);
+  std::string secondMessage = packet.substr(first.size());
+  EXPECT_EQ(secondMessage.substr(0, 2), bytes({0x02, 0x00}));
+  EXPECT_EQ(secondMessage.substr(14, 20), "08 JUN 94  12:34:56"s + zeros(1));
+  const std::string tail = "\x01MSGID: 1:234/5.2 368CC0F0\r\x01" "FMPT 2\rSecond.\r---Tarsier .57"s + zeros(3);
+  ASSERT_GE(secondMessage.size(), tail.size());
+  EXPECT_EQ(secondMessage.substr(secondMessage.size() - tail.size()), tail);
+  EXPECT_EQ(runState.exportedCount, 2);
+}
+
+TEST_F(PacketFile, ExistingFileTooShortToContinueIs63AndUnchanged) {
+  for (const std::string& existing : {""s, zeros(1), "\x1A"s}) {
+    SCOPED_TRACE(existing.size());
+    board.writeFile(kPlainPacket, existing);
+    EXPECT_EQ(write(), ErrorNumber::kBadRecordNumber);
+    EXPECT_EQ(board.readFile(kPlainPacket), existing);
+    EXPECT_FALSE(fileSlots.packetOrLetter);
+  }
+  // The next message for another node is not affected.
+  TestMessage other;
+  other.destination = "1:280/8";
+  EXPECT_EQ(write(other), 0);
+  EXPECT_TRUE(board.exists("OUT/01180008.OUT"));
+}
+
+TEST_F(PacketFile, CtrlZInAnExistingPacketIsData) {
+  const std::string existing = kPlainHeader + "\x1A\x1A" + kPlainMessage + "\x1A" + zeros(1) + "\x1A\x1A"s;
+  board.writeFile(kPlainPacket, existing);
+  EXPECT_EQ(write(), 0);
+  EXPECT_EQ(board.readFile(kPlainPacket), existing.substr(0, existing.size() - 2) + kPlainMessage + zeros(2));
+}
+
+TEST_F(PacketFile, SysopInAnyCaseBecomesTheSysopSetting) {
+  for (const char* writer : {"SYSOP", "sysop", "SySoP"}) {
+    SCOPED_TRACE(writer);
+    TestMessage message;
+    message.fromName = writer;
+    message.toName = "ALICE";
+    EXPECT_EQ(write(message), 0);
+    EXPECT_EQ(messageHeader.fromName, "Grand Operator");
+    std::string packet = board.readFile(kPlainPacket);
+    EXPECT_NE(packet.find("\0Alice\0Grand Operator\0Netmail\0"s), std::string::npos);
+    EXPECT_EQ(logLines().back(), "  From:  Grand Operator @ 1:234/5 To:  Alice @ 1:280/7                  ");
+  }
+  TestMessage notQuite;
+  notQuite.fromName = "SYSOP2";
+  EXPECT_EQ(write(notQuite), 0);
+  EXPECT_EQ(messageHeader.fromName, "Sysop2");
+}
+
+TEST_F(PacketFile, MissingZoneDirectoryIs76) {
+  TestMessage message;
+  message.destination = "2:280/7";
+  message.origin = "1:234/5";
+  EXPECT_EQ(write(message), ErrorNumber::kPathNotFound);
+  EXPECT_FALSE(board.exists("OUT.002"));
+  EXPECT_EQ(runState.exportedCount, 1);  // counted before anything is written
+  EXPECT_TRUE(logLines().empty());
+}
+
+TEST_F(PacketFile, ZoneDirectoryAndPacketLookedUpInAnyCase) {
+  TestMessage toZone46;
+  toZone46.destination = "46:280/7";
+  // A zone directory in lower case, as mailers on Linux read them.
+  board.makeDirectory("OUT.02e");
+  EXPECT_EQ(write(toZone46), 0);
+  EXPECT_TRUE(board.exists("OUT.02e/01180007.OUT"));
+  EXPECT_FALSE(board.exists("OUT.02E"));
+
+  // An existing packet in lower case is continued, not created anew.
+  const std::string existing = "lower"s + zeros(2);
+  board.writeFile("OUT/01180007.out", existing);
+  EXPECT_EQ(write(), 0);
+  EXPECT_FALSE(board.exists(kPlainPacket));
+  EXPECT_EQ(board.readFile("OUT/01180007.out"), "lower"s + kPlainMessage + zeros(2));
+}
+
+TEST_F(PacketFile, ExactNameWinsOverOtherCases) {
+  board.makeDirectory("OUT.02e");
+  board.makeDirectory("OUT.02E");
+  board.makeDirectory("out.02E");
+  board.writeFile("OUT/01180007.out", "lower"s + zeros(2));
+  board.writeFile("OUT/01180007.OUT", "exact"s + zeros(2));
+  board.writeFile("OUT/01180007.Out", "mixed"s + zeros(2));
+  EXPECT_EQ(write(), 0);
+  EXPECT_EQ(board.readFile("OUT/01180007.OUT"), "exact"s + kPlainMessage + zeros(2));
+  EXPECT_EQ(board.readFile("OUT/01180007.out"), "lower"s + zeros(2));
+  EXPECT_EQ(board.readFile("OUT/01180007.Out"), "mixed"s + zeros(2));
+  TestMessage toZone46;
+  toZone46.destination = "46:280/7";
+  EXPECT_EQ(write(toZone46), 0);
+  EXPECT_TRUE(board.exists("OUT.02E/01180007.OUT"));
+  EXPECT_FALSE(board.exists("OUT.02e/01180007.OUT"));
+  EXPECT_FALSE(board.exists("out.02E/01180007.OUT"));
+}
+
+TEST_F(PacketFile, NewPacketGetsTheBuiltNameBesideOtherCases) {
+  board.writeFile("OUT/01180008.out", "another node"s + zeros(2));
+  board.makeDirectory("OUT/01180007.OUT.d");  // a near name is no match
+  EXPECT_EQ(write(), 0);
+  EXPECT_EQ(board.readFile(kPlainPacket), kPlainHeader + kPlainMessage + zeros(2));
+}
+
+TEST_F(PacketFile, DirectoryInThePacketsPlaceIsNoPacket) {
+  board.makeDirectory("OUT/01180007.out");
+  EXPECT_EQ(write(), ErrorNumber::kPathFileAccessError);
+  EXPECT_FALSE(board.exists(kPlainPacket));
+}
+
+// A failure at any operation on the packet file, plain or with a torn write,
+// on the create and on the append path: afterwards the packet is exactly as
+// before, and the next message for the node writes a valid packet.
+TEST_F(PacketFile, FailedWriteLeavesThePacketAsItWas) {
+  const std::string existing = kPlainHeader + kPlainMessage + zeros(2);
+  struct Path {
+    const char* name;
+    bool existing;
+  };
+  struct Fault {
+    const char* name;
+    int platformError;
+    size_t tornWriteBytes;
+  };
+  const Fault kFaults[] = {{"disk full", ENOSPC, 0}, {"torn write", ENOSPC, 7}, {"device error", EIO, 60}};
+  for (const Path& path : {Path{"create", false}, Path{"append", true}}) {
+    for (const Fault& fault : kFaults) {
+      int injectedCases = 0;
+      for (int failAt = 1;; ++failAt) {
+        SCOPED_TRACE(std::string(path.name) + ", " + fault.name + ", packet operation " + std::to_string(failAt));
+        std::remove(kPlainPacket);
+        if (path.existing) board.writeFile(kPlainPacket, existing);
+        FaultPlan plan;
+        plan.failAt = failAt;
+        plan.platformError = fault.platformError;
+        plan.tornWriteBytes = fault.tornWriteBytes;
+        plan.pathContains = "01180007";
+        size_t logSize = logLines().size();
+        FaultyFileSystem faulty(plan);
+        setFileSystem(&faulty);
+        int failure = write();
+        setFileSystem(nullptr);
+        if (!faulty.injected()) {
+          EXPECT_EQ(failure, 0);
+          break;
+        }
+        ++injectedCases;
+        EXPECT_NE(failure, 0);
+        if (path.existing) {
+          EXPECT_EQ(board.readFile(kPlainPacket), existing);
+        } else {
+          EXPECT_FALSE(board.exists(kPlainPacket));
+        }
+        EXPECT_EQ(logLines().size(), logSize);  // no "From:" line for a failed message
+        EXPECT_EQ(write(), 0);
+        std::string after = path.existing ? existing.substr(0, existing.size() - 2) + kPlainMessage + zeros(2)
+                                          : kPlainHeader + kPlainMessage + zeros(2);
+        EXPECT_EQ(board.readFile(kPlainPacket), after);
+      }
+      // Create: open, the header's two writes, the message, sync, close.
+      // Append: open, size, read of the terminator, the message, sync, close.
+      EXPECT_GE(injectedCases, 6) << path.name << ", " << fault.name;
+    }
+  }
+}
+
+// The same through a whole run: the failed message is reported, marked and
+// skipped; the next one goes into the packet as if nothing had happened.
+TEST(PacketWriteRun, MissingZoneDirectoryIsReportedAndTheMessageMarked) {
+  ScratchBoard board;
+  board.writeStandardConfig({"AKA1 2:280/1"});
+  BoardMessage toZone2, toZone1;
+  toZone2.subject = "2:280/7";
+  toZone1.subject = "1:280/7";
+  MessageBaseBuilder().add(toZone2).add(toZone1).writeTo("MAINM.DEF");
+  EXPECT_EQ(runInProcess(), 0);
+  std::vector<std::string> log = crlfLines(board.readFile("TARSIER.LOG"));
+  std::string text;
+  for (const std::string& line : log) text += line + "\n";
+  EXPECT_NE(text.find("Drat!...Tarsier choked while trying to write netmail packet.\n"
+                      "Does the outbound directory exist for this message???\n"
+                      "Tarsier attempted to mark message as sent and to continue.\n"
+                      "ERROR!  Error was  76  on message number 1"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("@ 2:280/7"), std::string::npos);
+  EXPECT_NE(text.find("  From:  John Caller @ 1:234/5 To:  Jane Sysop @ 1:280/7"), std::string::npos);
+  EXPECT_NE(text.find("Ended Normally"), std::string::npos);
+  std::string packet = board.readFile(kPlainPacket);
+  ASSERT_GE(packet.size(), 61u);
+  EXPECT_EQ(packet.substr(packet.size() - 3), zeros(3));
+
+  // Both messages were marked: a second run exports nothing.
+  EXPECT_EQ(runInProcess(), 0);
+  std::string again = board.readFile("TARSIER.LOG").substr(text.size() + log.size());
+  EXPECT_EQ(again.find("From:"), std::string::npos) << again;
+  EXPECT_EQ(again.find("Drat!"), std::string::npos) << again;
+  EXPECT_EQ(board.readFile(kPlainPacket), packet);
+}
+
+}  // namespace
