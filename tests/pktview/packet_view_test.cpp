@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "pktview/packet_report.h"
 #include "pktview/packet_viewer.h"
 #include "support/board.h"
+#include "support/tools.h"
 
 namespace {
 
@@ -251,6 +253,39 @@ TEST(ReadPacket, TypeTwoPlusHeaderFromAnotherWriter) {
   EXPECT_EQ(packet.header.capabilityWord, 1);
   ASSERT_EQ(packet.messages.size(), 1u);
   EXPECT_EQ(packet.messages[0].toName, "Bob");
+}
+
+// A packet from a real writer of another make: CrashMail's crashwrite makes a
+// type 2+ packet from a point, with FMPT, INTL and MSGID lines.
+TEST(ReadPacket, PacketFromCrashWrite) {
+  REQUIRE_TOOL("crashwrite");
+  ScratchBoard board;
+  board.makeDirectory("OUT");
+  board.writeFile("TEXT.TXT", "Hello from elsewhere.\nSecond line.\n");
+  ASSERT_EQ(runTool({"crashwrite", "DIR", board.path() + "/OUT", "FROMNAME", "Alice Remote", "FROMADDR", "2:280/9.3",
+                     "TONAME", "Bob Local", "TOADDR", "1:234/5", "SUBJECT", "Test subject", "TEXT",
+                     board.path() + "/TEXT.TXT", "PASSWORD", "SECRET"}),
+            0);
+  std::vector<std::string> files = fileSystem().listDirectory("OUT");
+  ASSERT_EQ(files.size(), 1u);
+  PacketView packet = readPacketFile("OUT/" + files[0]);
+  ASSERT_TRUE(packet.valid) << packet.damage;
+  EXPECT_EQ(packet.header.origZone, 2);
+  EXPECT_EQ(packet.header.origNet, 280);
+  EXPECT_EQ(packet.header.origNode, 9);
+  EXPECT_EQ(packet.header.destZone, 1);
+  EXPECT_EQ(packet.header.destNet, 234);
+  EXPECT_EQ(packet.header.destNode, 5);
+  EXPECT_TRUE(packet.header.hasPassword());
+  EXPECT_EQ(packet.header.capabilityWord & 1, 1);
+  ASSERT_EQ(packet.messages.size(), 1u);
+  const MessageView& m = packet.messages[0];
+  EXPECT_EQ(m.toName, "Bob Local");
+  EXPECT_EQ(m.fromName, "Alice Remote");
+  EXPECT_EQ(m.subject, "Test subject");
+  EXPECT_NE(std::find(m.kludges.begin(), m.kludges.end(), "INTL 1:234/5 2:280/9"), m.kludges.end());
+  EXPECT_NE(std::find(m.kludges.begin(), m.kludges.end(), "FMPT 3"), m.kludges.end());
+  EXPECT_EQ(m.textLines, (std::vector<std::string>{"Hello from elsewhere.", "Second line."}));
 }
 
 // A packet that tarsier itself wrote, two messages for one node and one for
