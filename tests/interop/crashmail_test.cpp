@@ -1,0 +1,207 @@
+// The packets Tarsier writes, read by a real FidoNet tosser. A board with
+// several netmails is exported by the tarsier program; CrashMail then tosses
+// every packet of the outbound into a *.msg netmail area of a system whose
+// own addresses are the messages' destinations, so every message is "for
+// us" and nothing needs routing. What CrashMail stored must be what the
+// board's messages meant: names, subject, date, both addresses with zone and
+// point, the private bit, the control lines and every line of the text. A
+// message CrashMail cannot place lands in its bad area, a packet it cannot
+// read in its inbound as *.bad; both must stay empty.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/board.h"
+#include "support/crashmail.h"
+#include "support/tools.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Address {
+  uint16_t zone, net, node, point;
+  bool operator==(const Address&) const = default;
+};
+
+std::string nodeText(const Address& a) {
+  return std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" + std::to_string(a.node);
+}
+
+std::string pointText(const Address& a) { return nodeText(a) + "." + std::to_string(a.point); }
+
+std::ostream& operator<<(std::ostream& out, const Address& a) { return out << pointText(a); }
+
+// One netmail: as the caller left it on the board, then as the tosser must
+// read it.
+struct Netmail {
+  BoardMessage posted;
+  std::string packet;  // the packet file it travels in, under the board directory
+  std::string fromName;
+  std::string toName;
+  std::string dateTime;  // the packed message's date string
+  Address origin;
+  Address destination;
+  std::vector<std::string> kludges;  // in order, without the byte 1
+};
+
+BoardMessage posted(const std::string& status, const std::string& fromName, const std::string& toName,
+                    const std::string& destination, const std::string& date, const std::string& time,
+                    const std::vector<std::string>& lines) {
+  BoardMessage m;
+  m.status = status;
+  m.fromName = fromName;
+  m.toName = toName;
+  m.subject = destination;
+  m.date = date;
+  m.time = time;
+  m.lines = lines;
+  return m;
+}
+
+const std::string kLongLine(100, 'x');
+
+// Exports the netmails from a board with the given TARSIER.CFG and zone
+// directories, tosses every packet with CrashMail, and checks each message
+// as CrashMail stored it against what was meant.
+void exportAndToss(const std::vector<std::string>& config, const std::vector<std::string>& zoneDirectories,
+                   const std::vector<Netmail>& netmails) {
+  ScratchBoard board;
+  board.writeConfig(config);
+  board.makeDirectory("OUT");
+  for (const std::string& directory : zoneDirectories) board.makeDirectory(directory);
+  MessageBaseBuilder base;
+  for (const Netmail& netmail : netmails) base.add(netmail.posted);
+  base.writeTo("MAINM.DEF");
+
+  std::string console;
+  ASSERT_EQ(runBinary({}, &console), 0) << console;
+
+  // The packets, each with the messages meant to travel in it, in board order.
+  std::map<std::string, std::vector<const Netmail*>> packets;
+  for (const Netmail& netmail : netmails) packets[netmail.packet].push_back(&netmail);
+  std::vector<std::string> written;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator("OUT"))
+    if (entry.is_regular_file()) written.push_back(entry.path().string());
+  for (const std::string& directory : zoneDirectories)
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(directory))
+      if (entry.is_regular_file()) written.push_back(entry.path().string());
+  std::vector<std::string> expected;
+  for (const auto& [packet, messages] : packets) expected.push_back(packet);
+  std::sort(written.begin(), written.end());
+  ASSERT_EQ(written, expected) << board.readFile("TARSIER.LOG");
+
+  // The tosser's own addresses: every destination, and the node of every
+  // point among them, since a packet header has no point and a packet for a
+  // point is addressed to its node.
+  std::vector<std::string> ownAddresses;
+  auto addOwn = [&](const std::string& address) {
+    if (std::find(ownAddresses.begin(), ownAddresses.end(), address) == ownAddresses.end())
+      ownAddresses.push_back(address);
+  };
+  for (const Netmail& netmail : netmails) {
+    addOwn(pointText(netmail.destination));
+    addOwn(nodeText(netmail.destination));
+  }
+  // One system tosses without security checks and stores what it read; the
+  // other refuses a packet whose header is not addressed to it.
+  CrashMail tosser("TOSSER", ownAddresses);
+  CrashMail gatekeeper("GATEKEEPER", ownAddresses, PacketChecks::kDestination);
+
+  for (const auto& [packet, meant] : packets) {
+    SCOPED_TRACE("packet " + packet);
+    TossResult toss = tosser.toss(packet);
+    ASSERT_EQ(toss.exitStatus, 0) << toss.output;
+    ASSERT_EQ(toss.imported.size(), meant.size()) << toss.output;
+    // The header carries the first message's addresses, without points.
+    EXPECT_EQ(toss.packetOrigin, nodeText(meant.front()->origin) + ".0");
+    TossResult checked = gatekeeper.toss(packet);
+    EXPECT_EQ(checked.imported.size(), meant.size()) << checked.output;
+    for (size_t i = 0; i < meant.size(); ++i) {
+      const Netmail& want = *meant[i];
+      const StoredMessage& got = toss.imported[i];
+      SCOPED_TRACE("message to " + want.posted.subject + " at " + want.posted.time);
+      EXPECT_EQ(got.fromName, want.fromName);
+      EXPECT_EQ(got.toName, want.toName);
+      EXPECT_EQ(got.subject, "Netmail");
+      EXPECT_EQ(got.dateTime, want.dateTime);
+      EXPECT_EQ((Address{got.origZone, got.origNet, got.origNode, got.origPoint}), want.origin);
+      EXPECT_EQ((Address{got.destZone, got.destNet, got.destNode, got.destPoint}), want.destination);
+      EXPECT_EQ((got.attribute & StoredMessage::kPrivate) != 0, want.posted.status == "*");
+      EXPECT_EQ(got.kludges(), want.kludges);
+
+      // The text: the lines as posted, the blanks that filled the board's
+      // last text record, then the tear line.
+      std::vector<std::string> lines = got.lines();
+      ASSERT_EQ(lines.size(), want.posted.lines.size() + 2) << got.text;
+      for (size_t n = 0; n < want.posted.lines.size(); ++n) EXPECT_EQ(lines[n], want.posted.lines[n]);
+      EXPECT_EQ(lines[lines.size() - 2].find_first_not_of(' '), std::string::npos) << lines[lines.size() - 2];
+      EXPECT_EQ(lines.back(), "---Tarsier .57");
+    }
+  }
+
+  for (const CrashMail* system : {&tosser, &gatekeeper}) {
+    EXPECT_TRUE(system->badArea().empty()) << system->log();
+    EXPECT_EQ(system->leftovers(), std::vector<std::string>{}) << system->log();
+  }
+}
+
+}  // namespace
+
+// Mail for one node in the main zone (three messages in one packet, one to a
+// point of that node), for the zone of an AKA, for a zone without an AKA
+// (INTL), and from an AKA that is a point to a point (FMPT and TOPT).
+TEST(CrashMailToss, BoardAtNodeWithAkas) {
+  REQUIRE_TOOL("crashmail");
+  exportAndToss(
+      {"SYSOP Jane Sysop", "MSGBASE MAINM.DEF", "EXPLETIVE Drat!", "ADDRESS 1:234/5", "AKA1 2:280/1",
+       "AKA2 4:920/1.3", "FLAVOR OUT", "OUTBOUND OUT"},
+      {"OUT.002", "OUT.003", "OUT.004"},
+      {
+          {posted(" ", "JOHN CALLER", "BOB NODE", "1:234/6", "05-07-93", "09:05:00", {"First line.", "Second line."}),
+           "OUT/00EA0006.OUT", "John Caller", "Bob Node", "07 MAY 93  09:05:00", {1, 234, 5, 0}, {1, 234, 6, 0},
+           {"MSGID: 1:234/5 368C8FBC"}},
+          {posted("*", "sysop", "bob node", "1:234/6", "12-31-93", "09:06:30",
+                  {"Private, and from the sysop.", "", "After an empty line."}),
+           "OUT/00EA0006.OUT", "Jane Sysop", "Bob Node", "31 DEC 93  09:06:30", {1, 234, 5, 0}, {1, 234, 6, 0},
+           {"MSGID: 1:234/5 368C9016"}},
+          {posted(" ", "MARY POINT", "pete POINT", "1:234/6.7", "01-01-94", "10:00   ",
+                  {"To a point of the same node.", kLongLine}),
+           "OUT/00EA0006.OUT", "Mary Point", "Pete Point", "01 JAN 94  10:00   ", {1, 234, 5, 0}, {1, 234, 6, 7},
+           {"MSGID: 1:234/5 368C9CA0", "TOPT 7"}},
+          {posted(" ", "ANN ZONE", "TWO ZONE", "2:280/7", "06-15-94", "11:15:00", {"Through the AKA of zone 2."}),
+           "OUT.002/01180007.OUT", "Ann Zone", "Two Zone", "15 JUN 94  11:15:00", {2, 280, 1, 0}, {2, 280, 7, 0},
+           {"MSGID: 2:280/1 368CAE34"}},
+          {posted("*", "CARL COUNT", "ZONE THREE", "3:633/2", "07-04-94", "12:00:00",
+                  {"Gr\x81\xE1" "e aus M\x81nchen: no AKA for zone 3."}),
+           "OUT.003/02790002.OUT", "Carl Count", "Zone Three", "04 JUL 94  12:00:00", {1, 234, 5, 0}, {3, 633, 2, 0},
+           {"MSGID: 1:234/5 368CB8C0", "INTL 3:633/2 1:234/5"}},
+          {posted(" ", "POINT FOUR", "OTHER POINT", "4:920/2.1", "11-30-94", "13:45:59", {"Point to point."}),
+           "OUT.004/03980002.OUT", "Point Four", "Other Point", "30 NOV 94  13:45:59", {4, 920, 1, 3}, {4, 920, 2, 1},
+           {"MSGID: 4:920/1.3 368CD197", "FMPT 3", "TOPT 1"}},
+      });
+}
+
+// A board that is itself a point, with INTL on every message: INTL together
+// with FMPT, and with TOPT, in the main zone and in a zone that no AKA
+// serves (AKA1 is in zone 2).
+TEST(CrashMailToss, BoardAtPointWithIntlOnEveryMessage) {
+  REQUIRE_TOOL("crashmail");
+  exportAndToss(
+      {"SYSOP SYSOP OF POINT", "MSGBASE MAINM.DEF", "EXPLETIVE Drat!", "ADDRESS 1:234/5.2", "AKA1 2:280/1",
+       "INTL 1",
+       "FLAVOR OUT", "OUTBOUND OUT"},
+      {"OUT.003"},
+      {
+          {posted(" ", "Sysop", "HUB OPERATOR", "1:234/1", "02-28-95", "08:00:00", {"From a point to its net."}),
+           "OUT/00EA0001.OUT", "SYSOP OF POINT", "Hub Operator", "28 FEB 95  08:00:00", {1, 234, 5, 2},
+           {1, 234, 1, 0}, {"MSGID: 1:234/5.2 368C8080", "INTL 1:234/1 1:234/5", "FMPT 2"}},
+          {posted("*", "ERIC EXPORT", "IAN INTL", "3:633/2.4", "03-01-95", "23:59:59", {"Point to point, zones apart."}),
+           "OUT.003/02790002.OUT", "Eric Export", "Ian Intl", "01 MAR 95  23:59:59", {1, 234, 5, 2},
+           {3, 633, 2, 4}, {"MSGID: 1:234/5.2 368D617F", "INTL 3:633/2 1:234/5", "FMPT 2", "TOPT 4"}},
+      });
+}

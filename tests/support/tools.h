@@ -1,0 +1,36 @@
+// Outside programs that some tests drive: FidoNet tossers and mailers, a
+// terminal multiplexer. A test that needs one which this machine lacks is
+// skipped, unless TARSIER_REQUIRE_TOOLS=1 is set (CI sets it, having
+// installed them): then the missing program fails the test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+// The full path of the program as PATH finds it, or "" when it finds none.
+std::string findTool(const std::string& name);
+
+// True when TARSIER_REQUIRE_TOOLS is set to 1.
+bool toolsRequired();
+
+// The reason a test cannot run without the program, or "" when it is there.
+std::string missingTool(const std::string& name);
+
+// In a test body or a fixture's SetUp: skips the test when the program is
+// not on PATH, or fails it when tools are required.
+#define REQUIRE_TOOL(name)                               \
+  do {                                                   \
+    const std::string missing_ = missingTool(name);      \
+    if (!missing_.empty()) {                             \
+      if (toolsRequired()) FAIL() << missing_;           \
+      GTEST_SKIP() << missing_;                          \
+    }                                                    \
+  } while (0)
+
+// Runs a program (found on PATH, never through a shell) with the given
+// arguments, standard input from /dev/null, standard output and standard
+// error together into output. Returns the exit status, or -1 when the program
+// could not be started or ended by a signal.
+int runTool(const std::vector<std::string>& arguments, std::string* output = nullptr);
