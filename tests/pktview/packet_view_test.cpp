@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "pktview/packet_report.h"
 #include "pktview/packet_viewer.h"
 #include "support/board.h"
+#include "support/faulty_file_system.h"
 #include "support/tools.h"
 
 namespace {
@@ -456,6 +458,23 @@ TEST(PacketViewer, ExitStatus) {
   EXPECT_NE(out.str().find("==> CUT.PKT <==\n"), std::string::npos);
   EXPECT_NE(out.str().find("\n\n==> GOOD.PKT <==\n"), std::string::npos) << "the file after the missing one is shown";
   EXPECT_NE(out.str().find("Verdict: DAMAGED: "), std::string::npos);
+}
+
+// A packet whose read fails (a bad sector) is unreadable, not damaged: status
+// 2, the reason on standard error, and the other files still shown.
+TEST(PacketViewer, ReadFailureIsUnreadable) {
+  ScratchBoard board;
+  board.writeFile("BAD.PKT", kPacket);
+  board.writeFile("GOOD.PKT", kPacket);
+  FaultyFileSystem faulty({.failAt = 1, .platformError = EIO, .pathContains = "BAD.PKT",
+                           .counts = [](FileOperation op) { return op == FileOperation::kRead; }});
+  ScopedFileSystem scope(faulty);
+  std::ostringstream out, err;
+  EXPECT_EQ(runPacketViewer({"BAD.PKT", "GOOD.PKT"}, out, err), 2);
+  EXPECT_TRUE(faulty.injected());
+  EXPECT_EQ(err.str().rfind("tarsier-pkt: BAD.PKT: cannot be read (error 57: ", 0), 0u) << err.str();
+  EXPECT_EQ(out.str().find("BAD.PKT"), std::string::npos);
+  EXPECT_NE(out.str().find("==> GOOD.PKT <==\n"), std::string::npos);
 }
 
 // The installed program itself: its exit status reaches the shell.
