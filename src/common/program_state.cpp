@@ -13,6 +13,7 @@ MessageDate messageDate;
 int16_t messageAttribute = 0;
 std::string modeText;
 FileSlots fileSlots;
+std::map<std::string, DirectoryIndex> directoryIndexes;
 
 bool rtsMode() { return modeText == "RTS"; }
 
@@ -30,4 +31,5 @@ void resetProgramState() {
   messageAttribute = 0;
   modeText.clear();
   fileSlots = {};
+  directoryIndexes.clear();
 }

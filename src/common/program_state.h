@@ -5,8 +5,11 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "common/file_system.h"
 
@@ -109,6 +112,10 @@ struct FileSlots {
   std::unique_ptr<File> packetOrLetter;      // slot 3: a packet file or TARSIER.LTR
 };
 
+// The names of one directory by their upper-case form, each with the
+// entries that carry it in the order the directory listed them.
+using DirectoryIndex = std::unordered_map<std::string, std::vector<std::string>>;
+
 extern Settings settings;
 extern RunState runState;
 extern MessageHeader messageHeader;
@@ -122,6 +129,10 @@ extern MessageDate messageDate;
 extern int16_t messageAttribute;       // setMessageAttribute: 1 private, else 0
 extern std::string modeText;           // the command line, upper-cased; "RTS" turns on RTS mode
 extern FileSlots fileSlots;
+// The directories that the case-insensitive packet lookup has listed during
+// the run, by path, with the packets the run created there since; set by
+// writeNetmailPacket.
+extern std::map<std::string, DirectoryIndex> directoryIndexes;
 
 // True when the run's mode text is exactly "RTS".
 bool rtsMode();

@@ -48,6 +48,26 @@ std::string joined(const std::string& directory, const std::string& name) {
   return directory == "." ? name : (directory == "/" ? "/" + name : directory + "/" + name);
 }
 
+// The directory's names by their upper-case form. A directory is listed
+// once per run: a run that creates many new packets would otherwise read
+// the whole outbound once per packet. An entry that another program adds in
+// another case while the run goes on is not seen (the packet is created
+// under the name as built); one that it removes fails the existence test
+// that every candidate must still pass.
+const DirectoryIndex& indexOf(const std::string& directory) {
+  auto found = directoryIndexes.find(directory);
+  if (found != directoryIndexes.end()) return found->second;
+  DirectoryIndex index;
+  for (std::string& entry : fileSystem().listDirectory(directory)) index[upperCase(entry)].push_back(std::move(entry));
+  return directoryIndexes.emplace(directory, std::move(index)).first->second;
+}
+
+// A packet the run created goes into its directory's index, if it has one.
+void rememberCreated(const std::string& path) {
+  auto found = directoryIndexes.find(parentOf(path));
+  if (found != directoryIndexes.end()) found->second[upperCase(nameOf(path))].push_back(nameOf(path));
+}
+
 // The path with its last component replaced by the entry of its parent
 // directory that matches it in any case; the path itself when it exists as
 // built, or when nothing matches. Any kind of entry matches, as on the
@@ -60,10 +80,12 @@ std::string caseInsensitivePath(const std::string& path) {
   if (exists(path)) return path;
   std::string parent = parentOf(path);
   if (!fileSystem().isDirectory(parent)) return path;
-  std::string wanted = upperCase(nameOf(path));
-  for (const std::string& entry : fileSystem().listDirectory(parent)) {
+  const DirectoryIndex& index = indexOf(parent);
+  auto matches = index.find(upperCase(nameOf(path)));
+  if (matches == index.end()) return path;
+  for (const std::string& entry : matches->second) {
     std::string candidate = joined(parent, entry);
-    if (upperCase(entry) == wanted && exists(candidate)) return candidate;
+    if (exists(candidate)) return candidate;
   }
   return path;
 }
@@ -110,6 +132,7 @@ void createPacket(const std::string& path, const std::string& message) {
     packetFile().writeAt(PacketLayout::kHeaderFirstPart, std::string_view(header).substr(PacketLayout::kHeaderFirstPart));
     packetFile().writeAt(PacketLayout::kHeaderSize, message);
     finishPacket();
+    rememberCreated(path);
   } catch (const Failure&) {
     fileSlots.packetOrLetter.reset();
     try {

@@ -1,0 +1,269 @@
+// export_benchmark: builds the largest message base that 16-bit record
+// numbers allow, all netmail, exports it in-process and prints messages per
+// second and peak memory.
+//
+// The base fills records 1 to 32767: the checkpoint record, 16382 netmail
+// messages of one header and one text record each (the last one with two
+// text records, so that the messages end at record 32766), and one blank
+// record. The checkpoint record's end record is 32767, the last record a
+// 16-bit record number reaches. Each run is made in a fresh directory, on
+// /dev/shm when it exists so that the per-message sync of the packet does
+// not hide the program's own work (--disk runs on the temporary directory
+// instead), in a child process so that each variant's peak resident size is
+// its own.
+//
+// Variants (all by default, or those named with --variant):
+//   spread    500 destination nodes over 20 nets, one in ten in zone 2
+//             through AKA1, one in eight private, one in sixteen to a point
+//   one-node  every message to 1:234/6 (one packet that grows to the end)
+//   own-node  every message to a node of its own (16382 packets in OUTBOUND)
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/program_state.h"
+#include "run/activity_log.h"
+#include "run/console.h"
+#include "run/run_sequence.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRecordSize = 128;
+constexpr int kLastRecord = 32767;
+constexpr int kFirstMessageRecord = 2;
+constexpr int kMessages = 16382;  // 16381 of 2 records and the last of 3: records 2-32766
+
+struct Variant {
+  std::string name;
+  std::string description;
+};
+
+const std::vector<Variant> kVariants = {
+    {"spread", "500 nodes in 20 nets, 10% to zone 2 via AKA1"},
+    {"one-node", "all to 1:234/6"},
+    {"own-node", "each message to a node of its own"},
+};
+
+std::string padded(const std::string& text, size_t width) {
+  std::string out = text.substr(0, std::min(text.size(), width));
+  out.resize(width, ' ');
+  return out;
+}
+
+// A number behind one blank, as the board writes its checkpoint fields.
+std::string blankAndNumber(int number) {
+  char text[16];
+  std::snprintf(text, sizeof text, " %d", number);
+  return text;
+}
+
+std::string destinationOf(const std::string& variant, int index) {
+  char address[32];
+  if (variant == "one-node") {
+    std::snprintf(address, sizeof address, "1:234/6");
+  } else if (variant == "own-node") {
+    std::snprintf(address, sizeof address, "1:%d/%d", 100 + index / 1000, index % 1000 + 1);
+  } else if (int node = index % 500; index % 16 == 5) {
+    std::snprintf(address, sizeof address, "%d:%d/%d.%d", index % 10 == 9 ? 2 : 1, 200 + node / 25, node % 25 + 1,
+                  index % 7 + 1);
+  } else {
+    std::snprintf(address, sizeof address, "%d:%d/%d", index % 10 == 9 ? 2 : 1, 200 + node / 25, node % 25 + 1);
+  }
+  return address;
+}
+
+// A header record as the board writes it, columns counted from 1.
+std::string headerRecord(const std::string& variant, int index, int recordCount) {
+  static const char* const kWriters[] = {"JOHN CALLER", "mary q. public", "SYSOP", "Fred Bloggs"};
+  std::string record;
+  record += index % 8 == 3 ? "*" : " ";                                      // 1 status
+  record += padded(std::to_string(index + 1), 4);                            // 2-5
+  record += padded(kWriters[index % 4], 31);                                 // 6-36
+  record += padded("JANE SYSOP", 22);                                        // 37-58
+  record += padded("12:34:56", 8);                                           // 59-66
+  record += ' ';                                                             // 67
+  record += padded("05-07-93", 8);                                           // 68-75
+  record += padded(destinationOf(variant, index), 25);                       // 76-100
+  record += padded("", 15);                                                  // 101-115
+  record += '\xE1';                                                          // 116 active
+  record += padded(std::to_string(recordCount), 4);                          // 117-120
+  record += padded("", 8);                                                   // 121-128
+  return record;
+}
+
+std::string textRecords(int index, int records) {
+  std::string text = "Hello, this is netmail message " + std::to_string(index + 1) + ".\xE3" +
+                     "It goes out through the benchmark board.\xE3\xE3" + "Regards\xE3";
+  text.resize(static_cast<size_t>(records) * kRecordSize, ' ');
+  return text;
+}
+
+std::string checkpointRecord() {
+  std::string record(kRecordSize, ' ');
+  record.replace(0, 8, padded(blankAndNumber(kMessages), 8));
+  record.replace(67, 6, padded(blankAndNumber(kFirstMessageRecord), 6));
+  record.replace(74, 7, padded(blankAndNumber(kLastRecord), 7));
+  record.replace(81, 7, padded(blankAndNumber(kLastRecord), 7));
+  record.replace(126, 2, " 1");
+  return record;
+}
+
+// Writes the base record by record, so that the benchmark itself never
+// holds the 4 MB file in memory.
+void writeMessageBase(const std::string& path, const std::string& variant) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << checkpointRecord();
+  int record = kFirstMessageRecord;
+  for (int index = 0; index < kMessages; ++index) {
+    int textCount = index == kMessages - 1 ? 2 : 1;
+    out << headerRecord(variant, index, 1 + textCount) << textRecords(index, textCount);
+    record += 1 + textCount;
+  }
+  if (record != kLastRecord) {
+    std::fprintf(stderr, "message base layout is off: next record %d\n", record);
+    std::exit(2);
+  }
+  out << std::string(kRecordSize, ' ');
+  if (!out) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    std::exit(2);
+  }
+}
+
+void writeConfig(const std::string& path) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << "SYSOP Jane Sysop\r\nMSGBASE MAINM.DEF\r\nEXPLETIVE Drat!\r\nADDRESS 1:234/5\r\n"
+         "FLAVOR OUT\r\nOUTBOUND OUT\r\nAKA1 2:345/6\r\n";
+}
+
+struct Outcome {
+  int status = -1;
+  int exported = 0;
+  double seconds = 0;
+};
+
+// The export in this process, as the real program runs it but with the
+// console's pauses instant and nothing drawn.
+Outcome exportInProcess() {
+  resetProgramState();
+  console.reset();
+  activityLog.reset();
+  console.setPauseHandler([](int) {});
+  auto start = std::chrono::steady_clock::now();
+  Outcome outcome;
+  outcome.status = runTarsier({});
+  outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  outcome.exported = runState.exportedCount;
+  return outcome;
+}
+
+struct Tally {
+  int packets = 0;
+  uintmax_t bytes = 0;
+};
+
+Tally tallyPackets(const fs::path& board) {
+  Tally tally;
+  for (const char* directory : {"OUT", "OUT.002"})
+    for (const auto& entry : fs::directory_iterator(board / directory)) {
+      ++tally.packets;
+      tally.bytes += entry.file_size();
+    }
+  return tally;
+}
+
+bool runVariant(const Variant& variant, const fs::path& parent) {
+  std::string pattern = (parent / "tarsier-bench-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) {
+    std::perror("mkdtemp");
+    return false;
+  }
+  fs::path board = pattern;
+  fs::create_directory(board / "OUT");
+  fs::create_directory(board / "OUT.002");
+  writeConfig((board / "TARSIER.CFG").string());
+  writeMessageBase((board / "MAINM.DEF").string(), variant.name);
+
+  int channel[2];
+  if (pipe(channel) != 0) {
+    std::perror("pipe");
+    return false;
+  }
+  pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    if (chdir(board.c_str()) != 0) _exit(3);
+    Outcome outcome = exportInProcess();
+    [[maybe_unused]] ssize_t written = write(channel[1], &outcome, sizeof outcome);
+    _exit(0);
+  }
+  close(channel[1]);
+  Outcome outcome;
+  ssize_t got = read(channel[0], &outcome, sizeof outcome);
+  close(channel[0]);
+  int waitStatus = 0;
+  rusage usage{};
+  wait4(child, &waitStatus, 0, &usage);
+  bool ok = got == static_cast<ssize_t>(sizeof outcome) && WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0 &&
+            outcome.status == 0 && outcome.exported == kMessages;
+
+  Tally tally = tallyPackets(board);
+  std::printf("%-9s %-46s %6d msgs %6d packets %9.1f KiB  %7.3f s  %9.0f msgs/s  peak %6.1f MiB%s\n",
+              variant.name.c_str(), variant.description.c_str(), outcome.exported, tally.packets,
+              static_cast<double>(tally.bytes) / 1024.0, outcome.seconds,
+              outcome.seconds > 0 ? outcome.exported / outcome.seconds : 0.0,
+              static_cast<double>(usage.ru_maxrss) / 1024.0, ok ? "" : "  FAILED");
+  std::error_code ignored;
+  fs::remove_all(board, ignored);
+  return ok;
+}
+
+void usage() {
+  std::fputs(
+      "Usage: export_benchmark [--disk | --dir DIRECTORY] [--variant spread|one-node|own-node]...\n"
+      "Exports a message base of 32767 records (16382 netmail messages) and prints\n"
+      "messages per second and peak resident memory per variant. Runs in /dev/shm\n"
+      "when it exists; --disk uses the temporary directory, --dir the one given.\n",
+      stderr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fs::path parent = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+  std::vector<Variant> chosen;
+  for (int i = 1; i < argc; ++i) {
+    std::string argument = argv[i];
+    if (argument == "--disk") {
+      parent = fs::temp_directory_path();
+    } else if (argument == "--dir" && i + 1 < argc) {
+      parent = argv[++i];
+    } else if (argument == "--variant" && i + 1 < argc) {
+      std::string name = argv[++i];
+      bool known = false;
+      for (const Variant& variant : kVariants)
+        if (variant.name == name) chosen.push_back(variant), known = true;
+      if (!known) return usage(), 2;
+    } else {
+      return usage(), 2;
+    }
+  }
+  if (chosen.empty()) chosen = kVariants;
+  std::printf("message base: %d records, %d netmail messages (%d of 2 records, 1 of 3), in %s\n", kLastRecord,
+              kMessages, kMessages - 1, parent.c_str());
+  bool ok = true;
+  for (const Variant& variant : chosen) ok = runVariant(variant, parent) && ok;
+  return ok ? 0 : 1;
+}
