@@ -68,7 +68,7 @@ std::string attributeText(uint16_t attribute) {
   return text;
 }
 
-// Whether the message got past the field; the field where it was cut is
+// Whether the file reached the field: the field where a message was cut is
 // shown marked, the fields after it not at all.
 bool shown(const MessageView& m, MessageField f) { return m.reached >= f; }
 std::string value(const MessageView& m, MessageField f, const std::string& text) {
