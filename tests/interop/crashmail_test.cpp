@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "packet/message_date.h"
 #include "support/board.h"
 #include "support/crashmail.h"
 #include "support/tools.h"
@@ -117,7 +118,10 @@ void exportAndToss(const std::vector<std::string>& config, const std::vector<std
     TossResult toss = tosser.toss(packet);
     ASSERT_EQ(toss.exitStatus, 0) << toss.output;
     ASSERT_EQ(toss.imported.size(), meant.size()) << toss.output;
-    // The header carries the first message's addresses, without points.
+    // The header carries the first message's addresses, without points. Its
+    // date is left out: the header holds the month as 1 to 12, which
+    // CrashMail reads as 0 to 11 and shows a month later; no tosser keeps
+    // that date with the messages.
     EXPECT_EQ(toss.packetOrigin, nodeText(meant.front()->origin) + ".0");
     TossResult checked = gatekeeper.toss(packet);
     EXPECT_EQ(checked.imported.size(), meant.size()) << checked.output;
@@ -188,7 +192,7 @@ TEST(CrashMailToss, BoardAtNodeWithAkas) {
 
 // A board that is itself a point, with INTL on every message: INTL together
 // with FMPT, and with TOPT, in the main zone and in a zone that no AKA
-// serves (AKA1 is in zone 2).
+// serves (AKA1 is in zone 2). The last message's date names no month.
 TEST(CrashMailToss, BoardAtPointWithIntlOnEveryMessage) {
   REQUIRE_TOOL("crashmail");
   exportAndToss(
@@ -203,5 +207,8 @@ TEST(CrashMailToss, BoardAtPointWithIntlOnEveryMessage) {
           {posted("*", "ERIC EXPORT", "IAN INTL", "3:633/2.4", "03-01-95", "23:59:59", {"Point to point, zones apart."}),
            "OUT.003/02790002.OUT", "Eric Export", "Ian Intl", "01 MAR 95  23:59:59", {1, 234, 5, 2},
            {3, 633, 2, 4}, {"MSGID: 1:234/5.2 368D617F", "INTL 3:633/2 1:234/5", "FMPT 2", "TOPT 4"}},
+          {posted(" ", "FRED FUTURE", "HUB OPERATOR", "1:234/1", "13-05-95", "16:40:10", {"Month 13."}),
+           "OUT/00EA0001.OUT", "Fred Future", "Hub Operator", "05 " + std::string(kUnknownMonthName) + " 95  16:40:10",
+           {1, 234, 5, 2}, {1, 234, 1, 0}, {"MSGID: 1:234/5.2 368CFA6A", "INTL 1:234/1 1:234/5", "FMPT 2"}},
       });
 }
