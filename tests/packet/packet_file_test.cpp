@@ -212,6 +212,11 @@ TEST_F(PacketFile, SysopInAnyCaseBecomesTheSysopSetting) {
     EXPECT_NE(packet.find("\0Alice\0Grand Operator\0Netmail\0"s), std::string::npos);
     EXPECT_EQ(logLines().back(), "  From:  Grand Operator @ 1:234/5 To:  Alice @ 1:280/7                  ");
   }
+  // The test is on the name in upper case, whatever case it is in.
+  setUpMessage(TestMessage{});
+  messageHeader.fromName = "sYSOP";
+  writeNetmailPacket();
+  EXPECT_EQ(messageHeader.fromName, "Grand Operator");
   TestMessage notQuite;
   notQuite.fromName = "SYSOP2";
   EXPECT_EQ(write(notQuite), 0);
