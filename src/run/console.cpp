@@ -133,12 +133,14 @@ void showStatusPanel() {
   console.setColours(Colour::kBlack, Colour::kBrightWhite);
   std::string memory = numberForm(freeMemoryBytes());
   std::string stack = numberForm(freeStackBytes());
-  // The gap shrinks when large figures would push the line past column 80,
-  // so the memory line never wraps onto the title bar or scrolls the screen.
+  // The gap shrinks when large figures would make the line reach column 80:
+  // a character there moves the cursor on, which on row 24 scrolls the
+  // screen. So the memory line ends in column 79 at the latest.
+  constexpr size_t kLongestLine = kConsoleColumns - 1;
   size_t fixed = kFreeMemoryLabel.size() + memory.size() + kFreeStackLabel.size() + stack.size();
-  size_t gap = fixed + kMemoryLineGap <= kConsoleColumns
+  size_t gap = fixed + kMemoryLineGap <= kLongestLine
                    ? kMemoryLineGap
-                   : (fixed < kConsoleColumns ? kConsoleColumns - fixed : 1);
+                   : (fixed < kLongestLine ? kLongestLine - fixed : 1);
   console.write(kFreeMemoryLabel);
   console.write(memory);
   console.write(std::string(gap, ' ') + std::string(kFreeStackLabel));

@@ -20,6 +20,7 @@
 namespace fs = std::filesystem;
 
 int pausesTaken = 0;
+std::vector<PauseSnapshot> pauseSnapshots;
 
 ScratchBoard::ScratchBoard() {
   previous_ = fs::current_path().string();
@@ -169,7 +170,11 @@ int runInProcess(const std::vector<std::string>& arguments, FileSystem* fileSyst
   activityLog.reset();
   setFileSystem(fileSystem);
   pausesTaken = 0;
-  console.setPauseHandler([](int) { ++pausesTaken; });
+  pauseSnapshots.clear();
+  console.setPauseHandler([](int seconds) {
+    ++pausesTaken;
+    pauseSnapshots.push_back({seconds, console});
+  });
   activityLog.setClock([] { return std::chrono::system_clock::time_point(std::chrono::seconds(1700000000)); });
   int status = runTarsier(arguments);
   setFileSystem(nullptr);

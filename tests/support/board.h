@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "run/console.h"
+
 // A fresh temporary directory, made the current directory for the test's
 // lifetime (tarsier works in the current directory) and removed afterwards.
 class ScratchBoard {
@@ -81,6 +83,14 @@ class FileSystem;
 // for the run; the real one is in place afterwards.
 int runInProcess(const std::vector<std::string>& arguments = {}, FileSystem* fileSystem = nullptr);
 extern int pausesTaken;
+
+// The screen as it stood at each pause of the last runInProcess (the report
+// before the abnormal end's pause, the last screen before the farewell).
+struct PauseSnapshot {
+  int seconds;
+  Console screen;
+};
+extern std::vector<PauseSnapshot> pauseSnapshots;
 
 // Runs the tarsier binary in the current directory with standard input from
 // /dev/null; returns the exit status and puts its standard output in out.

@@ -1,0 +1,556 @@
+// Whole runs over a scratch board: the screen, the activity log, the message
+// base and the outbound after each, for a normal run and for every way a
+// run can end abnormally or skip a message.
+#include "run/run_sequence.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "common/program_state.h"
+#include "run/console.h"
+#include "support/board.h"
+#include "support/faulty_file_system.h"
+
+namespace {
+
+using std::string_literals::operator""s;
+using Lines = std::vector<std::string>;
+
+// runInProcess fixes the log's clock at 1700000000 seconds; read in UTC.
+constexpr std::string_view kStamp = "11-14-2023 22:13:20 ";
+
+std::string stamped(std::string_view text) { return std::string(kStamp) + std::string(text); }
+
+const std::string kStarted = stamped("Tarsier (0.57) Started");
+const std::string kEndedNormally = stamped("Tarsier (0.57) Ended Normally");
+const std::string kEndedAbnormally = stamped("Tarsier (0.57) Ended ABNORMALLY");
+constexpr std::string_view kCleanHouse = "Try running some utility which is supposed to clean house.";
+constexpr std::string_view kFarewellThanks = "Thank you for using Tarsier - Netmail for RBBS-PC";
+constexpr std::string_view kFarewellFine = "       Another FINE User-Developed Program";
+
+// A console row as it shows a line written from column 1.
+std::string row(std::string_view text) { return std::string(text) + std::string(80 - text.size(), ' '); }
+
+// The export log line of a message from the standard board's caller.
+std::string exportLine(const std::string& destination) {
+  return "  From:  John Caller @ 1:234/5 To:  Jane Sysop @ " + destination + std::string(25 - destination.size(), ' ');
+}
+
+BoardMessage netmail(const std::string& destination) {
+  BoardMessage m;
+  m.subject = destination;
+  return m;
+}
+
+// The base with its headers marked as the run marks an exported message:
+// "." in the time field, "*" after the subject, the names as given.
+std::string markedBase(std::string base, const std::vector<int>& headerRecords, const std::string& fromName,
+                       const std::string& toName) {
+  for (int record : headerRecords) {
+    size_t at = static_cast<size_t>(record - 1) * 128;
+    base.replace(at + 5, 31, fromName + std::string(31 - fromName.size(), ' '));
+    base.replace(at + 36, 22, toName + std::string(22 - toName.size(), ' '));
+    base[at + 63] = '.';
+    size_t subjectEnd = base.find_last_not_of(' ', at + 99);
+    if (subjectEnd < at + 99) base[subjectEnd + 1] = '*';
+  }
+  return base;
+}
+
+class RunTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+  Lines logLines() const { return crlfLines(board.readFile("TARSIER.LOG")); }
+  // The screen at the first pause: the failure report before the abnormal
+  // end's pause, or the last screen of a normal run.
+  const Console& reportScreen() const { return pauseSnapshots.front().screen; }
+  // The rows of a screen from row 5 on, as many as expected.
+  static Lines rowsFromFive(const Console& screen, size_t count) {
+    Lines rows;
+    for (size_t i = 0; i < count; ++i) rows.push_back(screen.rowText(5 + static_cast<int>(i)));
+    return rows;
+  }
+  static Lines asRows(const Lines& lines) {
+    Lines rows;
+    for (const std::string& line : lines) rows.push_back(row(line));
+    return rows;
+  }
+  // The farewell screen: the two lines from column 15 and every cell in
+  // bright white on the background given.
+  static void expectFarewell(uint8_t background) {
+    for (int r = 1; r <= kConsoleRows; ++r) {
+      std::string expected(80, ' ');
+      if (r == 12) expected.replace(14, kFarewellThanks.size(), kFarewellThanks);
+      if (r == 13) expected.replace(14, kFarewellFine.size(), kFarewellFine);
+      EXPECT_EQ(console.rowText(r), expected) << "row " << r;
+      for (int c = 1; c <= kConsoleColumns; ++c) {
+        ASSERT_EQ(console.cell(r, c).foreground, Colour::kBrightWhite) << r << "," << c;
+        ASSERT_EQ(console.cell(r, c).background, background) << r << "," << c;
+      }
+    }
+  }
+  // The files in the outbound directory of the current directory's board.
+  static std::vector<std::string> outboundFiles() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("OUT"))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  ScratchBoard board;
+};
+
+// Runs that end abnormally: the same report layout, only the input and the
+// lines differ. Each case: its board, the report rows from row 5 (before
+// the abnormal end's pause) and the whole log.
+struct AbnormalCase {
+  const char* what;
+  std::vector<std::string> configLines;  // empty: no TARSIER.CFG at all
+  std::vector<BoardMessage> messages;    // written to MAINM.DEF unless writeBase is false
+  bool writeBase;
+  Lines reportRows;
+  Lines log;
+};
+
+Lines standardConfig(const std::vector<std::string>& replaced) {
+  // The first line that begins with a keyword decides, so these win.
+  Lines lines = replaced;
+  for (const char* line : {"SYSOP Jane Sysop", "MSGBASE MAINM.DEF", "EXPLETIVE Drat!", "ADDRESS 1:234/5",
+                                  "FLAVOR OUT", "OUTBOUND OUT"})
+    lines.push_back(line);
+  return lines;
+}
+
+const AbnormalCase kAbnormalCases[] = {
+    {"no TARSIER.CFG",
+     {},
+     {},
+     false,
+     {"...Tarsier's configuration file is not proper.", " 53 ", "ERROR!  Error was  53  on message number "},
+     {kStarted, "...Tarsier's configuration file is not proper.", "ERROR!  Error was  53  on message ",
+      kEndedAbnormally}},
+    {"MSGBASE empty",
+     standardConfig({"MSGBASE "}),
+     {},
+     false,
+     {"Drat!...The checkpoint record in  may be corrupt.", std::string(kCleanHouse),
+      "ERROR!  Error was  64  on message number "},
+     {kStarted, "Drat!...The checkpoint record in  may be corrupt.", "ERROR!  Error was  64  on message ",
+      kEndedAbnormally}},
+    {"MSGBASE in a missing directory",
+     standardConfig({"MSGBASE NODIR/MAINM.DEF"}),
+     {},
+     false,
+     {"Drat!...The checkpoint record in NODIR/MAINM.DEF may be corrupt.", std::string(kCleanHouse),
+      "ERROR!  Error was  76  on message number "},
+     {kStarted, "Drat!...The checkpoint record in NODIR/MAINM.DEF may be corrupt.",
+      "ERROR!  Error was  76  on message ", kEndedAbnormally}},
+    {"a new, empty message base: record 0",
+     standardConfig({}),
+     {},
+     false,
+     {"Drat!...Tarsier terminated inside the Message Headers.", "The message header in MAINM.DEF may be corrupt.",
+      std::string(kCleanHouse), "ERROR!  Error was  63  on message number "},
+     {kStarted, "Drat!...Tarsier terminated inside the Message Headers.", "ERROR!  Error was  63  on message ",
+      kEndedAbnormally}},
+    {"ADDRESS without a zone",
+     standardConfig({"ADDRESS 234/5"}),
+     {netmail("1:234/6")},
+     true,
+     {"Drat!...The checkpoint record in MAINM.DEF may be corrupt.", std::string(kCleanHouse),
+      "ERROR!  Error was  5  on message number "},
+     {kStarted, "Drat!...The checkpoint record in MAINM.DEF may be corrupt.", "ERROR!  Error was  5  on message ",
+      kEndedAbnormally}},
+    {"destination without a zone",
+     standardConfig({}),
+     {netmail("234/6"), netmail("1:234/7")},
+     true,
+     {"Drat!...Tarsier terminated inside message text export.", "The message text may be corrupt in MAINM.DEF",
+      std::string(kCleanHouse), "ERROR!  Error was  5  on message number 1   "},
+     {kStarted, "Drat!...Tarsier terminated inside message text export.", "ERROR!  Error was  5  on message 1   ",
+      kEndedAbnormally}},
+    {"a header count that would not move the scan on",
+     standardConfig({}),
+     {[] {
+        BoardMessage m = netmail("1:234/6");
+        m.time = "12:34.56";
+        m.countText = "0";
+        m.number = "0042";
+        return m;
+      }()},
+     true,
+     {"Drat!...Tarsier terminated inside the Message Headers.", "The message header in MAINM.DEF may be corrupt.",
+      std::string(kCleanHouse), "ERROR!  Error was  63  on message number 0042"},
+     {kStarted, "Drat!...Tarsier terminated inside the Message Headers.", "ERROR!  Error was  63  on message 0042",
+      kEndedAbnormally}},
+};
+
+TEST_F(RunTest, AbnormalEndsReportAndLogTheirStagesFailure) {
+  for (const AbnormalCase& c : kAbnormalCases) {
+    SCOPED_TRACE(c.what);
+    ScratchBoard scratch;
+    if (!c.configLines.empty()) scratch.writeConfig(c.configLines);
+    scratch.makeDirectory("OUT");
+    std::string base;
+    if (c.writeBase) {
+      MessageBaseBuilder builder;
+      for (const BoardMessage& m : c.messages) builder.add(m);
+      base = builder.bytes();
+      scratch.writeFile("MAINM.DEF", base);
+    }
+    EXPECT_EQ(runInProcess(), 0);
+    // The report in white on red from row 5, then the pause of the abnormal
+    // end and the pause of the closing sequence.
+    ASSERT_EQ(pauseSnapshots.size(), 2u);
+    EXPECT_EQ(pauseSnapshots[0].seconds, 4);
+    EXPECT_EQ(pauseSnapshots[1].seconds, 1);
+    EXPECT_EQ(rowsFromFive(reportScreen(), c.reportRows.size() + 1), asRows([&] {
+                Lines rows = c.reportRows;
+                rows.push_back("");  // the bell ended the error line
+                return rows;
+              }()));
+    for (size_t i = 0; i < c.reportRows.size(); ++i) {
+      EXPECT_EQ(reportScreen().cell(5 + static_cast<int>(i), 1).background, Colour::kRed);
+      EXPECT_EQ(reportScreen().cell(5 + static_cast<int>(i), 1).foreground, Colour::kBrightWhite);
+    }
+    EXPECT_EQ(crlfLines(scratch.readFile("TARSIER.LOG")), c.log);
+    // Nothing exported, nothing marked.
+    if (c.writeBase) {
+      EXPECT_EQ(scratch.readFile("MAINM.DEF"), base);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.path() + "/OUT"));
+    expectFarewell(Colour::kRed);
+  }
+}
+
+TEST_F(RunTest, NoNetmailToExport) {
+  board.writeStandardConfig();
+  BoardMessage publicMessage;
+  publicMessage.subject = "Hello all";
+  MessageBaseBuilder builder;
+  builder.add(publicMessage);
+  std::string base = builder.bytes();
+  board.writeFile("MAINM.DEF", base);
+
+  EXPECT_EQ(runInProcess(), 0);
+  ASSERT_EQ(pauseSnapshots.size(), 1u);
+  const Console& last = reportScreen();
+  EXPECT_EQ(last.rowText(5), row("No New Mail to Export." + std::string(42, ' ')));
+  EXPECT_EQ(last.cell(5, 1).background, Colour::kBlack);
+  EXPECT_EQ(last.rowText(6), row(""));
+  EXPECT_EQ(last.rowText(1), row("Tarsier - Netmail for RBBS (0.57) "));
+  EXPECT_EQ(last.rowText(3), row(""));  // one node: no warning
+  // The memory line stops short of column 80, so it never scrolls the screen.
+  EXPECT_EQ(last.rowText(24).substr(0, 14), "Free Memory:  ");
+  EXPECT_EQ(last.cell(24, 80).glyph, ' ');
+  EXPECT_EQ(last.cell(24, 1).background, Colour::kBrightWhite);
+  EXPECT_EQ(last.rowText(25), row("                                  Tarsier .57"));
+  EXPECT_EQ(last.rowText(23), row("STATUS:  Looking for NEW mail to export" + std::string(23, ' ')));
+  EXPECT_EQ(last.cell(23, 62).background, Colour::kGreen);
+  EXPECT_EQ(logLines(), (Lines{kStarted, kEndedNormally}));
+  EXPECT_EQ(board.readFile("MAINM.DEF"), base);
+  expectFarewell(Colour::kBlack);
+}
+
+TEST_F(RunTest, TheSampleBoardsMessageBaseIsLeftByteForByte) {
+  board.writeStandardConfig();
+  std::ifstream in(std::string(TARSIER_SAMPLES_DIR) + "/MAINM.DEF", std::ios::binary);
+  std::string sample(std::istreambuf_iterator<char>(in), {});
+  ASSERT_EQ(sample.size(), 64u * 128);
+  board.writeFile("MAINM.DEF", sample);
+  EXPECT_EQ(runInProcess(), 0);
+  EXPECT_EQ(reportScreen().rowText(5), row("No New Mail to Export." + std::string(42, ' ')));
+  EXPECT_EQ(logLines(), (Lines{kStarted, kEndedNormally}));
+  EXPECT_EQ(board.readFile("MAINM.DEF"), sample);
+  EXPECT_TRUE(std::filesystem::is_empty(board.path() + "/OUT"));
+}
+
+// Records that end the message data although the run's own end tests would
+// not see it: never exported, never marked.
+TEST_F(RunTest, RecordsTakenForTheEndOfTheDataAreNeverExported) {
+  const struct {
+    const char* what;
+    char activeFlag;
+    std::string subject;
+  } cases[] = {
+      {"blank active flag", ' ', "1:234/6"},
+      {"NUL active flag", '\0', "1:234/6"},
+      {"active, blank subject", '\xE1', ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchBoard scratch;
+    scratch.writeStandardConfig();
+    BoardMessage ending = netmail(c.subject);
+    ending.activeFlag = c.activeFlag;
+    MessageBaseBuilder builder;
+    builder.add(ending).add(netmail("1:234/7"));
+    std::string base = builder.bytes();
+    scratch.writeFile("MAINM.DEF", base);
+    EXPECT_EQ(runInProcess(), 0);
+    EXPECT_EQ(crlfLines(scratch.readFile("TARSIER.LOG")), (Lines{kStarted, kEndedNormally}));
+    EXPECT_EQ(scratch.readFile("MAINM.DEF"), base);
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.path() + "/OUT"));
+  }
+}
+
+TEST_F(RunTest, ABadDestinationIsMarkedAndTheNextMessageExported) {
+  board.writeStandardConfig();
+  MessageBaseBuilder builder;
+  builder.add(netmail("1:40000/1")).add(netmail("1:234/6"));
+  std::string base = builder.bytes();
+  board.writeFile("MAINM.DEF", base);
+
+  EXPECT_EQ(runInProcess(), 0);
+  // The report, then the second message's progress over its first two rows.
+  const Console& last = reportScreen();
+  EXPECT_EQ(last.rowText(5), row("Creating FTSC-0001 Netmail Packet for 1:234/6" + std::string(18 + 15, ' ')));
+  EXPECT_EQ(last.rowText(6), row("From:  John Caller     To:  Jane Sysop" + std::string(23, ' ')));
+  EXPECT_EQ(last.cell(5, 1).background, Colour::kBlack);
+  EXPECT_EQ(last.rowText(7), row("Someone must have botched an address on this message <grin>"));
+  EXPECT_EQ(last.rowText(8), row("ERROR!  Error was  6  on message number 1   "));
+  EXPECT_EQ(last.cell(8, 1).background, Colour::kRed);
+  EXPECT_EQ(logLines(), (Lines{kStarted, "Drat!...The destination address appears to not be proper.",
+                               exportLine("1:234/6"), kEndedNormally}));
+  // The bad message keeps its names as read; the exported one is re-cased.
+  std::string expected = markedBase(base, {3}, "JOHN CALLER", "JANE SYSOP");
+  expected = markedBase(expected, {5}, "John Caller", "Jane Sysop");
+  EXPECT_EQ(board.readFile("MAINM.DEF"), expected);
+  EXPECT_EQ(outboundFiles(), (Lines{"00EA0006.OUT"}));
+}
+
+TEST_F(RunTest, AMissingOutboundDirectorySkipsOnlyThatMessage) {
+  board.writeStandardConfig({"AKA1 2:280/2"});
+  MessageBaseBuilder builder;
+  builder.add(netmail("2:280/1")).add(netmail("1:234/6"));  // zone 2 goes to OUT.002, which is missing
+  std::string base = builder.bytes();
+  board.writeFile("MAINM.DEF", base);
+
+  EXPECT_EQ(runInProcess(), 0);
+  EXPECT_EQ(logLines(), (Lines{kStarted, "Drat!...Tarsier choked while trying to write netmail packet.",
+                               "Does the outbound directory exist for this message???",
+                               "Tarsier attempted to mark message as sent and to continue.",
+                               "ERROR!  Error was  76  on message number 1   ", exportLine("1:234/6"),
+                               kEndedNormally}));
+  // The failed message's names went as far as the packet step had taken them.
+  EXPECT_EQ(board.readFile("MAINM.DEF"), markedBase(base, {3, 5}, "John Caller", "Jane Sysop"));
+  EXPECT_EQ(outboundFiles(), (Lines{"00EA0006.OUT"}));
+  EXPECT_FALSE(board.exists("OUT.002"));
+}
+
+TEST_F(RunTest, AnExistingPacketTooShortToContinueIsLeftAlone) {
+  board.writeStandardConfig();
+  board.writeFile("OUT/00EA0006.OUT", "X");
+  MessageBaseBuilder builder;
+  builder.add(netmail("1:234/6")).add(netmail("1:234/7"));
+  std::string base = builder.bytes();
+  board.writeFile("MAINM.DEF", base);
+
+  EXPECT_EQ(runInProcess(), 0);
+  const Console& last = reportScreen();
+  // The second message's progress rows cover the report's first two.
+  EXPECT_EQ(last.rowText(7), row("ERROR!  Error was  63  on message number 1   "));
+  EXPECT_EQ(logLines(), (Lines{kStarted, "Drat!...Tarsier choked while trying to write netmail packet.",
+                               "Does the outbound directory exist for this message???",
+                               "Tarsier attempted to mark message as sent and to continue.",
+                               "ERROR!  Error was  63  on message number 1   ", exportLine("1:234/7"),
+                               kEndedNormally}));
+  EXPECT_EQ(board.readFile("OUT/00EA0006.OUT"), "X");
+  EXPECT_EQ(outboundFiles(), (Lines{"00EA0006.OUT", "00EA0007.OUT"}));
+  EXPECT_EQ(board.readFile("MAINM.DEF"), markedBase(base, {3, 5}, "John Caller", "Jane Sysop"));
+}
+
+TEST_F(RunTest, ThePacketStagesReportOnTheConsole) {
+  board.writeStandardConfig();
+  board.writeFile("OUT/00EA0006.OUT", "X");
+  MessageBaseBuilder builder;
+  builder.add(netmail("1:234/6"));
+  board.writeFile("MAINM.DEF", builder.bytes());
+  EXPECT_EQ(runInProcess(), 0);
+  // The one message failed after it was counted: no "No New Mail".
+  EXPECT_EQ(rowsFromFive(reportScreen(), 4),
+            asRows({"Drat!...Tarsier choked while trying to write netmail packet.",
+                    "Tarsier will attempt to mark as sent and continue.",
+                    "ERROR!  Error was  63  on message number 1   ", ""}));
+  EXPECT_EQ(runState.exportedCount, 1);
+}
+
+TEST_F(RunTest, TwoRunsExportEachMessageOnce) {
+  board.writeStandardConfig();
+  MessageBaseBuilder builder;
+  builder.add(netmail("1:234/6")).add(netmail("1:234/7"));
+  std::string base = builder.bytes();
+  board.writeFile("MAINM.DEF", base);
+
+  EXPECT_EQ(runInProcess(), 0);
+  std::string packet6 = board.readFile("OUT/00EA0006.OUT");
+  std::string packet7 = board.readFile("OUT/00EA0007.OUT");
+  std::string marked = board.readFile("MAINM.DEF");
+  EXPECT_EQ(marked, markedBase(base, {3, 5}, "John Caller", "Jane Sysop"));
+  // Each message's progress rows from row 5, the second over the first.
+  EXPECT_EQ(reportScreen().rowText(5), row("Creating FTSC-0001 Netmail Packet for 1:234/7" + std::string(33, ' ')));
+
+  EXPECT_EQ(runInProcess(), 0);
+  EXPECT_EQ(reportScreen().rowText(5), row("No New Mail to Export." + std::string(42, ' ')));
+  EXPECT_EQ(board.readFile("OUT/00EA0006.OUT"), packet6);
+  EXPECT_EQ(board.readFile("OUT/00EA0007.OUT"), packet7);
+  EXPECT_EQ(board.readFile("MAINM.DEF"), marked);
+  EXPECT_EQ(logLines(), (Lines{kStarted, exportLine("1:234/6"), exportLine("1:234/7"), kEndedNormally, kStarted,
+                               kEndedNormally}));
+}
+
+TEST_F(RunTest, ALogThatCannotBeOpenedEndsTheRunAtOnce) {
+  auto startLineFails = [] {
+    FaultPlan plan;
+    plan.failAt = 1;
+    plan.platformError = ENOSPC;
+    plan.pathContains = "TARSIER.LOG";
+    plan.counts = [](FileOperation op) { return op == FileOperation::kWrite; };
+    return plan;
+  };
+  auto openFails = [] {
+    FaultPlan plan;
+    plan.failAt = 1;
+    plan.platformError = EACCES;
+    plan.pathContains = "TARSIER.LOG";
+    plan.counts = [](FileOperation op) { return op == FileOperation::kOpen; };
+    return plan;
+  };
+  const struct {
+    const char* what;
+    bool directory;
+    FaultPlan plan;
+  } cases[] = {
+      {"a directory named TARSIER.LOG", true, FaultPlan{}},
+      {"access refused", false, openFails()},
+      {"the start line cannot be written", false, startLineFails()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchBoard scratch;
+    scratch.writeStandardConfig();
+    if (c.directory) scratch.makeDirectory("TARSIER.LOG");
+    FaultyFileSystem faulty(c.plan);
+    EXPECT_EQ(runInProcess({}, &faulty), 0);
+    ASSERT_EQ(pauseSnapshots.size(), 2u);
+    EXPECT_EQ(pauseSnapshots[0].seconds, 4);
+    const Console& report = reportScreen();
+    EXPECT_EQ(report.rowText(5), row("There is a problem opening up TARSIER.LOG..."));
+    EXPECT_EQ(report.cell(5, 1).background, Colour::kRed);
+    EXPECT_EQ(report.rowText(6), row(""));
+    // No settings read: the configuration's status line never appeared, and
+    // the message base was neither opened nor created.
+    EXPECT_EQ(report.rowText(23), row(""));
+    EXPECT_EQ(settings.msgBase, "");
+    EXPECT_FALSE(scratch.exists("MAINM.DEF"));
+    if (!c.directory) {
+      EXPECT_EQ(scratch.readFile("TARSIER.LOG"), "");
+    }
+    expectFarewell(Colour::kRed);
+  }
+}
+
+// The run stops after an export when the next header would be at the
+// checkpoint's end record, and only there: a start at the end record still
+// scans, and a run that steps over it goes on to the end of the data.
+TEST_F(RunTest, TheLoopEndsOnlyWhenItLandsOnTheEndRecord) {
+  const struct {
+    std::string endRecordText;
+    Lines packets;
+  } cases[] = {
+      {"      5", {"00EA0006.OUT"}},
+      {"      3", {"00EA0006.OUT", "00EA0007.OUT"}},
+      {"      4", {"00EA0006.OUT", "00EA0007.OUT"}},
+      {"     64", {"00EA0006.OUT", "00EA0007.OUT"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("end record [" + c.endRecordText + "]");
+    ScratchBoard scratch;
+    scratch.writeStandardConfig();
+    MessageBaseBuilder builder;
+    builder.add(netmail("1:234/6")).add(netmail("1:234/7")).messageEndRecordText(c.endRecordText);
+    scratch.writeFile("MAINM.DEF", builder.bytes());
+    EXPECT_EQ(runInProcess(), 0);
+    EXPECT_EQ(outboundFiles(), c.packets);
+    EXPECT_EQ(runState.exportedCount, static_cast<int16_t>(c.packets.size()));
+    EXPECT_EQ(crlfLines(scratch.readFile("TARSIER.LOG")).back(), kEndedNormally);
+  }
+}
+
+// A failure while a failure is being reported ends the program at once:
+// here the log's disk fills up after its start line, so the configuration
+// failure's own log line fails too.
+TEST_F(RunTest, AFailureInsideAHandlerEndsWith255) {
+  FaultPlan diskFull;
+  diskFull.failAt = 2;
+  diskFull.platformError = ENOSPC;
+  diskFull.pathContains = "TARSIER.LOG";
+  diskFull.counts = [](FileOperation op) { return op == FileOperation::kWrite; };
+  diskFull.persistent = true;
+  FaultyFileSystem faulty(diskFull);
+  EXPECT_EQ(runInProcess({}, &faulty), 255);
+  EXPECT_TRUE(faulty.injected());
+  // No farewell: the closing sequence did not run to its pause.
+  EXPECT_EQ(pausesTaken, 1);
+  EXPECT_EQ(console.rowText(12).find("Thank you"), std::string::npos);
+  EXPECT_EQ(logLines(), (Lines{kStarted}));
+}
+
+TEST_F(RunTest, HelpAndVersionTouchNoFile) {
+  board.writeStandardConfig();
+  MessageBaseBuilder().writeTo(board.path() + "/MAINM.DEF");
+  auto listing = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(board.path()))
+      names.push_back(entry.path().string() + " " + std::to_string(entry.is_regular_file() ? entry.file_size() : 0));
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  std::vector<std::string> before = listing();
+  std::string out;
+  EXPECT_EQ(runBinary({"--help"}, &out), 0);
+  EXPECT_NE(out.find("Usage: tarsier"), std::string::npos);
+  EXPECT_EQ(runBinary({"--version"}, &out), 0);
+  EXPECT_EQ(out, "tarsier 0.57\n");
+  EXPECT_EQ(listing(), before);
+  EXPECT_FALSE(board.exists("TARSIER.LOG"));
+}
+
+TEST(ModeText, ArgumentsJoinedUpperCasedWithoutLeadingBlanks) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string modeText;
+    bool rts;
+  } cases[] = {
+      {{}, "", false},
+      {{"rts"}, "RTS", true},
+      {{"RtS"}, "RTS", true},
+      {{"  rts"}, "RTS", true},
+      {{"", "rts"}, "RTS", true},
+      {{"rts "}, "RTS ", false},
+      {{"rts", "now"}, "RTS NOW", false},
+      {{"a", "", "b"}, "A  B", false},
+      {{"r\xE4ts"}, "R\xE4TS", false},
+      {{"\trts"}, "\tRTS", false},  // only blanks are dropped
+  };
+  for (const auto& c : cases) {
+    std::string joined;
+    for (const std::string& a : c.arguments) joined += "[" + a + "]";
+    SCOPED_TRACE(joined);
+    EXPECT_EQ(modeTextFrom(c.arguments), c.modeText);
+    modeText = modeTextFrom(c.arguments);
+    EXPECT_EQ(rtsMode(), c.rts);
+  }
+  modeText.clear();
+}
+
+}  // namespace
