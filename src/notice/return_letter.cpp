@@ -116,9 +116,12 @@ std::string returnLetterBytes() {
 }
 
 std::vector<std::string> msgformArguments() {
-  return {std::string(kMsgformProgram), std::string(kLetterSwitch) + std::string(kLetterFileName),
+  return {std::string(kMsgformProgram),
+          std::string(kLetterSwitch) + std::string(kLetterFileName),
           std::string(kMessageBaseSwitch) + settings.msgBase,
-          std::string(kPrivateSwitch),  std::string(kNetmailSwitch), std::string(kToSwitch) + messageHeader.fromName};
+          std::string(kPrivateSwitch),
+          std::string(kNetmailSwitch),
+          std::string(kToSwitch) + messageHeader.fromName};
 }
 
 void postReturnLetter() {
