@@ -12,6 +12,7 @@
 namespace {
 
 const char* stackBase = nullptr;
+std::optional<MemoryFigures> fixedFigures;
 
 // MemAvailable from /proc/meminfo, in bytes; the free pages when it is missing.
 int64_t systemAvailableMemory() {
@@ -30,7 +31,10 @@ int64_t systemAvailableMemory() {
 
 void markStackBase(const void* base) { stackBase = static_cast<const char*>(base); }
 
+void fixMemoryFigures(std::optional<MemoryFigures> figures) { fixedFigures = figures; }
+
 int64_t freeMemoryBytes() {
+  if (fixedFigures) return fixedFigures->freeMemory;
   int64_t available = systemAvailableMemory();
   rlimit limit{};
   if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
@@ -40,6 +44,7 @@ int64_t freeMemoryBytes() {
 }
 
 int64_t freeStackBytes() {
+  if (fixedFigures) return fixedFigures->freeStack;
   rlimit limit{};
   int64_t size = 8 * 1024 * 1024;  // the usual default when the limit is unlimited
   if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)

@@ -4,12 +4,21 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 // Bytes of memory the system reports available to the process.
 int64_t freeMemoryBytes();
 
 // Bytes of stack space not yet used: the stack limit minus what is in use.
 int64_t freeStackBytes();
+
+// Figures put in place of the platform's (tests show the memory line with
+// figures of any size); nullopt brings back the platform's.
+struct MemoryFigures {
+  int64_t freeMemory = 0;
+  int64_t freeStack = 0;
+};
+void fixMemoryFigures(std::optional<MemoryFigures> figures);
 
 // Records where the stack starts; called first thing in main.
 void markStackBase(const void* base);

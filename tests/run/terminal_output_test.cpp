@@ -1,0 +1,222 @@
+// Drawing the console: code page 437 glyphs for every byte, the ANSI
+// renderer (colours, scrolling region, no control byte from a text ever
+// reaching the terminal) and the plain renderer for a scheduler's log.
+#include "run/terminal_output.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/board.h"
+
+namespace {
+
+struct GlyphCase {
+  unsigned char byte;
+  const char* glyph;
+};
+
+TEST(Cp437Glyph, ControlAndHighBytesShowTheirGlyphs) {
+  const GlyphCase cases[] = {
+      {0x00, " "},           {0x01, "\u263A"},  {0x02, "\u263B"}, {0x07, "\u2022"}, {0x08, "\u25D8"},
+      {0x09, "\u25CB"},      {0x0A, "\u25D9"},  {0x0D, "\u266A"}, {0x1A, "\u2192"}, {0x1B, "\u2190"},
+      {0x1F, "\u25BC"},      {0x20, " "},       {0x41, "A"},      {0x7E, "~"},      {0x7F, "\u2302"},
+      {0x80, "\u00C7"},      {0x82, "\u00E9"},  {0x8E, "\u00C4"}, {0x99, "\u00D6"}, {0x9B, "\u00A2"},
+      {0xB0, "\u2591"},      {0xC9, "\u2554"},  {0xDB, "\u2588"}, {0xE1, "\u00DF"}, {0xE3, "\u03C0"},
+      {0xFE, "\u25A0"},      {0xFF, "\u00A0"},
+  };
+  for (const GlyphCase& c : cases) EXPECT_EQ(cp437Glyph(c.byte), c.glyph) << static_cast<int>(c.byte);
+}
+
+TEST(Cp437Glyph, NoGlyphIsAControlCodeAndEachIsItsOwn) {
+  std::set<std::string> seen;
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string& glyph = cp437Glyph(static_cast<unsigned char>(byte));
+    ASSERT_FALSE(glyph.empty()) << byte;
+    for (unsigned char c : glyph) EXPECT_TRUE(c >= 0x20 && c != 0x7F) << byte;
+    if (byte >= 0x80) {
+      EXPECT_GE(glyph.size(), 2u) << byte;  // never the "?" of a failed conversion
+    }
+    if (byte != 0x00) {
+      EXPECT_TRUE(seen.insert(glyph).second) << byte;
+    }
+  }
+}
+
+// Everything a renderer writes, read back from a temporary file.
+class CapturedOutput {
+ public:
+  CapturedOutput() : file_(std::tmpfile()) {}
+  ~CapturedOutput() { std::fclose(file_); }
+  int fd() const { return fileno(file_); }
+  std::string text() const {
+    std::string out;
+    char buffer[4096];
+    ssize_t n;
+    for (off_t offset = 0; (n = pread(fd(), buffer, sizeof buffer, offset)) > 0; offset += n) out.append(buffer, n);
+    return out;
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+// The text with the control sequences this renderer uses (CSI, parameters,
+// one of the finals H m r S J) taken out; any other control byte is kept,
+// shown as <hex>, so that a test sees it.
+std::string withoutOwnSequences(const std::string& bytes) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    unsigned char c = bytes[i];
+    if (c == 0x1B && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      size_t end = i + 2;
+      while (end < bytes.size() && (isdigit(static_cast<unsigned char>(bytes[end])) || bytes[end] == ';')) ++end;
+      if (end < bytes.size() && std::string("HmrSJ").find(bytes[end]) != std::string::npos) {
+        i = end;
+        continue;
+      }
+    }
+    if (c < 0x20 || c == 0x7F) {
+      char shown[8];
+      std::snprintf(shown, sizeof shown, "<%02X>", c);
+      out += shown;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+class RendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override { console.reset(); }
+  void TearDown() override { console.reset(); }
+  CapturedOutput captured;
+};
+
+TEST_F(RendererTest, AnsiColoursFollowThePcPalette) {
+  struct Case {
+    uint8_t foreground, background;
+    const char* sequence;
+  };
+  const Case cases[] = {
+      {15, 0, "\x1b[0;97;40m"},  // ordinary text
+      {15, 2, "\x1b[0;97;42m"},  // the status line
+      {15, 4, "\x1b[0;97;41m"},  // reports: PC red is ANSI red, 1
+      {0, 15, "\x1b[0;30;47m"},  // the memory line: background 15 shows as 7, light grey
+      {1, 3, "\x1b[0;34;46m"},   {6, 5, "\x1b[0;33;45m"},  {7, 1, "\x1b[0;37;44m"},
+      {12, 12, "\x1b[0;91;41m"}, {8, 9, "\x1b[0;90;44m"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sequence + 1);
+    CapturedOutput out;
+    AnsiConsoleOutput ansi(out.fd());
+    console.reset();
+    console.setOutput(&ansi);
+    console.setColours(c.foreground, c.background);
+    console.locate(5, 1);
+    console.write("X");
+    console.setOutput(nullptr);
+    EXPECT_EQ(out.text(), "\x1b[5;1H" + std::string(c.sequence) + "X");
+  }
+}
+
+TEST_F(RendererTest, AnsiScrollingRegionIsSetAndRestored) {
+  AnsiConsoleOutput ansi(captured.fd());
+  ansi.begin();
+  console.setOutput(&ansi);
+  console.setColours(Colour::kBrightWhite, Colour::kBlack);
+  console.clear();
+  console.locate(24, 1);
+  console.writeLine("bottom");  // scrolls rows 1-24 inside the region
+  console.locate(25, 1);
+  console.write("title");
+  ansi.end(console.currentRow(), console.currentColumn());
+  console.setOutput(nullptr);
+  EXPECT_EQ(captured.text(),
+            "\x1b[1;24r"                                  // rows 1-24 scroll
+            "\x1b[0;97;40m\x1b[2J\x1b[H"                  // cleared
+            "\x1b[24;1Hbottom\x1b[S"                      // a line end on row 24 scrolls the region
+            "\x1b[25;1Htitle"
+            "\x1b[r\x1b[0m\x1b[25;6H");                   // whole screen again, default colours
+}
+
+TEST_F(RendererTest, AnsiShowsEveryByteOfATextAsAGlyph) {
+  // A caller's name trying to set the terminal's title and clear it, and
+  // then every byte there is.
+  std::string hostile = "\x1b]0;owned\x07\x1b[2J\x1b" "c\x9b" "31m\r\n\b\x7f";
+  std::string everyByte;
+  for (int byte = 0; byte < 256; ++byte) everyByte += static_cast<char>(byte);
+  AnsiConsoleOutput ansi(captured.fd());
+  console.setOutput(&ansi);
+  console.locate(5, 1);
+  console.writeLine(hostile);
+  console.writeLine(everyByte);
+  console.setOutput(nullptr);
+  std::string expected;
+  for (unsigned char c : hostile + everyByte) expected += cp437Glyph(c);
+  EXPECT_EQ(withoutOwnSequences(captured.text()), expected);
+}
+
+TEST_F(RendererTest, PlainOutputIsTheTextWithOneLinePerLineEnd) {
+  PlainConsoleOutput plain(captured.fd());
+  console.setOutput(&plain);
+  console.setColours(Colour::kBrightWhite, Colour::kBlack);
+  console.clear();
+  console.write("Tarsier - Netmail for RBBS (0.57) ");
+  console.write("Exports RBBS-PC netmail as FidoNet type-2 packets into the outbound directory.");
+  showStatusPanel();  // moves away: the open line ends
+  console.setColours(Colour::kBrightWhite, Colour::kRed);
+  console.writeLine("Drat!...\x1b[2J\x01\x82");
+  console.bell();
+  console.writeLine("");
+  console.locate(5, 1);
+  console.writeLine(std::string(80, '='));  // one line, not two
+  console.writeLine(std::string(90, '-'));  // wrapped after column 80
+  console.write("farewell");
+  plain.finish();
+  console.setOutput(nullptr);
+  std::string text = captured.text();
+  EXPECT_EQ(text.find('\x1b'), std::string::npos);
+  EXPECT_EQ(text.find('\a'), std::string::npos);
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  const std::vector<std::string> expected = {
+      "Tarsier - Netmail for RBBS (0.57) ",
+      "Exports RBBS-PC netmail as FidoNet type-2 packets into the outbound directory.",  // moved by rule 1
+      lines.size() > 2 ? lines[2] : "",  // the memory line, checked below
+      "                                  Tarsier .57                                 ",
+      "Drat!...\u2190[2J\u263A\u00E9",
+      "",  // the bell's line end
+      "",
+      std::string(80, '='),
+      std::string(80, '-'),
+      std::string(10, '-'),
+      "farewell",
+  };
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(lines.size() > 2 ? lines[2].substr(0, 14) : "", "Free Memory:  ");
+  EXPECT_EQ(text.back(), '\n');
+}
+
+// The real program with standard output in a pipe: plain text only.
+TEST(PlainRun, ProgramWritesNoControlSequenceIntoAPipe) {
+  ScratchBoard board;  // no TARSIER.CFG: the configuration report
+  std::string out;
+  EXPECT_EQ(runBinary({}, &out), 0);
+  EXPECT_EQ(out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(out.find('\a'), std::string::npos);
+  EXPECT_NE(out.find("Tarsier - Netmail for RBBS (0.57) \n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\n...Tarsier's configuration file is not proper.\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nThank you for using Tarsier - Netmail for RBBS-PC\n"), std::string::npos) << out;
+}
+
+}  // namespace
