@@ -122,6 +122,10 @@ TEST_F(OriginChoiceRun, SameZoneKeepsAddressThenAnotherZoneTakesAkaThenAddressAg
   EXPECT_TRUE(logHas("@ 1:234/5 To:  Jane Sysop @ 1:99/9"));
   EXPECT_TRUE(logHas("@ 2:280/1 To:  Jane Sysop @ 2:99/9"));
   EXPECT_TRUE(logHas("@ 1:234/5 To:  Jane Sysop @ 1:99/8"));
+  // Mail for a zone served from an AKA still goes to that zone's directory.
+  EXPECT_TRUE(board.exists("OUT.002/00630009.OUT"));
+  EXPECT_TRUE(board.exists("OUT/00630009.OUT"));
+  EXPECT_TRUE(board.exists("OUT/00630008.OUT"));
 }
 
 TEST_F(OriginChoiceRun, AnotherZoneWithoutAkaEndsTheRunInTextExport) {

@@ -43,6 +43,7 @@ TEST(PacketFileName, MainZoneInOutboundOtherZonesInZoneDirectories) {
       {"46:1/32767", "OUT", "OUT.02E/00017FFF.OUT"},
       {"1:234/56.7", "cut", "OUT/00EA0038.cut"},  // the flavor exactly as configured
       {"4096:0/0", "Hld", "OUT.1000/00000000.Hld"},
+      {"0:280/1", "OUT", "OUT.000/01180001.OUT"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.destination);
@@ -147,6 +148,22 @@ TEST_F(PacketFile, NewPacketByteForByte) {
   std::vector<std::string> log = logLines();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0], "  From:  John Caller @ 1:234/5 To:  Jane Sysop @ 1:280/7                  ");
+}
+
+TEST_F(PacketFile, ProgressLinesOfBothPaths) {
+  auto rowStartingWith = [](const std::string& text) {
+    for (int row = 1; row <= 25; ++row)
+      if (console.rowText(row).rfind(text, 0) == 0) return row;
+    return 0;
+  };
+  EXPECT_EQ(write(), 0);
+  int row = rowStartingWith("Creating FTSC-0001 Netmail Packet for 1:280/7                                  ");
+  ASSERT_NE(row, 0);
+  EXPECT_EQ(console.rowText(row + 1).substr(0, 38), "From:  John Caller     To:  Jane Sysop");
+  EXPECT_EQ(write(), 0);
+  row = rowStartingWith("Appending Netmail Packet for 1:280/7                                  ");
+  ASSERT_NE(row, 0);
+  EXPECT_EQ(console.rowText(row + 1).substr(0, 38), "From:  John Caller     To:  Jane Sysop");
 }
 
 TEST_F(PacketFile, AppendWritesTheSameMessageBytesAsCreate) {
