@@ -7,10 +7,11 @@
 // at the next active netmail message without the export mark, or at the end
 // of the message data (a record whose active flag is a blank or a NUL, or an
 // active message whose subject begins with one). Sets runState.recordsLeft
-// and runState.nextHeaderRecord from the last header read. Fails with 63 on
-// a record number below 1, with 6 when a record number leaves 16 bits, and
-// with 63 on a header whose record count would keep the scan in place or
-// send it backwards.
+// and runState.nextHeaderRecord from the last header read. The scan moves
+// past a message by adding its count text's value and rounding the sum.
+// Fails with 63 on a record number below 1, with 6 when a record number
+// leaves 16 bits, and with 63 on a header whose record count would keep the
+// scan in place or send it backwards.
 void findNextNetmail();
 
 // The run's end test after findNextNetmail: true when the scan stopped at
