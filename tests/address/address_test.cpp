@@ -52,6 +52,8 @@ const ParseCase kParseCases[] = {
     {"2.5:1/1", 2, 1, 1, 0, "00010001"},          // the zone rounds half to even
     {"1:32767/32767", 1, 32767, 32767, 0, "7FFF7FFF"},
     {"1:0/0", 1, 0, 0, 0, "00000000"},
+    {"1:010/08.09", 1, 10, 8, 9, "000A0008"},     // leading zeros are decimal
+    {"1:23E4/5", 1, 23, 4, 0, "00170004"},        // the letter ends the net: no exponent
     {"1:x/y.z", 1, 0, 0, 0, "00000000"},
 };
 
