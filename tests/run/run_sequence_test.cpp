@@ -486,23 +486,55 @@ TEST_F(RunTest, TheLoopEndsOnlyWhenItLandsOnTheEndRecord) {
   }
 }
 
-// A failure while a failure is being reported ends the program at once:
-// here the log's disk fills up after its start line, so the configuration
-// failure's own log line fails too.
+// A failure while a failure is being reported ends the program at once with
+// exit status 255: no pause, no farewell, nothing marked.
 TEST_F(RunTest, AFailureInsideAHandlerEndsWith255) {
-  FaultPlan diskFull;
-  diskFull.failAt = 2;
-  diskFull.platformError = ENOSPC;
-  diskFull.pathContains = "TARSIER.LOG";
-  diskFull.counts = [](FileOperation op) { return op == FileOperation::kWrite; };
-  diskFull.persistent = true;
-  FaultyFileSystem faulty(diskFull);
-  EXPECT_EQ(runInProcess({}, &faulty), 255);
-  EXPECT_TRUE(faulty.injected());
-  // No farewell: the closing sequence did not run to its pause.
-  EXPECT_EQ(pausesTaken, 1);
-  EXPECT_EQ(console.rowText(12).find("Thank you"), std::string::npos);
-  EXPECT_EQ(logLines(), (Lines{kStarted}));
+  // The log's disk fills up after the start line, so the configuration
+  // failure's own log line fails too (the log is written out at its close).
+  FaultPlan logDiskFull;
+  logDiskFull.failAt = 2;
+  logDiskFull.platformError = ENOSPC;
+  logDiskFull.pathContains = "TARSIER.LOG";
+  logDiskFull.counts = [](FileOperation op) { return op == FileOperation::kWrite; };
+  logDiskFull.persistent = true;
+  // The packet handler cannot close the packet it failed to continue.
+  FaultPlan packetCloseFails;
+  packetCloseFails.failAt = 1;
+  packetCloseFails.platformError = EIO;
+  packetCloseFails.pathContains = "00EA0006";
+  packetCloseFails.counts = [](FileOperation op) { return op == FileOperation::kClose; };
+  const struct {
+    const char* what;
+    bool writeConfig;
+    FaultPlan plan;
+    int pauses;
+    std::string report;
+  } cases[] = {
+      {"log disk full in the configuration handler", false, logDiskFull, 1, "error 61 "},
+      {"packet close failing in the packet handler", true, packetCloseFails, 0, "error 57 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchBoard scratch;
+    if (c.writeConfig) scratch.writeStandardConfig();
+    scratch.makeDirectory("OUT");
+    scratch.writeFile("OUT/00EA0006.OUT", "X");
+    MessageBaseBuilder builder;
+    builder.add(netmail("1:234/6"));
+    std::string base = builder.bytes();
+    scratch.writeFile("MAINM.DEF", base);
+    FaultyFileSystem faulty(c.plan);
+    EXPECT_EQ(runInProcess({}, &faulty), 255);
+    EXPECT_TRUE(faulty.injected());
+    EXPECT_EQ(pausesTaken, c.pauses);
+    // The report of the failure that was not caught, in white on red at row 5.
+    EXPECT_NE(console.rowText(5).find(c.report), std::string::npos) << console.rowText(5);
+    EXPECT_EQ(console.cell(5, 1).background, Colour::kRed);
+    EXPECT_EQ(console.rowText(12).find("Thank you"), std::string::npos);
+    EXPECT_EQ(crlfLines(scratch.readFile("TARSIER.LOG")), (Lines{kStarted}));
+    EXPECT_EQ(scratch.readFile("MAINM.DEF"), base);
+    EXPECT_EQ(scratch.readFile("OUT/00EA0006.OUT"), "X");
+  }
 }
 
 TEST_F(RunTest, HelpAndVersionTouchNoFile) {
