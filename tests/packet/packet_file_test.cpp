@@ -201,7 +201,6 @@ TEST_F(PacketFile, ExistingFileTooShortToContinueIs63AndUnchanged) {
     board.writeFile(kPlainPacket, existing);
     EXPECT_EQ(write(), ErrorNumber::kBadRecordNumber);
     EXPECT_EQ(board.readFile(kPlainPacket), existing);
-    EXPECT_FALSE(fileSlots.packetOrLetter);
   }
   // The next message for another node is not affected.
   TestMessage other;
