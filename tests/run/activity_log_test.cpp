@@ -45,7 +45,7 @@ struct AppendCase {
 
 std::string bytes(size_t count, char c) { return std::string(count, c); }
 
-TEST_F(ActivityLogTest, WherewritingBegins) {
+TEST_F(ActivityLogTest, WhereWritingBegins) {
   const AppendCase cases[] = {
       {"missing", "missing", "new\r\n"},
       {"empty", "", "new\r\n"},

@@ -2,8 +2,15 @@
 // the fixed rows drawn by showStatusPanel, showStage and showStageKeepingRow.
 #include "run/console.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -229,6 +236,58 @@ TEST_F(ConsoleTest, StageKeepingRowReturnsToColumn1OfTheRow) {
   expectCursor(7, 1);
   expectColours(Colour::kBrightWhite, Colour::kGreen);
   EXPECT_EQ(console.rowText(23).substr(9, 53), kWriting);
+}
+
+// Pauses end early when standard input has something to read.
+class PauseTest : public ::testing::Test {
+ protected:
+  void SetUp() override { savedInput_ = dup(STDIN_FILENO); }
+  void TearDown() override {
+    dup2(savedInput_, STDIN_FILENO);
+    close(savedInput_);
+  }
+  // Seconds that a pause of the given length took with fd as standard input.
+  static double pauseWith(int fd, int seconds) {
+    dup2(fd, STDIN_FILENO);
+    auto start = std::chrono::steady_clock::now();
+    console.pause(seconds);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+
+ private:
+  int savedInput_ = -1;
+};
+
+TEST_F(PauseTest, EndOfInputAndWaitingDataEndThePause) {
+  int devNull = open("/dev/null", O_RDONLY);
+  EXPECT_LT(pauseWith(devNull, 5), 1.0);
+  close(devNull);
+
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  EXPECT_GE(pauseWith(pipeEnds[0], 1), 0.9) << "an open pipe without data waits the full time";
+  ASSERT_EQ(write(pipeEnds[1], "x", 1), 1);
+  EXPECT_LT(pauseWith(pipeEnds[0], 5), 1.0);
+  close(pipeEnds[1]);
+  EXPECT_LT(pauseWith(pipeEnds[0], 5), 1.0);
+  close(pipeEnds[0]);
+}
+
+TEST_F(PauseTest, KeyOnATerminalEndsThePauseAndIsConsumed) {
+  int master = -1, terminal = -1;
+  ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+  termios before{};
+  ASSERT_EQ(tcgetattr(terminal, &before), 0);
+  ASSERT_TRUE(before.c_lflag & ICANON);
+  ASSERT_EQ(write(master, "k", 1), 1);  // a key, no line end
+  EXPECT_LT(pauseWith(terminal, 5), 1.0);
+  termios after{};
+  ASSERT_EQ(tcgetattr(terminal, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag) << "canonical mode and echo restored";
+  pollfd input{terminal, POLLIN, 0};
+  EXPECT_EQ(poll(&input, 1, 0), 0) << "the key was consumed";
+  close(terminal);
+  close(master);
 }
 
 }  // namespace
