@@ -303,6 +303,36 @@ TEST_F(RunTest, RecordsTakenForTheEndOfTheDataAreNeverExported) {
   }
 }
 
+// A message base cut at every length: every run ends in order, and the base
+// is either left as it was or has its one netmail marked (a header cut short
+// reads NULs for its missing bytes and is written back whole with them).
+TEST_F(RunTest, AMessageBaseCutAtEveryLengthEndsInOrder) {
+  BoardMessage m = netmail("1:234/6");
+  m.lines = {std::string(150, 't')};  // two text records
+  MessageBaseBuilder builder;
+  builder.add(m).lastRecord(1);
+  std::string whole = builder.bytes();
+  ASSERT_EQ(whole.size(), 5u * 128);
+  for (size_t length = 0; length <= whole.size(); ++length) {
+    SCOPED_TRACE("length " + std::to_string(length));
+    ScratchBoard scratch;
+    scratch.writeStandardConfig();
+    std::string cut = whole.substr(0, length);
+    scratch.writeFile("MAINM.DEF", cut);
+    ASSERT_EQ(runInProcess(), 0);
+    Lines log = crlfLines(scratch.readFile("TARSIER.LOG"));
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log.front(), kStarted);
+    EXPECT_TRUE(log.back() == kEndedNormally || log.back() == kEndedAbnormally) << log.back();
+    std::string after = scratch.readFile("MAINM.DEF");
+    if (after == cut) continue;
+    std::string header = cut;
+    if (header.size() < 3 * 128) header.resize(3 * 128, '\0');
+    EXPECT_EQ(after, markedBase(header, {3}, "John Caller", "Jane Sysop"));
+    EXPECT_EQ(outboundFiles(), (Lines{"00EA0006.OUT"}));
+  }
+}
+
 TEST_F(RunTest, ABadDestinationIsMarkedAndTheNextMessageExported) {
   board.writeStandardConfig();
   MessageBaseBuilder builder;
