@@ -2,6 +2,7 @@
 #include "common/file_system.h"
 
 #include <dirent.h>
+#include <stdio.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -130,6 +131,18 @@ class PosixFileSystem : public FileSystem {
 
   void remove(const std::string& path) override {
     if (::unlink(path.c_str()) != 0) failFromErrno(errno, path, "delete");
+  }
+
+  void rename(const std::string& from, const std::string& to) override {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
+      failFromErrno(errno, to, "rename");
+    std::string directory = parentDirectory(to);
+    int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) failFromErrno(errno, directory, "open");
+    int synced = ::fsync(fd);
+    int syncError = errno;
+    ::close(fd);
+    if (synced != 0 && syncError != EINVAL) failFromErrno(syncError, directory, "sync");
   }
 };
 

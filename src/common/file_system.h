@@ -47,6 +47,10 @@ class FileSystem {
   // The names in a directory, without "." and "..".
   virtual std::vector<std::string> listDirectory(const std::string& path) = 0;
   virtual void remove(const std::string& path) = 0;
+  // Gives a file a new name in the same directory, never replacing an
+  // existing entry (75 when the name is taken), and puts the new name on
+  // disk before it returns.
+  virtual void rename(const std::string& from, const std::string& to) = 0;
 };
 
 // The file system in use: the real one unless a test has put another in place.

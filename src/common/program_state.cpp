@@ -14,6 +14,7 @@ int16_t messageAttribute = 0;
 std::string modeText;
 FileSlots fileSlots;
 std::map<std::string, DirectoryIndex> directoryIndexes;
+std::map<std::string, int64_t> packetLengths;
 
 bool rtsMode() { return modeText == "RTS"; }
 
@@ -32,4 +33,5 @@ void resetProgramState() {
   modeText.clear();
   fileSlots = {};
   directoryIndexes.clear();
+  packetLengths.clear();
 }

@@ -133,6 +133,10 @@ extern FileSlots fileSlots;
 // the run, by path, with the packets the run created there since; set by
 // writeNetmailPacket.
 extern std::map<std::string, DirectoryIndex> directoryIndexes;
+// The packets this run has written, by path, with the length it left each
+// one at: a packet still of that length needs no check of its end before
+// it is continued. Set by writeNetmailPacket.
+extern std::map<std::string, int64_t> packetLengths;
 
 // True when the run's mode text is exactly "RTS".
 bool rtsMode();

@@ -15,6 +15,18 @@ std::string shortForm(std::string_view addressText) {
   return std::string(trimTrailingBlanks(addressText.substr(0, addressText.find('.'))));
 }
 
+// A NUL ends a field of a packed message, so one inside a name or the text
+// (a header padded with NULs, text records past the end of the file) would
+// cut the field short and break every field after it. Such bytes are left
+// out of the packet.
+std::string withoutNul(std::string_view field) {
+  std::string out;
+  out.reserve(field.size());
+  for (char c : field)
+    if (c != '\0') out += c;
+  return out;
+}
+
 std::string controlLine(const std::string& content) { return kControlLineStart + content + "\r"; }
 
 // "DD MMM YY  HH:MM:SS": 19 characters with a three-letter month name.
@@ -48,13 +60,13 @@ std::string packedMessageBytes() {
   putI16le(out, PacketLayout::kCost);
   out += dateString();
   out += '\0';
-  out += messageHeader.toName;
+  out += withoutNul(messageHeader.toName);
   out += '\0';
-  out += messageHeader.fromName;
+  out += withoutNul(messageHeader.fromName);
   out += '\0';
   out += PacketLayout::kSubject;
   out += '\0';
-  out += messageText;
+  out += withoutNul(messageText);
   out += PacketLayout::kTearLine;
   out += '\0';                                                 // ends the text
   out.append(PacketLayout::kTerminatorSize, '\0');             // ends the packet

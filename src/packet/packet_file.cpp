@@ -19,6 +19,7 @@
 #include "packet/message_date.h"
 #include "packet/packed_message.h"
 #include "packet/packet_layout.h"
+#include "pktview/packet_view.h"
 #include "run/activity_log.h"
 #include "run/console.h"
 
@@ -33,6 +34,8 @@ constexpr std::string_view kToLabel = "To:  ";
 constexpr std::string_view kFirstLineEnd = "               ";         // 15 blanks
 constexpr std::string_view kSecondLineEnd = "                       ";  // 23 blanks
 constexpr std::string_view kSysopName = "SYSOP";
+// A new packet is written under its name with this added, then renamed.
+constexpr std::string_view kNewPacketSuffix = ".tarsier-new";
 
 std::string parentOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
@@ -123,38 +126,68 @@ void finishPacket() {
   file->close();
 }
 
-// A new packet: header and message. On a failure the half-made file is removed.
+// A new packet: header and message, written under a temporary name and
+// renamed into place once complete, so that the mailer never sees, and a
+// killed run never leaves, a half-made packet under the packet's name. On
+// a failure the temporary file is removed.
 void createPacket(const std::string& path, const std::string& message) {
-  fileSlots.packetOrLetter = fileSystem().open(path, OpenMode::kCreateNew);
+  std::string temporary = path + std::string(kNewPacketSuffix);
+  fileSlots.packetOrLetter = fileSystem().open(temporary, OpenMode::kCreateEmpty);
   try {
     std::string header = packetHeaderBytes();
     packetFile().writeAt(0, std::string_view(header).substr(0, PacketLayout::kHeaderFirstPart));
     packetFile().writeAt(PacketLayout::kHeaderFirstPart, std::string_view(header).substr(PacketLayout::kHeaderFirstPart));
     packetFile().writeAt(PacketLayout::kHeaderSize, message);
     finishPacket();
-    rememberCreated(path);
+    fileSystem().rename(temporary, path);
   } catch (const Failure&) {
     fileSlots.packetOrLetter.reset();
     try {
-      fileSystem().remove(path);
+      fileSystem().remove(temporary);
     } catch (const Failure&) {
       // The original failure is the one reported.
     }
     throw;
   }
+  rememberCreated(path);
+  packetLengths[path] = static_cast<int64_t>(PacketLayout::kHeaderSize + message.size());
+}
+
+// Where the next message of an existing packet starts: over its terminator.
+// A packet that a killed run left with a half-written last message (or
+// without its terminator) is first cut back to its last complete message
+// and given its terminator again. Any other content is continued over its
+// last two bytes as it stands.
+int64_t continuationPoint(const std::string& path, int64_t length) {
+  int64_t overTerminator = length - static_cast<int64_t>(PacketLayout::kTerminatorSize);
+  auto known = packetLengths.find(path);
+  if (known != packetLengths.end() && known->second == length) return overTerminator;
+  PacketView view = readPacket(packetFile().readAt(0, static_cast<size_t>(length)));
+  if (view.valid || !view.headerComplete || view.damages.size() != 1) return overTerminator;
+  const Damage& damage = view.damages.front();
+  int64_t cut;
+  if (damage.kind == DamageKind::kMissingTerminator) cut = static_cast<int64_t>(damage.offset);
+  else if (damage.kind == DamageKind::kTruncatedMessage) cut = static_cast<int64_t>(view.messages.back().offset);
+  else return overTerminator;
+  packetFile().truncate(cut);
+  packetFile().writeAt(cut, std::string(PacketLayout::kTerminatorSize, '\0'));
+  return cut;
 }
 
 // An existing packet continued over its terminator. On a failure the file
 // is cut back to its earlier length and its last two bytes are restored.
 void appendToPacket(const std::string& path, const std::string& message) {
   fileSlots.packetOrLetter = fileSystem().open(path, OpenMode::kUpdateExisting);
-  int64_t length = packetFile().size();
-  int64_t start = length - static_cast<int64_t>(PacketLayout::kTerminatorSize);
-  if (start < 0) fail(ErrorNumber::kBadRecordNumber, path + ": too short to continue");
+  int64_t found = packetFile().size();
+  if (found < static_cast<int64_t>(PacketLayout::kTerminatorSize))
+    fail(ErrorNumber::kBadRecordNumber, path + ": too short to continue");
+  int64_t start = continuationPoint(path, found);
+  int64_t length = start + static_cast<int64_t>(PacketLayout::kTerminatorSize);
   std::string terminator = packetFile().readAt(start, PacketLayout::kTerminatorSize);
   try {
     packetFile().writeAt(start, message);
     finishPacket();
+    packetLengths[path] = start + static_cast<int64_t>(message.size());
   } catch (const Failure&) {
     try {
       if (!fileSlots.packetOrLetter) fileSlots.packetOrLetter = fileSystem().open(path, OpenMode::kUpdateExisting);

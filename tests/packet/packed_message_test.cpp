@@ -95,6 +95,23 @@ TEST(PackedMessageBytes, LiteralBytesOfAPrivateMessageBetweenPointsOfTwoZones) {
   EXPECT_EQ(packedMessageBytes(), expected);
 }
 
+// NUL bytes from the message base (NUL-padded names, text records past the
+// end of the file) cannot stand inside a field that a NUL ends: they are
+// left out, so the fields after them stay where a tosser looks for them.
+TEST(PackedMessageBytes, NulBytesOfNamesAndTextAreLeftOut) {
+  setUpBoardSettings();
+  TestMessage message;
+  message.toName = "JANE\0\0 SYSOP"s;
+  message.fromName = "JOHN CALLER\0\0\0"s;
+  message.text = "Hello\0 there.\r\0\0"s;
+  setUpMessage(message);
+  const std::string expected =
+      bytes({0x02, 0x00, 0x05, 0x00, 0x07, 0x00, 0xEA, 0x00, 0x18, 0x01, 0x00, 0x00, 0x00, 0x00}) +
+      "07 MAY 93  12:34:56"s + zeros(1) + "Jane Sysop"s + zeros(1) + "John Caller"s + zeros(1) + "Netmail"s +
+      zeros(1) + "Hello there.\r---Tarsier .57"s + zeros(3);
+  EXPECT_EQ(packedMessageBytes(), expected);
+}
+
 TEST(PackedMessageBytes, DateFieldIsTwentyBytesAlsoForAnUnknownMonth) {
   setUpBoardSettings();
   TestMessage message;

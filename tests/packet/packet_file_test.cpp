@@ -216,6 +216,45 @@ TEST_F(PacketFile, CtrlZInAnExistingPacketIsData) {
   EXPECT_EQ(board.readFile(kPlainPacket), existing.substr(0, existing.size() - 2) + kPlainMessage + zeros(2));
 }
 
+// A run killed while it continued a packet leaves it with a half-written
+// last message, or without its terminator: the next message for the node
+// first cuts the packet back to its last complete message.
+TEST_F(PacketFile, HalfWrittenLastMessageIsCutBackBeforeContinuing) {
+  const std::string complete = kPlainHeader + kPlainMessage;
+  std::vector<std::string> leftovers = {""s, zeros(1), "\x02"s};
+  for (size_t cut : {2u, 14u, 33u, 40u, 60u}) leftovers.push_back(kPlainMessage.substr(0, cut));
+  leftovers.push_back(kPlainMessage.substr(0, kPlainMessage.size() - 1));  // all but the text's NUL
+  for (const std::string& leftover : leftovers) {
+    SCOPED_TRACE(leftover.size());
+    board.writeFile(kPlainPacket, complete + leftover);
+    EXPECT_EQ(write(), 0);
+    EXPECT_EQ(board.readFile(kPlainPacket), complete + kPlainMessage + zeros(2));
+  }
+}
+
+// A new packet appears under its name only once it is complete: it is made
+// under a temporary name, which a failure removes and a later message
+// overwrites when a killed run left one behind.
+TEST_F(PacketFile, NewPacketAppearsUnderItsNameOnlyWhenComplete) {
+  const std::string temporary = std::string(kPlainPacket) + ".tarsier-new";
+  board.writeFile(temporary, "left by a killed run");
+  FaultPlan plan;
+  plan.failAt = 1;
+  plan.platformError = EIO;
+  plan.counts = [](FileOperation operation) { return operation == FileOperation::kRename; };
+  {
+    FaultyFileSystem faulty(plan);
+    ScopedFileSystem scoped(faulty);
+    EXPECT_EQ(write(), ErrorNumber::kDeviceIoError);
+  }
+  EXPECT_FALSE(board.exists(kPlainPacket));
+  EXPECT_FALSE(board.exists(temporary));
+  board.writeFile(temporary, "left by a killed run");
+  EXPECT_EQ(write(), 0);
+  EXPECT_EQ(board.readFile(kPlainPacket), kPlainHeader + kPlainMessage + zeros(2));
+  EXPECT_FALSE(board.exists(temporary));
+}
+
 TEST_F(PacketFile, SysopInAnyCaseBecomesTheSysopSetting) {
   for (const char* writer : {"SYSOP", "sysop", "SySoP"}) {
     SCOPED_TRACE(writer);

@@ -13,6 +13,7 @@ const char* operationName(FileOperation operation) {
     case FileOperation::kClose: return "close";
     case FileOperation::kRemove: return "delete";
     case FileOperation::kList: return "list";
+    case FileOperation::kRename: return "rename";
   }
   return "?";
 }
@@ -94,4 +95,9 @@ std::vector<std::string> FaultyFileSystem::listDirectory(const std::string& path
 void FaultyFileSystem::remove(const std::string& path) {
   if (shouldFail(FileOperation::kRemove, path)) failFromErrno(plan_.platformError, path, "delete");
   posixFileSystem().remove(path);
+}
+
+void FaultyFileSystem::rename(const std::string& from, const std::string& to) {
+  if (shouldFail(FileOperation::kRename, to)) failFromErrno(plan_.platformError, to, "rename");
+  posixFileSystem().rename(from, to);
 }

@@ -10,7 +10,7 @@
 
 #include "common/file_system.h"
 
-enum class FileOperation { kOpen, kRead, kWrite, kSize, kTruncate, kSync, kClose, kRemove, kList };
+enum class FileOperation { kOpen, kRead, kWrite, kSize, kTruncate, kSync, kClose, kRemove, kList, kRename };
 
 const char* operationName(FileOperation operation);
 
@@ -40,6 +40,7 @@ class FaultyFileSystem : public FileSystem {
   bool isDirectory(const std::string& path) override { return posixFileSystem().isDirectory(path); }
   std::vector<std::string> listDirectory(const std::string& path) override;
   void remove(const std::string& path) override;
+  void rename(const std::string& from, const std::string& to) override;
 
   // How many matching operations were seen, and whether the fault was hit.
   int counted() const { return counted_; }
