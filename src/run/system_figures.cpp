@@ -1,6 +1,7 @@
 #include "run/system_figures.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,6 +13,11 @@
 namespace {
 
 const char* stackBase = nullptr;
+
+// The terminal's mode while a pause has it in non-canonical, no-echo mode,
+// so that a signal ending the program can put it back.
+termios terminalModeBeforePause{};
+volatile sig_atomic_t pauseChangedTerminal = 0;
 std::optional<MemoryFigures> fixedFigures;
 
 // MemAvailable from /proc/meminfo, in bytes; the free pages when it is missing.
@@ -58,8 +64,9 @@ int64_t freeStackBytes() {
 void waitForKeyOrTimeout(int seconds) {
   using Clock = std::chrono::steady_clock;
   bool terminal = isatty(STDIN_FILENO);
-  termios saved{};
+  termios& saved = terminalModeBeforePause;
   if (terminal && tcgetattr(STDIN_FILENO, &saved) == 0) {
+    pauseChangedTerminal = 1;
     termios raw = saved;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     raw.c_cc[VMIN] = 1;
@@ -83,4 +90,9 @@ void waitForKeyOrTimeout(int seconds) {
     break;  // a key, data, the end of input, or no standard input at all
   }
   if (terminal) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  pauseChangedTerminal = 0;
+}
+
+void restoreTerminalModeAfterSignal() {
+  if (pauseChangedTerminal) tcsetattr(STDIN_FILENO, TCSANOW, &terminalModeBeforePause);
 }

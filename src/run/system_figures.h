@@ -27,3 +27,7 @@ void markStackBase(const void* base);
 // on a terminal (read in non-canonical, no-echo mode and consumed), data or
 // the end of input otherwise. An open pipe without data waits the full time.
 void waitForKeyOrTimeout(int seconds);
+
+// Puts back the terminal mode a pause changed; safe to call from a signal
+// handler.
+void restoreTerminalModeAfterSignal();

@@ -1,6 +1,9 @@
 #include "run/terminal_output.h"
 
+#include "run/system_figures.h"
+
 #include <iconv.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <array>
@@ -145,8 +148,19 @@ void PlainConsoleOutput::breakLine() {
 
 void PlainConsoleOutput::finish() { breakLine(); }
 
+// A signal that ends the run (Ctrl-C, a hang-up, a kill) must not leave the
+// sysop's terminal with a scrolling region, colours or the pause's input mode.
+static void restoreTerminalAndDie(int signalNumber) {
+  restoreTerminalModeAfterSignal();
+  static constexpr char kReset[] = "\x1b[r\x1b[0m\x1b[25;1H\r\n";
+  [[maybe_unused]] ssize_t n = ::write(STDOUT_FILENO, kReset, sizeof kReset - 1);
+  ::signal(signalNumber, SIG_DFL);
+  ::raise(signalNumber);
+}
+
 void attachConsoleToStandardOutput() {
   if (isatty(STDOUT_FILENO)) {
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(signalNumber, restoreTerminalAndDie);
     auto ansi = std::make_unique<AnsiConsoleOutput>(STDOUT_FILENO);
     ansi->begin();
     standardOutput = std::move(ansi);
