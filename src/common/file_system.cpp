@@ -84,6 +84,22 @@ class PosixFile : public File {
   std::string path_;
 };
 
+// Renames without replacing an existing entry. File systems that cannot do
+// that in one step (network and FUSE file systems) get a hard link and an
+// unlink, and those without hard links a test and a plain rename.
+bool renameWithoutReplacing(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (::link(from.c_str(), to.c_str()) == 0) return ::unlink(from.c_str()) == 0;
+  if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+  struct stat info {};
+  if (::lstat(to.c_str(), &info) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
 int openFlags(OpenMode mode) {
   switch (mode) {
     case OpenMode::kReadOnly: return O_RDONLY;
@@ -134,8 +150,7 @@ class PosixFileSystem : public FileSystem {
   }
 
   void rename(const std::string& from, const std::string& to) override {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
-      failFromErrno(errno, to, "rename");
+    if (!renameWithoutReplacing(from, to)) failFromErrno(errno, to, "rename");
     std::string directory = parentDirectory(to);
     int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) failFromErrno(errno, directory, "open");
