@@ -102,9 +102,16 @@ RunPoint onConfiguration(const Failure& failure) {
   return RunPoint::kAbnormalEnd;
 }
 
+// A skipped message is marked next: its report goes to disk first, so that
+// a log that fails (a full disk) fails here, inside the handler, and the
+// run stops with the message unmarked, rather than leaving a mark with no
+// record of why once the log's buffered lines are lost at its close.
+void flushReport() { activityLog.flush(); }
+
 // The message is skipped: marked as exported without a packet.
 RunPoint onDestinationAddress(const Failure& failure) {
   generalReport(failure);
+  flushReport();
   console.writeLine(kWillMark);
   console.writeLine(kBotched);
   console.writeLine(errorLine(failure.errorNumber));
@@ -121,6 +128,7 @@ RunPoint onPacketWrite(const Failure& failure) {
   activityLog.writeLine(kOutboundExists);
   activityLog.writeLine(kAttemptedMark);
   activityLog.writeLine(errorLine(failure.errorNumber));
+  flushReport();
   console.writeLine(expletiveLine());
   console.writeLine(kWillMark);
   console.writeLine(errorLine(failure.errorNumber));
