@@ -18,9 +18,15 @@ const char* operationName(FileOperation operation) {
   return "?";
 }
 
-bool FaultyFileSystem::shouldFail(FileOperation operation, const std::string& path) {
+int FaultyFileSystem::countedOf(FileOperation operation) const {
+  auto found = countedByKind_.find(operation);
+  return found == countedByKind_.end() ? 0 : found->second;
+}
+
+bool FaultyFileSystem::shouldFail(FileOperation operation, const std::string& path, size_t bytes) {
   if (!plan_.pathContains.empty() && path.find(plan_.pathContains) == std::string::npos) return false;
   if (plan_.counts && !plan_.counts(operation)) return false;
+  trace_.push_back({operation, path, ++countedByKind_[operation], bytes});
   ++counted_;
   bool hit = plan_.failAt > 0 && (counted_ == plan_.failAt || (plan_.persistent && counted_ > plan_.failAt));
   if (hit) injected_ = true;
@@ -43,7 +49,7 @@ class FaultyFile : public File {
     return real_->readAt(offset, size);
   }
   void writeAt(int64_t offset, std::string_view bytes) override {
-    if (owner_.shouldFail(FileOperation::kWrite, path_)) {
+    if (owner_.shouldFail(FileOperation::kWrite, path_, bytes.size())) {
       size_t torn = std::min(owner_.plan().tornWriteBytes, bytes.size());
       if (torn > 0) real_->writeAt(offset, bytes.substr(0, torn));
       failFromErrno(owner_.plan().platformError, path_, "write");

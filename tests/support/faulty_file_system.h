@@ -5,14 +5,32 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/file_system.h"
 
 enum class FileOperation { kOpen, kRead, kWrite, kSize, kTruncate, kSync, kClose, kRemove, kList, kRename };
 
+// Every kind above, for tests that fail each kind in turn: a kind added to
+// the enum belongs here too.
+inline constexpr FileOperation kEveryFileOperation[] = {
+    FileOperation::kOpen,  FileOperation::kRead,   FileOperation::kWrite, FileOperation::kSize,
+    FileOperation::kTruncate, FileOperation::kSync, FileOperation::kClose, FileOperation::kRemove,
+    FileOperation::kList,  FileOperation::kRename,
+};
+
 const char* operationName(FileOperation operation);
+
+// One counted operation, as the file system saw it.
+struct TracedOperation {
+  FileOperation operation;
+  std::string path;  // the target's path (a rename's new name)
+  int ordinal;       // 1 for the first counted operation of its kind
+  size_t bytes;      // a write's length; 0 for every other kind
+};
 
 struct FaultPlan {
   // Fails the n-th operation (counted from 1) that matches; 0 fails none.
@@ -45,15 +63,21 @@ class FaultyFileSystem : public FileSystem {
   // How many matching operations were seen, and whether the fault was hit.
   int counted() const { return counted_; }
   bool injected() const { return injected_; }
+  // How many matching operations of one kind were seen.
+  int countedOf(FileOperation operation) const;
+  // Every matching operation in the order seen.
+  const std::vector<TracedOperation>& trace() const { return trace_; }
 
-  // Counts an operation; true when it is the one to fail.
-  bool shouldFail(FileOperation operation, const std::string& path);
+  // Counts an operation (of bytes, for a write); true when it is the one to fail.
+  bool shouldFail(FileOperation operation, const std::string& path, size_t bytes = 0);
   const FaultPlan& plan() const { return plan_; }
 
  private:
   FaultPlan plan_;
   int counted_ = 0;
   bool injected_ = false;
+  std::map<FileOperation, int> countedByKind_;
+  std::vector<TracedOperation> trace_;
 };
 
 // Puts a FaultyFileSystem in place for a scope.

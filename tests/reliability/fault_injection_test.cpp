@@ -1,0 +1,471 @@
+// Faults of the file system, one at a time, in every file operation of a
+// whole run: each operation that a clean run makes fails in turn with the
+// errors a real system gives, packet writes also torn part-way. After every
+// faulty run the board must still be sound:
+//   - every packet in the outbound reads to its end and ends with three zero
+//     bytes, and no message is in it twice;
+//   - the message base differs from the original only in the export marks of
+//     messages whose packet is complete in the outbound or whose failure is
+//     in the activity log;
+//   - the run's part of TARSIER.LOG has one start line and, after an orderly
+//     end, one end line;
+//   - the exit status is 0, or 255 where the failure's own handler cannot
+//     report it (a failure in the log once the run is past its log stage, in
+//     the return letter, or in the closing sequence after the log is closed);
+//   - no file is left open.
+// A second run without faults then exports what the faulty run left.
+//
+// The same on a real full file system and in a real read-only outbound.
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/board.h"
+#include "support/faulty_file_system.h"
+#include "support/outbound_check.h"
+#include "support/tools.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kLogName = "TARSIER.LOG";
+constexpr const char* kConfigName = "TARSIER.CFG";
+constexpr const char* kBaseName = "MAINM.DEF";
+constexpr const char* kLetterName = "TARSIER.LTR";
+constexpr const char* kOutbound = "OUT";
+
+constexpr std::string_view kStartedEnd = "Tarsier (0.57) Started";
+constexpr std::string_view kEndedNormallyEnd = "Tarsier (0.57) Ended Normally";
+constexpr std::string_view kEndedAbnormallyEnd = "Tarsier (0.57) Ended ABNORMALLY";
+constexpr std::string_view kDestinationReport = "Drat!...The destination address appears to not be proper.";
+constexpr std::string_view kLogOpenProblem = "There is a problem opening up TARSIER.LOG...";
+
+// The board's netmail, each message found again in the packets by its tag.
+struct Netmail {
+  const char* number;
+  const char* subject;
+  const char* fromName;
+  const char* status;
+  const char* tag;
+  bool exportable;  // false: its destination is unusable, it is skipped
+};
+
+const Netmail kNetmail[] = {
+    {"0001", "1:234/6", "JOHN CALLER", " ", "M1", true},     // a new packet
+    {"0002", "1:234/6", "SYSOP", " ", "M2", true},           // appended to M1's packet in the same run
+    {"0003", "1:40000/1", "MARY CALLER", " ", "M3", false},  // unusable net: skipped, a letter in RTS mode
+    {"0004", "2:280/1", "JOHN CALLER", " ", "M4", true},     // another zone, from the AKA, into OUT.002
+    {"0005", "1:234/7.3", "JOHN CALLER", "*", "M5", true},   // a point, private
+    {"0006", "1:234/8", "JOHN CALLER", " ", "M6", true},     // continues a packet of an earlier run
+};
+// The message of the earlier run already in 00EA0008.OUT.
+const Netmail kEarlierMail = {"0000", "1:234/8", "JOHN CALLER", " ", "M0", true};
+
+BoardMessage boardMessage(const Netmail& mail) {
+  BoardMessage message;
+  message.number = mail.number;
+  message.subject = mail.subject;
+  message.fromName = mail.fromName;
+  message.status = mail.status;
+  message.lines = {"Hello there.", tagLine(mail.tag), "Bye."};
+  return message;
+}
+
+std::string fileBytes(const std::string& path) {
+  FILE* in = std::fopen(path.c_str(), "rb");
+  if (!in) return "";
+  std::string bytes;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes.append(buffer, n);
+  std::fclose(in);
+  return bytes;
+}
+
+int openDescriptors() {
+  int count = 0;
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (!dir) return -1;
+  while (dirent* entry = ::readdir(dir)) count += entry->d_name[0] != '.' ? 1 : 0;
+  ::closedir(dir);
+  return count;
+}
+
+// PATH without msgform for a scope: a return letter is written and deleted,
+// but nothing posts it into the message base.
+class ScopedPathWithoutMsgform {
+ public:
+  ScopedPathWithoutMsgform() {
+    const char* path = std::getenv("PATH");
+    if (path) saved_ = path;
+    ::setenv("PATH", "/nonexistent-tarsier-test-path", 1);
+  }
+  ~ScopedPathWithoutMsgform() {
+    if (saved_) ::setenv("PATH", saved_->c_str(), 1);
+    else ::unsetenv("PATH");
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+// The board as every case starts from it, and as a clean run leaves it.
+struct BoardImage {
+  std::string directory;
+  std::string base;        // MAINM.DEF before the run
+  std::string markedBase;  // MAINM.DEF after a clean run: every message marked
+  std::string log;         // TARSIER.LOG before the run (an earlier run's lines)
+  std::map<std::string, std::string> outbound;
+  std::vector<int> headerRecords;  // the header record of each of kNetmail
+};
+
+void copyBoard(const std::string& from, const std::string& to) {
+  for (const auto& entry : fs::directory_iterator(from))
+    fs::copy(entry.path(), to / entry.path().filename(), fs::copy_options::recursive);
+}
+
+// Writes the board into the current directory: the configuration with an
+// AKA for zone 2, the outbound and its zone 2 directory, the packet and log
+// of an earlier run, and the message base of kNetmail.
+void writeBoard(ScratchBoard& board) {
+  board.writeStandardConfig({"AKA1 2:280/100"});
+  board.makeDirectory("OUT.002");
+  board.writeFile(kBaseName, MessageBaseBuilder().add(boardMessage(kEarlierMail)).bytes());
+  if (runInProcess() != 0) throw std::runtime_error("the earlier run failed");
+  MessageBaseBuilder builder;
+  for (const Netmail& mail : kNetmail) builder.add(boardMessage(mail));
+  board.writeFile(kBaseName, builder.bytes());
+}
+
+std::vector<int> headerRecordsOf(const std::string& base) {
+  std::vector<int> records;
+  for (const Netmail& mail : kNetmail) {
+    int found = 0;
+    for (int record = 3; record * 128 <= static_cast<int>(base.size()); ++record) {
+      std::string header = recordOf(base, record);
+      if (header[115] == '\xE1' && header.substr(1, 4) == mail.number) found = record;
+    }
+    records.push_back(found);
+  }
+  return records;
+}
+
+std::vector<std::string> lines(const std::string& log) { return crlfLines(log); }
+
+bool endsWith(const std::string& text, std::string_view end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+int countLinesEnding(const std::vector<std::string>& lines, std::string_view end) {
+  return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return endsWith(l, end); }));
+}
+
+int endLines(const std::vector<std::string>& lines) {
+  return countLinesEnding(lines, kEndedNormallyEnd) + countLinesEnding(lines, kEndedAbnormallyEnd);
+}
+
+// The packet stage's error line for a message: "ERROR!  Error was  61  on message number 0004".
+bool logNamesFailureOf(const std::vector<std::string>& lines, const Netmail& mail) {
+  std::string end = std::string(" on message number ") + mail.number;
+  for (const std::string& line : lines)
+    if (line.rfind("ERROR!  Error was ", 0) == 0 && endsWith(line, end)) return true;
+  return std::find(lines.begin(), lines.end(), kDestinationReport) != lines.end() && !mail.exportable;
+}
+
+std::vector<std::string> allTags() {
+  std::vector<std::string> tags;
+  for (const Netmail& mail : kNetmail)
+    if (mail.exportable) tags.push_back(mail.tag);
+  return tags;
+}
+
+// Where a run stands when an operation fails, from the clean run's trace:
+// what exit status the failure gives, and whether the log's stage catches it.
+struct FaultPlace {
+  int status;
+  bool logStage;
+  const char* why;
+};
+
+FaultPlace placeOf(const std::vector<TracedOperation>& trace, size_t index) {
+  const TracedOperation& target = trace[index];
+  bool configurationRead = false;
+  for (size_t i = 0; i < index; ++i) configurationRead |= trace[i].path == kConfigName;
+  if (target.path == kLogName && !configurationRead)
+    return {0, true, "the log stage reports it on the console and ends the run"};
+  if (target.path == kLogName) return {255, false, "the handler of the stage in force cannot write its report"};
+  if (target.path == kLetterName) return {255, false, "the return letter runs inside the destination handler"};
+  if (target.path == kBaseName && target.operation == FileOperation::kClose)
+    return {255, false, "the closing sequence has closed the log: the handler cannot write its report"};
+  return {0, false, "caught by the stage in force"};
+}
+
+struct FaultCase {
+  size_t traceIndex;
+  TracedOperation target;
+  int platformError;
+  size_t tornBytes;
+  FaultPlace place;
+
+  std::string describe() const {
+    std::string text = std::string(operationName(target.operation)) + " #" + std::to_string(target.ordinal) + " of " +
+                       target.path + " with " + std::strerror(platformError);
+    if (tornBytes > 0)
+      text += ", torn after " + std::to_string(tornBytes) + " of " + std::to_string(target.bytes) + " bytes";
+    return text;
+  }
+};
+
+const int kPlatformErrors[] = {ENOSPC, EIO, EACCES, EMFILE};
+const int kTornWriteErrors[] = {ENOSPC, EIO};
+
+bool isPacketPath(const std::string& path) { return path.rfind(std::string(kOutbound), 0) == 0; }
+
+// Torn-write points of a packet write: a byte, two, half, and one, two and
+// three bytes short of the whole.
+std::vector<size_t> tornPoints(size_t bytes) {
+  std::set<size_t> points = {1, 2, bytes / 2, bytes - 3, bytes - 2, bytes - 1};
+  std::vector<size_t> inside;
+  for (size_t p : points)
+    if (p > 0 && p < bytes) inside.push_back(p);
+  return inside;
+}
+
+std::vector<FaultCase> faultCases(const std::vector<TracedOperation>& trace) {
+  std::vector<FaultCase> cases;
+  for (FileOperation operation : kEveryFileOperation)
+    for (size_t i = 0; i < trace.size(); ++i) {
+      if (trace[i].operation != operation) continue;
+      for (int error : kPlatformErrors) cases.push_back({i, trace[i], error, 0, placeOf(trace, i)});
+      if (operation == FileOperation::kWrite && isPacketPath(trace[i].path))
+        for (size_t torn : tornPoints(trace[i].bytes))
+          for (int error : kTornWriteErrors) cases.push_back({i, trace[i], error, torn, placeOf(trace, i)});
+    }
+  return cases;
+}
+
+// Collects invariant violations, each with the cases that showed it.
+class Violations {
+ public:
+  void add(const std::string& what, const std::string& caseName) { byKind_[what].push_back(caseName); }
+  bool empty() const { return byKind_.empty(); }
+  std::string report() const {
+    std::string text;
+    for (const auto& [what, cases] : byKind_) {
+      text += what + " (" + std::to_string(cases.size()) + " cases), e.g.:\n";
+      for (size_t i = 0; i < cases.size() && i < 3; ++i) text += "    " + cases[i] + "\n";
+    }
+    return text;
+  }
+
+ private:
+  std::map<std::string, std::vector<std::string>> byKind_;
+};
+
+std::string joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
+  return text;
+}
+
+// The checks after a faulty run (and, with second set, after the run that follows it).
+class BoardChecker {
+ public:
+  BoardChecker(const BoardImage& image, Violations& violations, std::string caseName)
+      : image_(image), violations_(violations), case_(std::move(caseName)) {}
+
+  void fail(const std::string& what) { violations_.add(what, case_); }
+
+  // The run's own part of the log; the earlier part must stand as it was.
+  std::vector<std::string> newLogLines(const std::string& before) {
+    std::string log = fileBytes(kLogName);
+    if (log.compare(0, before.size(), before) != 0) {
+      fail("the log's earlier lines changed");
+      return lines(log);
+    }
+    return lines(log.substr(before.size()));
+  }
+
+  void afterFaultyRun(int status, const FaultPlace& place) {
+    if (status != place.status)
+      fail("exit status " + std::to_string(status) + " where " + std::to_string(place.status) + " was due: " +
+           place.why);
+    OutboundFindings outbound = readOutbound(kOutbound);
+    for (const std::string& damage : outbound.damaged) fail("damaged packet " + damage);
+    for (const std::string& stray : outbound.strays) fail("file left in the outbound: " + stray);
+    std::vector<std::string> twice = tagsOutside(outbound, allTags(), 0, 1);
+    if (!twice.empty()) fail("message in the outbound more than once: " + joined(twice));
+    if (!tagsOutside(outbound, {kEarlierMail.tag}, 1, 1).empty()) fail("the earlier run's message was lost");
+
+    std::vector<std::string> log = newLogLines(image_.log);
+    if (place.logStage) {
+      if (!log.empty()) fail("the log got lines although it could not be opened");
+      if (fileBytes(kBaseName) != image_.base) fail("message base changed although the log could not be opened");
+      if (outboundSnapshot(kOutbound) != image_.outbound) fail("outbound changed although the log could not be opened");
+      return;
+    }
+    int starts = countLinesEnding(log, kStartedEnd);
+    int ends = endLines(log);
+    if (status == 0 && (starts != 1 || ends != 1))
+      fail("the log has " + std::to_string(starts) + " start and " + std::to_string(ends) + " end lines after exit 0");
+    // A run stopped by an uncaught failure has no end line of its own; one
+    // written before a failure in the closing sequence stands.
+    if (status != 0 && (starts > 1 || ends > 1))
+      fail("the log has " + std::to_string(starts) + " start and " + std::to_string(ends) + " end lines after exit " +
+           std::to_string(status));
+
+    std::string base = fileBytes(kBaseName);
+    if (base.size() != image_.base.size()) {
+      fail("the message base changed its length");
+      return;
+    }
+    for (int record = 1; record * 128 <= static_cast<int>(base.size()); ++record) {
+      std::string now = recordOf(base, record);
+      if (now != recordOf(image_.base, record) && now != recordOf(image_.markedBase, record))
+        fail("a record of the message base is neither as it was nor as marked");
+    }
+    unmarkedInPacket_.clear();
+    unmarked_.clear();
+    for (size_t i = 0; i < std::size(kNetmail); ++i) {
+      const Netmail& mail = kNetmail[i];
+      int header = image_.headerRecords[i];
+      bool marked = recordOf(base, header) == recordOf(image_.markedBase, header);
+      bool inPacket = outbound.tags.count(mail.tag) > 0;
+      if (marked && !inPacket && !logNamesFailureOf(log, mail))
+        fail(std::string("marked without a packet and without a failure in the log: message ") + mail.number);
+      if (!marked && inPacket) unmarkedInPacket_.insert(mail.tag);
+      if (!marked) unmarked_.push_back(mail.tag);
+    }
+  }
+
+  // The run that follows, without faults, exports what is left.
+  void afterSecondRun(int status) {
+    if (status != 0) fail("the second run ended with exit status " + std::to_string(status));
+    if (fileBytes(kBaseName) != image_.markedBase) fail("the second run did not leave every message marked");
+    OutboundFindings outbound = readOutbound(kOutbound);
+    for (const std::string& damage : outbound.damaged) fail("after the second run, damaged packet " + damage);
+    for (const std::string& stray : outbound.strays)
+      fail("after the second run, file left in the outbound: " + stray);
+    // A message that the faulty run skipped is marked, and stays without a packet.
+    std::vector<std::string> exportable, every = allTags();
+    for (const std::string& tag : unmarked_)
+      if (std::find(every.begin(), every.end(), tag) != every.end()) exportable.push_back(tag);
+    std::vector<std::string> missing = tagsOutside(outbound, exportable, 1, 1000);
+    if (!missing.empty()) fail("after the second run, message left unmarked is missing from the outbound: " + joined(missing));
+    for (const auto& [tag, count] : outbound.tags)
+      if (count > 1 && unmarkedInPacket_.count(tag) == 0)
+        fail("after the second run, message " + tag + " in the outbound " + std::to_string(count) + " times");
+  }
+
+ private:
+  const BoardImage& image_;
+  Violations& violations_;
+  std::string case_;
+  std::set<std::string> unmarkedInPacket_;
+  std::vector<std::string> unmarked_;
+};
+
+class FaultInjectionTest : public ::testing::Test {
+ protected:
+  // The board written once into image.directory, and a clean run over a
+  // copy of it, whose trace and result every case is measured against.
+  void SetUp() override {
+    BoardImage& image = image_;
+    image.directory = imageBoard_.path();
+    writeBoard(imageBoard_);
+    image.base = imageBoard_.readFile(kBaseName);
+    image.log = imageBoard_.readFile(kLogName);
+    image.outbound = outboundSnapshot(kOutbound);
+    image.headerRecords = headerRecordsOf(image.base);
+    ScratchBoard clean;
+    copyBoard(image.directory, clean.path());
+    FaultyFileSystem counting(FaultPlan{});
+    ASSERT_EQ(runInProcess({"RTS"}, &counting), 0);
+    trace_ = counting.trace();
+    image.markedBase = clean.readFile(kBaseName);
+    OutboundFindings outbound = readOutbound(kOutbound);
+    ASSERT_TRUE(outbound.damaged.empty()) << joined(outbound.damaged);
+    ASSERT_TRUE(tagsOutside(outbound, allTags(), 1, 1).empty());
+    ASSERT_EQ(countLinesEnding(lines(clean.readFile(kLogName)), kEndedNormallyEnd), 2);
+    for (int record : image.headerRecords) {
+      ASSERT_GT(record, 0);
+      ASSERT_NE(recordOf(image.markedBase, record), recordOf(image.base, record));
+    }
+  }
+
+  ScopedPathWithoutMsgform noMsgform_;
+  ScratchBoard imageBoard_;
+  BoardImage image_;
+  std::vector<TracedOperation> trace_;
+};
+
+TEST_F(FaultInjectionTest, EveryFileOperationOfARunFailsInTurnAndTheBoardStaysSound) {
+  std::map<FileOperation, int> operations;
+  for (const TracedOperation& traced : trace_) ++operations[traced.operation];
+  std::vector<FaultCase> cases = faultCases(trace_);
+  Violations violations;
+  int injected = 0, torn = 0, uncaught = 0;
+  for (const FaultCase& c : cases) {
+    std::string name = c.describe();
+    BoardChecker check(image_, violations, name);
+    ScratchBoard board;
+    copyBoard(image_.directory, board.path());
+    FaultPlan plan;
+    plan.failAt = c.target.ordinal;
+    plan.platformError = c.platformError;
+    plan.tornWriteBytes = c.tornBytes;
+    FileOperation operation = c.target.operation;
+    plan.counts = [operation](FileOperation seen) { return seen == operation; };
+    FaultyFileSystem faulty(plan);
+    int descriptors = openDescriptors();
+    int status = runInProcess({"RTS"}, &faulty);
+    if (openDescriptors() != descriptors) check.fail("a file was left open");
+    if (!faulty.injected()) {
+      check.fail("the fault was never reached");
+      continue;
+    }
+    // The run went the clean run's way up to the fault.
+    const std::vector<TracedOperation>& seen = faulty.trace();
+    if (seen.size() < static_cast<size_t>(c.target.ordinal) || seen[c.target.ordinal - 1].path != c.target.path)
+      check.fail("the faulty run met another file at the fault");
+    ++injected;
+    torn += c.tornBytes > 0 ? 1 : 0;
+    uncaught += status == 255 ? 1 : 0;
+    check.afterFaultyRun(status, c.place);
+    if (c.place.logStage && !pauseSnapshots.empty() &&
+        pauseSnapshots.front().screen.rowText(5).rfind(kLogOpenProblem, 0) != 0)
+      check.fail("no log-open report on the console");
+    check.afterSecondRun(runInProcess({"RTS"}));
+  }
+
+  std::string figures = "fault injection: " + std::to_string(trace_.size()) + " file operations in a clean run (";
+  for (const auto& [operation, count] : operations)
+    figures += std::string(operationName(operation)) + " " + std::to_string(count) + ", ";
+  figures += "), " + std::to_string(cases.size()) + " cases run, " + std::to_string(injected) + " faults injected (" +
+             std::to_string(torn) + " torn packet writes), " + std::to_string(uncaught) + " ended with 255";
+  std::cout << figures << "\n";
+  RecordProperty("figures", figures);
+  EXPECT_TRUE(violations.empty()) << violations.report();
+}
+
+}  // namespace
