@@ -1,0 +1,104 @@
+// Fuzzes the reading of TARSIER.CFG: the input is the file's content, read
+// by loadSettings (every keyword in its order) and by readConfigValue for
+// each keyword on its own. The file lives in memory, so only the reader is
+// exercised. Whatever the file holds, a value is at most 25 characters
+// without a ";" and without trailing blanks, the first matching line
+// decides the same way every time, and the only failure is an overflow of
+// ELVISMODE or INTL (error 6).
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/error_number.h"
+#include "common/failure.h"
+#include "common/file_system.h"
+#include "common/program_state.h"
+#include "config/configuration.h"
+#include "fuzz_support.h"
+
+namespace {
+
+class MemoryFile : public File {
+ public:
+  explicit MemoryFile(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::string readAt(int64_t offset, size_t size) override {
+    if (offset < 0 || static_cast<size_t>(offset) >= bytes_.size()) return "";
+    return bytes_.substr(static_cast<size_t>(offset), size);
+  }
+  void writeAt(int64_t, std::string_view) override { fail(ErrorNumber::kBadFileMode, "read-only"); }
+  int64_t size() override { return static_cast<int64_t>(bytes_.size()); }
+  void truncate(int64_t) override { fail(ErrorNumber::kBadFileMode, "read-only"); }
+  void sync() override {}
+  void close() override {}
+
+ private:
+  std::string bytes_;
+};
+
+// Holds TARSIER.CFG only.
+class MemoryFileSystem : public FileSystem {
+ public:
+  explicit MemoryFileSystem(std::string config) : config_(std::move(config)) {}
+  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
+    if (path != kConfigurationFileName || mode != OpenMode::kReadOnly) fail(ErrorNumber::kFileNotFound, path);
+    return std::make_unique<MemoryFile>(config_);
+  }
+  bool isRegularFile(const std::string& path) override { return path == kConfigurationFileName; }
+  bool isDirectory(const std::string&) override { return false; }
+  std::vector<std::string> listDirectory(const std::string& path) override { fail(ErrorNumber::kPathNotFound, path); }
+  void remove(const std::string& path) override { fail(ErrorNumber::kPathFileAccessError, path); }
+  void rename(const std::string&, const std::string& to) override { fail(ErrorNumber::kPathFileAccessError, to); }
+
+ private:
+  std::string config_;
+};
+
+const std::vector<std::string> kKeywords = {"SYSOP", "MSGBASE", "ELVISMODE", "EXPLETIVE", "ADDRESS", "FLAVOR",
+                                            "OUTBOUND", "AKA1", "AKA2", "AKA3", "AKA4", "AKA5",
+                                            "AKA6", "AKA7", "AKA8", "AKA9", "INTL"};
+
+void checkValue(const std::string& value) {
+  FUZZ_CHECK(value.size() <= 25, "a value is at most 25 characters");
+  FUZZ_CHECK(value.find(';') == std::string::npos, "a value holds no ';'");
+  FUZZ_CHECK(value.empty() || value.back() != ' ', "a value has no trailing blanks");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string content(reinterpret_cast<const char*>(data), size);
+  MemoryFileSystem memory(content);
+  freshRun();
+  setFileSystem(&memory);
+
+  bool overflowed = false;
+  try {
+    loadSettings();
+  } catch (const Failure& failure) {
+    FUZZ_CHECK(failure.errorNumber == ErrorNumber::kOverflow, "loadSettings fails only on a numeric overflow");
+    overflowed = true;
+  }
+  FUZZ_CHECK(overflowed || !fileSlots.configOrMessageBase, "the configuration file is closed after reading");
+  Settings loaded = settings;
+
+  fileSlots.configOrMessageBase = std::make_unique<MemoryFile>(content);
+  std::vector<std::string> values;
+  for (const std::string& keyword : kKeywords) {
+    std::string value = readConfigValue(keyword, static_cast<int16_t>(keyword.size()));
+    checkValue(value);
+    FUZZ_CHECK(value == readConfigValue(keyword, static_cast<int16_t>(keyword.size())), "a lookup is repeatable");
+    values.push_back(value);
+  }
+  if (!overflowed) {
+    FUZZ_CHECK(loaded.sysop == values[0] && loaded.msgBase == values[1] && loaded.expletive == values[3] &&
+                   loaded.address == values[4] && loaded.flavor == values[5] && loaded.outbound == values[6],
+               "loadSettings stores each keyword's value");
+    for (size_t i = 0; i < loaded.aka.size(); ++i) FUZZ_CHECK(loaded.aka[i] == values[7 + i], "AKAs in order");
+  }
+  fileSlots = {};
+  setFileSystem(nullptr);
+  return 0;
+}

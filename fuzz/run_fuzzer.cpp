@@ -1,0 +1,207 @@
+// Fuzzes a whole run over a fuzzed message base and a fuzzed TARSIER.CFG.
+//
+// input ::= config kSeparator messageBase | messageBase
+//
+// Without the separator the whole input is the message base and a fixed
+// configuration is used. Each input runs twice (the second run continues
+// the packets and skips the marked messages) in a fresh directory made the
+// current one, on the real file system, with pauses instant and no console
+// output. Paths that would leave that directory (absolute ones, "..") fail
+// as access refused, so a fuzzed MSGBASE or OUTBOUND never touches anything
+// outside it. The run is never started in RTS mode: the letter goes out
+// through the command shell.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/file_system.h"
+#include "common/number.h"
+#include "common/program_state.h"
+#include "common/text.h"
+#include "fuzz_support.h"
+#include "pktview/packet_view.h"
+#include "run/run_sequence.h"
+#include "run/run_texts.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kSeparator = "\n=== MAINM.DEF ===\n";
+
+constexpr std::string_view kDefaultConfig =
+    "SYSOP Jane Sysop\r\nMSGBASE MAINM.DEF\r\nEXPLETIVE Drat!\r\nADDRESS 1:234/5\r\n"
+    "FLAVOR OUT\r\nOUTBOUND OUT\r\nAKA1 2:345/6\r\nAKA2 3:456/7.8\r\n";
+
+// True for a path that stays inside the current directory. The path is
+// taken up to its first NUL, as the platform sees it.
+bool staysInside(const std::string& path) {
+  std::string_view seen(path.c_str());
+  if (!seen.empty() && seen[0] == '/') return false;
+  size_t start = 0;
+  for (;;) {
+    size_t slash = seen.find('/', start);
+    if (seen.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start) == "..")
+      return false;
+    if (slash == std::string_view::npos) return true;
+    start = slash + 1;
+  }
+}
+
+// The real file system, confined to the current directory.
+class ConfinedFileSystem : public FileSystem {
+ public:
+  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
+    refuseOutside(path, "open");
+    return posixFileSystem().open(path, mode);
+  }
+  bool isRegularFile(const std::string& path) override {
+    return staysInside(path) && posixFileSystem().isRegularFile(path);
+  }
+  bool isDirectory(const std::string& path) override { return staysInside(path) && posixFileSystem().isDirectory(path); }
+  std::vector<std::string> listDirectory(const std::string& path) override {
+    refuseOutside(path, "list");
+    return posixFileSystem().listDirectory(path);
+  }
+  void remove(const std::string& path) override {
+    refuseOutside(path, "delete");
+    posixFileSystem().remove(path);
+  }
+  void rename(const std::string& from, const std::string& to) override {
+    refuseOutside(from, "rename");
+    refuseOutside(to, "rename");
+    posixFileSystem().rename(from, to);
+  }
+
+ private:
+  static void refuseOutside(const std::string& path, std::string_view operation) {
+    if (!staysInside(path)) failFromErrno(EACCES, path, operation);
+  }
+};
+
+void writeFile(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The directory under which every input gets its own board: on /dev/shm
+// when there is one, so that syncing the packets costs little.
+const fs::path& scratchRoot() {
+  static const fs::path root = [] {
+    fs::path parent = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    std::string pattern = (parent / "tarsier-fuzz-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    std::atexit([] {
+      std::error_code ignored;
+      fs::remove_all(scratchRoot(), ignored);
+    });
+    return fs::path(pattern);
+  }();
+  return root;
+}
+
+std::string readWholeFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool isStampedLine(std::string_view line, std::string_view text) {
+  return line.size() == 20 + text.size() && line.substr(20) == text;
+}
+
+// One run; returns its exit status.
+int runOnce() {
+  freshRun();
+  int status = runTarsier({});
+  FUZZ_CHECK(status == 0 || status == 255, "a run exits with 0 or 255");
+  return status;
+}
+
+// After the first run on a fresh board whose message base is MAINM.DEF in
+// the board directory (so nothing but packets can be in the outbound
+// directories): every file there is a packet the viewer reads as valid, and
+// the log holds one start line and, after an orderly end, one end line last.
+// Returns true when the run ended normally.
+bool checkFirstRun(int status) {
+  std::vector<std::string> lines;
+  std::string log = readWholeFile("TARSIER.LOG");
+  for (size_t start = 0; start < log.size();) {
+    size_t end = log.find("\r\n", start);
+    FUZZ_CHECK(end != std::string::npos, "every log line ends with CR LF");
+    lines.push_back(log.substr(start, end - start));
+    start = end + 2;
+  }
+  size_t starts = 0, ends = 0;
+  for (const std::string& line : lines) {
+    starts += isStampedLine(line, kStartedLine);
+    ends += isStampedLine(line, kEndedNormallyLine) || isStampedLine(line, kEndedAbnormallyLine);
+  }
+  FUZZ_CHECK(starts == 1 && isStampedLine(lines.front(), kStartedLine), "the log starts with one start line");
+  if (status == 0) {
+    FUZZ_CHECK(ends == 1, "an orderly end writes one end line");
+    FUZZ_CHECK(isStampedLine(lines.back(), kEndedNormallyLine) || isStampedLine(lines.back(), kEndedAbnormallyLine),
+               "the end line comes last");
+  }
+  for (const char* directory : {"OUT", "OUT.002", "out.003"})
+    for (const auto& entry : fs::directory_iterator(directory)) {
+      PacketView packet = readPacket(readWholeFile(entry.path()));
+      if (!packet.valid) std::fprintf(stderr, "%s: %s\n", entry.path().c_str(), packet.damage.c_str());
+      FUZZ_CHECK(packet.valid, "every file in the outbound is a valid packet");
+    }
+  return status == 0 && isStampedLine(lines.back(), kEndedNormallyLine);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::string_view config = kDefaultConfig;
+  std::string_view messageBase = input;
+  if (size_t split = input.find(kSeparator); split != std::string_view::npos) {
+    config = input.substr(0, split);
+    messageBase = input.substr(split + kSeparator.size());
+  }
+
+  static const std::string startDirectory = fs::current_path().string();
+  fs::path board = scratchRoot() / "board";
+  std::error_code ignored;
+  fs::remove_all(board, ignored);
+  fs::create_directories(board / "OUT");
+  fs::create_directory(board / "OUT.002");
+  fs::create_directory(board / "out.003");  // a zone directory in lower case, as Linux mailers keep them
+  writeFile(board / "TARSIER.CFG", config);
+  writeFile(board / "MAINM.DEF", messageBase);
+  if (chdir(board.c_str()) != 0) std::abort();
+
+  static ConfinedFileSystem confined;
+  setFileSystem(&confined);
+  int status = runOnce();
+  bool checked = upperCase(settings.msgBase) == "MAINM.DEF";
+  bool endedNormally = checked && checkFirstRun(status);
+  // A message base whose first message is the checkpoint record changes its
+  // own end record when that message is marked; otherwise a normal end has
+  // marked every netmail message that a second run could find.
+  std::string checkpoint(messageBase.substr(0, std::min<size_t>(messageBase.size(), 128)));
+  checkpoint.resize(128, '\0');
+  bool firstMessageAfterCheckpoint = numberValue(std::string_view(checkpoint).substr(67, 6)) >= 1.5;
+  runOnce();
+  if (endedNormally && firstMessageAfterCheckpoint)
+    FUZZ_CHECK(runState.exportedCount == 0, "after a normal end a second run exports nothing");
+  setFileSystem(nullptr);
+  freshRun();
+
+  if (chdir(startDirectory.c_str()) != 0) std::abort();
+  fs::remove_all(board, ignored);
+  return 0;
+}
