@@ -41,6 +41,7 @@
 
 #include "support/board.h"
 #include "support/faulty_file_system.h"
+#include "pktview/packet_view.h"
 #include "support/outbound_check.h"
 #include "support/tools.h"
 
@@ -291,8 +292,9 @@ std::string joined(const std::vector<std::string>& items) {
 // The checks after a faulty run (and, with second set, after the run that follows it).
 class BoardChecker {
  public:
-  BoardChecker(const BoardImage& image, Violations& violations, std::string caseName)
-      : image_(image), violations_(violations), case_(std::move(caseName)) {}
+  BoardChecker(const BoardImage& image, Violations& violations, std::string caseName,
+               std::string outbound = kOutbound)
+      : image_(image), violations_(violations), case_(std::move(caseName)), outbound_(std::move(outbound)) {}
 
   void fail(const std::string& what) { violations_.add(what, case_); }
 
@@ -310,7 +312,7 @@ class BoardChecker {
     if (status != place.status)
       fail("exit status " + std::to_string(status) + " where " + std::to_string(place.status) + " was due: " +
            place.why);
-    OutboundFindings outbound = readOutbound(kOutbound);
+    OutboundFindings outbound = readOutbound(outbound_);
     for (const std::string& damage : outbound.damaged) fail("damaged packet " + damage);
     for (const std::string& stray : outbound.strays) fail("file left in the outbound: " + stray);
     std::vector<std::string> twice = tagsOutside(outbound, allTags(), 0, 1);
@@ -321,7 +323,7 @@ class BoardChecker {
     if (place.logStage) {
       if (!log.empty()) fail("the log got lines although it could not be opened");
       if (fileBytes(kBaseName) != image_.base) fail("message base changed although the log could not be opened");
-      if (outboundSnapshot(kOutbound) != image_.outbound) fail("outbound changed although the log could not be opened");
+      if (outboundSnapshot(outbound_) != image_.outbound) fail("outbound changed although the log could not be opened");
       return;
     }
     int starts = countLinesEnding(log, kStartedEnd);
@@ -362,7 +364,7 @@ class BoardChecker {
   void afterSecondRun(int status) {
     if (status != 0) fail("the second run ended with exit status " + std::to_string(status));
     if (fileBytes(kBaseName) != image_.markedBase) fail("the second run did not leave every message marked");
-    OutboundFindings outbound = readOutbound(kOutbound);
+    OutboundFindings outbound = readOutbound(outbound_);
     for (const std::string& damage : outbound.damaged) fail("after the second run, damaged packet " + damage);
     for (const std::string& stray : outbound.strays)
       fail("after the second run, file left in the outbound: " + stray);
@@ -381,6 +383,7 @@ class BoardChecker {
   const BoardImage& image_;
   Violations& violations_;
   std::string case_;
+  std::string outbound_;
   std::set<std::string> unmarkedInPacket_;
   std::vector<std::string> unmarked_;
 };
@@ -466,6 +469,173 @@ TEST_F(FaultInjectionTest, EveryFileOperationOfARunFailsInTurnAndTheBoardStaysSo
   std::cout << figures << "\n";
   RecordProperty("figures", figures);
   EXPECT_TRUE(violations.empty()) << violations.report();
+}
+
+
+// The real file system: a disk that is full, and an outbound that the user
+// running tarsier may not write. Every message for it is skipped with the
+// platform's error, reported in the packet stage's four log lines, and
+// marked; nothing in the outbound changes.
+
+// Mounts a small tmpfs on a directory for a scope.
+class TmpfsMount {
+ public:
+  TmpfsMount(std::string directory, const std::string& options) : directory_(std::move(directory)) {
+    mounted_ = ::mount("tmpfs", directory_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    error_ = mounted_ ? 0 : errno;
+  }
+  ~TmpfsMount() {
+    if (mounted_) ::umount2(directory_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  std::string failure() const { return "cannot mount a tmpfs: " + std::string(std::strerror(error_)); }
+
+ private:
+  std::string directory_;
+  bool mounted_ = false;
+  int error_ = 0;
+};
+
+// Writes until the file system holding path is full.
+void fillUp(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  std::string block(4096, 'F');
+  while (::write(fd, block.data(), block.size()) > 0) {
+  }
+  int error = errno;
+  ::close(fd);
+  ASSERT_EQ(error, ENOSPC);
+  // Whatever room was left under a page is taken byte by byte.
+  fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+  while (::write(fd, "F", 1) == 1) {
+  }
+  ::close(fd);
+}
+
+// Runs the tarsier program in the current directory with standard input
+// from /dev/null and its output into out. As root, the child drops to the
+// user nobody first, so that permissions hold for it.
+int runBinaryUnprivileged(const std::string& binary, std::string* out) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return -1;
+  struct passwd* nobody = ::getpwnam("nobody");
+  struct group* nogroup = ::getgrnam("nogroup");
+  uid_t uid = nobody ? nobody->pw_uid : 65534;
+  gid_t gid = nogroup ? nogroup->gr_gid : (nobody ? nobody->pw_gid : 65534);
+  bool drop = ::geteuid() == 0;
+  pid_t child = ::fork();
+  if (child == 0) {
+    int input = ::open("/dev/null", O_RDONLY);
+    ::dup2(input, 0);
+    ::dup2(pipeEnds[1], 1);
+    ::dup2(pipeEnds[1], 2);
+    ::close(pipeEnds[0]);
+    if (drop && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) ::_exit(126);
+    ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(pipeEnds[1]);
+  std::string output;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
+  ::close(pipeEnds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (out) *out = output;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The packet stage's four log lines for a message.
+std::vector<std::string> packetFailureLines(int errorNumber, const Netmail& mail) {
+  return {"Drat!...Tarsier choked while trying to write netmail packet.",
+          "Does the outbound directory exist for this message???",
+          "Tarsier attempted to mark message as sent and to continue.",
+          "ERROR!  Error was  " + std::to_string(errorNumber) + "  on message number " + mail.number};
+}
+
+bool containsBlock(const std::vector<std::string>& lines, const std::vector<std::string>& block) {
+  return std::search(lines.begin(), lines.end(), block.begin(), block.end()) != lines.end();
+}
+
+// After a run whose every packet failed with errorNumber: the reports, the
+// marks, the outbound as it was, and the invariants of every faulty run.
+void expectEveryPacketSkipped(const BoardImage& image, int status, const std::string& output, int errorNumber,
+                              const std::string& outbound, const std::map<std::string, std::string>& before) {
+  Violations violations;
+  BoardChecker check(image, violations, "the real file system", outbound);
+  check.afterFaultyRun(status, {0, false, "every failure is caught by the packet stage"});
+  EXPECT_TRUE(violations.empty()) << violations.report();
+  std::vector<std::string> log = crlfLines(fileBytes(kLogName).substr(image.log.size()));
+  for (const Netmail& mail : kNetmail) {
+    if (!mail.exportable) continue;
+    SCOPED_TRACE(mail.number);
+    EXPECT_TRUE(containsBlock(log, packetFailureLines(errorNumber, mail))) << output;
+    std::string errorLine = "ERROR!  Error was  " + std::to_string(errorNumber) + "  on message number " + mail.number;
+    EXPECT_NE(output.find(errorLine), std::string::npos) << output;
+  }
+  EXPECT_EQ(log.back().substr(20), kEndedNormallyEnd);
+  EXPECT_EQ(fileBytes(kBaseName), image.markedBase);  // every message marked, the failed ones skipped
+  EXPECT_EQ(outboundSnapshot(outbound), before);
+}
+
+TEST_F(FaultInjectionTest, AFullDiskUnderTheOutboundSkipsEveryMessageWith61) {
+  ScratchBoard board;
+  copyBoard(image_.directory, board.path());
+  board.makeDirectory("DISK");
+  TmpfsMount disk(board.path() + "/DISK", "size=64k");
+  if (!disk.mounted()) {
+    if (toolsRequired()) FAIL() << disk.failure();
+    GTEST_SKIP() << disk.failure();
+  }
+  // The outbound and its zone directory on the small disk, with the earlier
+  // run's packet grown by a long line to end 10 bytes short of a page: the
+  // next message must cross into a page that the full disk cannot give, so
+  // that the write is torn for real and the packet must be cut back.
+  std::string configuration = board.readFile(kConfigName);
+  configuration.replace(configuration.find("OUTBOUND OUT"), 12, "OUTBOUND DISK/OUT");
+  board.writeFile(kConfigName, configuration);
+  board.makeDirectory("DISK/OUT");
+  board.makeDirectory("DISK/OUT.002");
+  std::string packet = board.readFile("OUT/00EA0008.OUT");
+  size_t lineEnd = packet.find("Bye.\r") + 5;
+  size_t longLine = 4096 - 10 - packet.size() - 1;
+  packet.insert(lineEnd, std::string(longLine, 'x') + "\r");
+  ASSERT_EQ(packet.size(), 4086u);
+  board.writeFile("DISK/OUT/00EA0008.OUT", packet);
+  ASSERT_TRUE(readPacket(packet).valid);
+  fillUp(board.path() + "/DISK/FILLER");
+  std::map<std::string, std::string> before = outboundSnapshot("DISK/OUT");
+
+  std::string output;
+  int status = runBinary({}, &output);
+  expectEveryPacketSkipped(image_, status, output, 61, "DISK/OUT", before);
+}
+
+TEST_F(FaultInjectionTest, AReadOnlyOutboundSkipsEveryMessageWith75) {
+  ScratchBoard board;
+  copyBoard(image_.directory, board.path());
+  // The program copied where any user may run it; the board open to that
+  // user but for the outbound and its zone directory (and the packet in it,
+  // owned by root).
+  board.makeDirectory("bin");
+  fs::copy_file(TARSIER_BINARY, board.path() + "/bin/tarsier");
+  fs::permissions(board.path() + "/bin", fs::perms(0755));
+  fs::permissions(board.path() + "/bin/tarsier", fs::perms(0755));
+  fs::permissions(board.path(), fs::perms(0755));
+  fs::permissions(board.path() + "/" + kBaseName, fs::perms(0666));
+  fs::permissions(board.path() + "/" + kLogName, fs::perms(0666));
+  fs::permissions(board.path() + "/OUT/00EA0008.OUT", fs::perms(0444));
+  fs::permissions(board.path() + "/OUT", fs::perms(0555));
+  fs::permissions(board.path() + "/OUT.002", fs::perms(0555));
+  std::map<std::string, std::string> before = outboundSnapshot(kOutbound);
+
+  std::string output;
+  int status = runBinaryUnprivileged(board.path() + "/bin/tarsier", &output);
+  fs::permissions(board.path() + "/OUT", fs::perms(0755));
+  fs::permissions(board.path() + "/OUT.002", fs::perms(0755));
+  expectEveryPacketSkipped(image_, status, output, 75, kOutbound, before);
 }
 
 }  // namespace
