@@ -1,0 +1,340 @@
+// The outbound Tarsier writes, sent by a real mailer. Two binkd systems talk
+// over 127.0.0.1: the board's, whose outbound is the OUTBOUND directory of
+// the run (main zone in its root, other zones in the zone directories the
+// sysop made under the names binkd looks for), and one that answers as every
+// destination node. The board polls the destinations; binkd takes the
+// netmail packets (NNNNnnnn.OUT) from the outbound, sends each under a name
+// of its own (xxxxxxxx.pkt) and deletes it. What arrives must be the bytes
+// Tarsier wrote, and CrashMail must toss it with every field intact.
+//
+// binkd on Linux reads a zone's directory as the outbound's name, a dot and
+// the zone in three lower-case hex digits (outb.02e for zone 46) and looks
+// for nothing else; Tarsier finds that directory whatever its case.
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pktview/packet_view.h"
+#include "support/board.h"
+#include "support/crashmail.h"
+#include "support/tools.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string readWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+// A TCP port on 127.0.0.1 that nothing listens on just now.
+int freePort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  socklen_t length = sizeof address;
+  int port = -1;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    port = ntohs(address.sin_port);
+  close(fd);
+  return port;
+}
+
+// One binkd process, started with its arguments, its console output into a
+// file. Whatever happens to the test, the process is stopped by its own
+// process id (SIGTERM, then SIGKILL) and reaped when the object goes.
+class BinkdProcess {
+ public:
+  BinkdProcess(const std::string& program, const std::vector<std::string>& arguments, const std::string& consoleFile)
+      : consoleFile_(consoleFile) {
+    std::vector<std::string> all = {program};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : all) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, consoleFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~BinkdProcess() { stop(); }
+  BinkdProcess(const BinkdProcess&) = delete;
+  BinkdProcess& operator=(const BinkdProcess&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  bool running() {
+    if (pid_ <= 0 || exited_) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      exited_ = true;
+      exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return !exited_;
+  }
+  // The exit status once the process has ended by itself within the time
+  // limit; nullopt when it still runs.
+  std::optional<int> waitForExit(std::chrono::seconds limit) {
+    const Clock::time_point deadline = Clock::now() + limit;
+    while (running() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (running()) return std::nullopt;
+    return exitStatus_;
+  }
+  void stop() {
+    if (!running()) return;
+    kill(pid_, SIGTERM);
+    if (waitForExit(std::chrono::seconds(5))) return;
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    exited_ = true;
+  }
+  std::string console() const { return readWhole(consoleFile_); }
+
+ private:
+  std::string consoleFile_;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  int exitStatus_ = -1;
+};
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {
+  const Clock::time_point deadline = Clock::now() + limit;
+  while (!condition() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return condition();
+}
+
+void writeText(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+// The regular files under a directory, sorted.
+std::vector<std::string> filesUnder(const std::string& directory) {
+  std::vector<std::string> files;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(directory, error))
+    if (entry.is_regular_file()) files.push_back(entry.path().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+struct Address {
+  uint16_t zone, net, node, point;
+  bool operator==(const Address&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Address& a) {
+  return out << a.zone << ":" << a.net << "/" << a.node << "." << a.point;
+}
+
+// A netmail as posted on the board and as the destination must read it.
+struct Netmail {
+  BoardMessage posted;
+  std::string fromName, toName, dateTime;
+  Address origin, destination;
+  std::vector<std::string> kludges;
+};
+
+BoardMessage posted(const std::string& status, const std::string& fromName, const std::string& toName,
+                    const std::string& destination, const std::string& date, const std::string& time,
+                    const std::vector<std::string>& lines) {
+  BoardMessage m;
+  m.status = status;
+  m.fromName = fromName;
+  m.toName = toName;
+  m.subject = destination;
+  m.date = date;
+  m.time = time;
+  m.lines = lines;
+  return m;
+}
+
+}  // namespace
+
+// A board at 1:234/5 with AKA 2:280/1 and OUTBOUND outb, as binkd's outbound
+// root for the domain's main zone 1. Mail for two messages to one node and a
+// point of it (one packet in the root, its name with hex letters), for the
+// zone of the AKA (outb.002) and for zone 46, which no AKA serves (outb.02e,
+// with INTL). The MSGID serial is 368C1000h plus the seconds of the time of
+// day.
+TEST(BinkdOutbound, PacketsSentByBinkdTossIntact) {
+  REQUIRE_TOOL("crashmail");
+  const std::string binkd = findTool("binkd").empty() ? "/usr/sbin/binkd" : findTool("binkd");
+  REQUIRE_TOOL(binkd);
+
+  const std::vector<Netmail> netmails = {
+      {posted(" ", "JOHN CALLER", "BOB NODE", "1:234/10", "05-07-93", "09:05:00", {"First line.", "Second line."}),
+       "John Caller", "Bob Node", "07 MAY 93  09:05:00", {1, 234, 5, 0}, {1, 234, 10, 0},
+       {"MSGID: 1:234/5 368C8FBC"}},
+      {posted("*", "MARY POINT", "PETE POINT", "1:234/10.7", "01-01-94", "10:00:00", {"Private, to a point."}),
+       "Mary Point", "Pete Point", "01 JAN 94  10:00:00", {1, 234, 5, 0}, {1, 234, 10, 7},
+       {"MSGID: 1:234/5 368C9CA0", "TOPT 7"}},
+      {posted(" ", "ANN ZONE", "TWO ZONE", "2:280/7", "06-15-94", "11:15:00", {"Through the AKA of zone 2."}),
+       "Ann Zone", "Two Zone", "15 JUN 94  11:15:00", {2, 280, 1, 0}, {2, 280, 7, 0}, {"MSGID: 2:280/1 368CAE34"}},
+      {posted(" ", "CARL COUNT", "KIM LEE", "46:1/120", "07-04-94", "12:00:00", {"Zone 46, no AKA there."}),
+       "Carl Count", "Kim Lee", "04 JUL 94  12:00:00", {1, 234, 5, 0}, {46, 1, 120, 0},
+       {"MSGID: 1:234/5 368CB8C0", "INTL 46:1/120 1:234/5"}},
+  };
+
+  ScratchBoard board;
+  const std::string root = board.path();
+  board.writeConfig({"SYSOP Jane Sysop", "MSGBASE MAINM.DEF", "EXPLETIVE Drat!", "ADDRESS 1:234/5",
+                     "AKA1 2:280/1", "FLAVOR OUT", "OUTBOUND outb"});
+  for (const char* directory : {"outb", "outb.002", "outb.02e", "inbound-a", "inbound-b", "outb-b"})
+    board.makeDirectory(directory);
+  MessageBaseBuilder base;
+  for (const Netmail& netmail : netmails) base.add(netmail.posted);
+  base.writeTo("MAINM.DEF");
+  std::string console;
+  ASSERT_EQ(runBinary({}, &console), 0) << console;
+
+  // The packets as Tarsier wrote them, each a valid type-2 packet.
+  std::vector<std::string> packets = filesUnder("outb");
+  for (const char* zone : {"outb.002", "outb.02e"})
+    for (const std::string& file : filesUnder(zone)) packets.push_back(file);
+  ASSERT_EQ(packets, (std::vector<std::string>{"outb/00EA000A.OUT", "outb.002/01180007.OUT", "outb.02e/00010078.OUT"}))
+      << board.readFile("TARSIER.LOG");
+  std::vector<std::string> sentBytes;
+  for (const std::string& packet : packets) {
+    PacketView view = readPacketFile(packet);
+    EXPECT_TRUE(view.valid) << packet << ": " << view.damage;
+    sentBytes.push_back(board.readFile(packet));
+  }
+
+  // The destinations' system: every destination node is one of its
+  // addresses; it listens on a port of its own and takes mail from systems
+  // without a password into its inbound.
+  const int port = freePort();
+  ASSERT_GT(port, 0);
+  writeText("binkd-b.cfg", "sysname \"Destinations\"\nsysop \"Bob Node\"\nlocation \"Scratch\"\n"
+                           "nodeinfo 115200,TCP,BINKP\n"
+                           "log " + root + "/binkd-b.log\nloglevel 4\n"
+                           "domain fidonet " + root + "/outb-b 1\n"
+                           "address 1:234/10@fidonet 2:280/7@fidonet 46:1/120@fidonet\n"
+                           "iport " + std::to_string(port) + "\nlisten 127.0.0.1\n"
+                           "inbound " + root + "/inbound-b\ninbound-nonsecure " + root + "/inbound-b\n");
+  // The board's system: the run's OUTBOUND is the outbound of its domain,
+  // zone 1 the main zone; the destinations are at the other system's port.
+  // One call at a time, so that no two sessions find each other's
+  // addresses busy.
+  const std::string destination = "127.0.0.1:" + std::to_string(port) + " -\n";
+  writeText("binkd-a.cfg", "sysname \"Tarsier board\"\nsysop \"Jane Sysop\"\nlocation \"Scratch\"\n"
+                           "nodeinfo 115200,TCP,BINKP\n"
+                           "log " + root + "/binkd-a.log\nloglevel 4\n"
+                           "domain fidonet " + root + "/outb 1\n"
+                           "address 1:234/5@fidonet 2:280/1@fidonet\n"
+                           "inbound " + root + "/inbound-a\ninbound-nonsecure " + root + "/inbound-a\n"
+                           "maxclients 1\ntimeout 20s\n"
+                           "node 1:234/10@fidonet " + destination +
+                           "node 2:280/7@fidonet " + destination +
+                           "node 46:1/120@fidonet " + destination);
+
+  BinkdProcess destinations(binkd, {"-s", "binkd-b.cfg"}, root + "/binkd-b.console");
+  ASSERT_TRUE(destinations.started());
+  ASSERT_TRUE(waitFor([&] { return readWhole("binkd-b.log").find("listen on 127.0.0.1:") != std::string::npos ||
+                                   !destinations.running(); },
+                      std::chrono::seconds(10)));
+  ASSERT_TRUE(destinations.running()) << destinations.console();
+
+  // The poll: binkd calls each destination, sends what the outbound holds
+  // for it and quits once its queue is empty.
+  BinkdProcess poll(binkd, {"-p", "-P", "1:234/10", "-P", "2:280/7", "-P", "46:1/120", "binkd-a.cfg"},
+                    root + "/binkd-a.console");
+  ASSERT_TRUE(poll.started());
+  std::optional<int> pollStatus = poll.waitForExit(std::chrono::seconds(30));
+  ASSERT_TRUE(pollStatus.has_value()) << "the poll did not end within 30 seconds\n" << poll.console();
+  EXPECT_EQ(*pollStatus, 0) << poll.console();
+
+  // binkd sends a netmail packet under a name of its own, eight hex digits
+  // and .pkt, which the other side keeps; a file still being received waits
+  // as .hr/.dt and does not count. A file is acknowledged only once it is
+  // stored, so all should be there when the poll ends; the wait is margin.
+  const std::regex packetName(R"(.*/[0-9a-f]{8}\.pkt)");
+  std::vector<std::string> received;
+  waitFor([&] {
+    received.clear();
+    for (const std::string& file : filesUnder("inbound-b"))
+      if (std::regex_match(file, packetName)) received.push_back(file);
+    return received.size() >= packets.size();
+  }, std::chrono::seconds(10));
+  const std::string logs = "board's binkd:\n" + readWhole("binkd-a.log") + "\ndestinations' binkd:\n" +
+                           readWhole("binkd-b.log");
+  ASSERT_EQ(received.size(), packets.size()) << logs;
+  EXPECT_EQ(filesUnder("inbound-b").size(), packets.size()) << logs;
+  destinations.stop();
+
+  // Byte for byte what Tarsier wrote; the outbound no longer holds the
+  // packets binkd sent.
+  std::vector<std::string> receivedBytes;
+  for (const std::string& file : received) receivedBytes.push_back(readWhole(file));
+  std::sort(receivedBytes.begin(), receivedBytes.end());
+  std::sort(sentBytes.begin(), sentBytes.end());
+  EXPECT_TRUE(receivedBytes == sentBytes) << logs;
+  for (const std::string& packet : packets) EXPECT_FALSE(fs::exists(packet)) << packet << " was not sent";
+
+  // The destination tosses what arrived. CrashMail refuses a packet whose
+  // header names none of its addresses.
+  CrashMail tosser("TOSSER", {"1:234/10", "1:234/10.7", "2:280/7", "46:1/120"}, PacketChecks::kDestination);
+  std::map<std::string, StoredMessage> tossed;  // by to-name
+  for (const std::string& file : received) {
+    TossResult toss = tosser.toss(file);
+    ASSERT_EQ(toss.exitStatus, 0) << file << "\n" << toss.output;
+    EXPECT_EQ(toss.imported.size(), readPacket(readWhole(file)).messages.size()) << file << "\n" << toss.output;
+    for (const StoredMessage& message : toss.imported) tossed.emplace(message.toName, message);
+  }
+  ASSERT_EQ(tossed.size(), netmails.size()) << tosser.log();
+  for (const Netmail& want : netmails) {
+    SCOPED_TRACE("message to " + want.posted.subject);
+    auto found = tossed.find(want.toName);
+    ASSERT_NE(found, tossed.end());
+    const StoredMessage& got = found->second;
+    EXPECT_EQ(got.fromName, want.fromName);
+    EXPECT_EQ(got.subject, "Netmail");
+    EXPECT_EQ(got.dateTime, want.dateTime);
+    EXPECT_EQ((Address{got.origZone, got.origNet, got.origNode, got.origPoint}), want.origin);
+    EXPECT_EQ((Address{got.destZone, got.destNet, got.destNode, got.destPoint}), want.destination);
+    EXPECT_EQ((got.attribute & StoredMessage::kPrivate) != 0, want.posted.status == "*");
+    EXPECT_EQ(got.kludges(), want.kludges);
+    // The lines as posted, the blanks that filled the last text record,
+    // the tear line.
+    std::vector<std::string> lines = got.lines();
+    ASSERT_EQ(lines.size(), want.posted.lines.size() + 2) << got.text;
+    EXPECT_TRUE(std::equal(want.posted.lines.begin(), want.posted.lines.end(), lines.begin())) << got.text;
+    EXPECT_EQ(lines.back(), "---Tarsier .57");
+  }
+  EXPECT_TRUE(tosser.badArea().empty()) << tosser.log();
+  EXPECT_EQ(tosser.leftovers(), std::vector<std::string>{}) << tosser.log();
+}
