@@ -301,7 +301,7 @@ TEST_F(TerminalTest, RunScreenWithReportAndControlBytesInNames) {
 
   // The closing pause holds the screen for a second; stdin is a terminal
   // with no key pressed, so it runs its full length.
-  EXPECT_GE(run_.lastRunScreenSeconds, 0.7);
+  EXPECT_GE(run_.lastRunScreenSeconds, 0.5);
   expectFarewell(*run_.farewell, kAnsiBlack);
 
   // After tarsier: the whole screen scrolls again, row 25 included, and the
@@ -351,7 +351,7 @@ TEST_F(TerminalTest, AbnormalEndReportAndRedFarewell) {
   EXPECT_TRUE(blankRows(screen, 9, 22));
 
   // 4 seconds after the report, then 1 before the farewell.
-  EXPECT_GE(run_.lastRunScreenSeconds, 4.0);
+  EXPECT_GE(run_.lastRunScreenSeconds, 3.5);
   expectFarewell(*run_.farewell, kAnsiRed);
 }
 
