@@ -1,0 +1,300 @@
+// The tarsier program killed (SIGKILL) part-way through a run over a board
+// with many netmails, then run again to the end. Whatever the point of the
+// kill:
+//   - no file with a packet's name in the outbound is ever damaged, neither
+//     right after the kill (a mailer may send it then) nor after the next run;
+//   - after the next run every netmail is in a valid packet at least once
+//     (a message written but not yet marked is sent twice: that is allowed),
+//     every message is marked, and nothing else is left in the outbound.
+//
+// The kill points are every system call of the run that changes a file
+// (found by tracing the program with ptrace, which stops it before the call
+// is made), and a sweep of delays across the run's duration.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/board.h"
+#include "support/outbound_check.h"
+#include "support/tools.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kOutbound = "OUT";
+constexpr const char* kBaseName = "MAINM.DEF";
+constexpr const char* kLogName = "TARSIER.LOG";
+constexpr int kMessages = 60;
+constexpr int kNodes = 5;  // 1:234/10 to 1:234/14; 1:234/10 has a packet from an earlier run
+constexpr int kDelaySteps = 60;
+
+std::string tagOf(int message) { return "C" + std::to_string(message); }
+
+BoardMessage crashMessage(int message) {
+  BoardMessage board;
+  board.subject = "1:234/" + std::to_string(10 + message % kNodes);
+  board.lines = {"Message " + std::to_string(message) + " of the crash board.", tagLine(tagOf(message)), "Bye."};
+  return board;
+}
+
+std::vector<std::string> everyTag() {
+  std::vector<std::string> tags;
+  for (int message = 0; message <= kMessages; ++message) tags.push_back(tagOf(message));
+  return tags;
+}
+
+void copyBoard(const std::string& from, const std::string& to) {
+  for (const auto& entry : fs::directory_iterator(from))
+    fs::copy(entry.path(), to / entry.path().filename(), fs::copy_options::recursive);
+}
+
+std::string joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) text += (text.empty() ? "" : "; ") + item;
+  return text;
+}
+
+// Standard input from /dev/null, output thrown away, and no leak check at
+// exit (LeakSanitizer cannot run in a traced process). In the child only.
+void prepareChild() {
+  int null = ::open("/dev/null", O_RDWR);
+  ::dup2(null, 0);
+  ::dup2(null, 1);
+  ::dup2(null, 2);
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  std::string options = asan ? std::string(asan) + ":detect_leaks=0" : "detect_leaks=0";
+  ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+}
+
+// A system call that changes a file: one that creates, empties, writes,
+// cuts, renames or deletes. The console's writes to standard output and
+// error are none.
+bool changesAFile(const __ptrace_syscall_info& call) {
+  const auto& a = call.entry.args;
+  switch (call.entry.nr) {
+    case SYS_openat: return (a[2] & (O_CREAT | O_TRUNC)) != 0;
+    case SYS_write: return a[0] > 2;
+    case SYS_pwrite64:
+    case SYS_ftruncate:
+    case SYS_renameat2:
+    case SYS_renameat:
+    case SYS_unlinkat: return true;
+#ifdef SYS_open
+    case SYS_open: return (a[1] & (O_CREAT | O_TRUNC)) != 0;
+#endif
+#ifdef SYS_creat
+    case SYS_creat: return true;
+#endif
+#ifdef SYS_rename
+    case SYS_rename: return true;
+#endif
+#ifdef SYS_unlink
+    case SYS_unlink: return true;
+#endif
+    default: return false;
+  }
+}
+
+struct TracedRun {
+  bool started = false;  // false: the program could not be traced
+  bool killed = false;
+  int changes = 0;  // file-changing calls reached (the killed one included)
+  int status = -1;  // exit status of a run that was not killed
+};
+
+// Runs tarsier in the current directory, traced, and kills it at the entry
+// of its killAt-th file-changing system call, before the call is made
+// (killAt 0: never).
+TracedRun runKilledAtChange(int killAt) {
+  TracedRun run;
+  pid_t child = ::fork();
+  if (child == 0) {
+    prepareChild();
+    if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(125);
+    ::raise(SIGSTOP);
+    ::execl(TARSIER_BINARY, TARSIER_BINARY, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFSTOPPED(status)) return run;
+  run.started = true;
+  ::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC);
+  int deliver = 0;
+  for (;;) {
+    ::ptrace(PTRACE_SYSCALL, child, nullptr, deliver);
+    deliver = 0;
+    if (::waitpid(child, &status, 0) < 0) break;
+    if (WIFEXITED(status)) {
+      run.status = WEXITSTATUS(status);
+      break;
+    }
+    if (WIFSIGNALED(status)) break;
+    if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
+      __ptrace_syscall_info call{};
+      ::ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof call, &call);
+      if (call.op == PTRACE_SYSCALL_INFO_ENTRY && changesAFile(call) && ++run.changes == killAt) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        run.killed = true;
+        break;
+      }
+    } else if (WSTOPSIG(status) != SIGTRAP) {
+      deliver = WSTOPSIG(status);  // a signal of the program's own
+    }
+  }
+  return run;
+}
+
+// Runs tarsier in the current directory and kills it after delay (or lets it end).
+// Returns true when it was still running at the kill.
+bool runKilledAfter(std::chrono::microseconds delay) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    prepareChild();
+    ::execl(TARSIER_BINARY, TARSIER_BINARY, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::this_thread::sleep_for(delay);
+  int status = 0;
+  bool running = ::waitpid(child, &status, WNOHANG) == 0;
+  ::kill(child, SIGKILL);
+  if (running) ::waitpid(child, &status, 0);
+  return running && WIFSIGNALED(status);
+}
+
+class CrashConsistencyTest : public ::testing::Test {
+ protected:
+  // The board: an earlier run's packet for 1:234/10, then kMessages netmail
+  // for five nodes. A clean run over a copy gives the marked message base.
+  void SetUp() override {
+    board_.writeStandardConfig();
+    board_.writeFile(kBaseName, MessageBaseBuilder().add(crashMessage(0)).bytes());
+    ASSERT_EQ(runBinary({}), 0);
+    MessageBaseBuilder builder;
+    for (int message = 1; message <= kMessages; ++message) builder.add(crashMessage(message));
+    builder.lastRecord(2 * kMessages + 10);
+    board_.writeFile(kBaseName, builder.bytes());
+
+    ScratchBoard clean;
+    copyBoard(board_.path(), clean.path());
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(runBinary({}), 0);
+    duration_ = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    markedBase_ = clean.readFile(kBaseName);
+    OutboundFindings outbound = readOutbound(kOutbound);
+    ASSERT_TRUE(outbound.damaged.empty()) << joined(outbound.damaged);
+    ASSERT_TRUE(tagsOutside(outbound, everyTag(), 1, 1).empty()) << joined(tagsOutside(outbound, everyTag(), 1, 1));
+  }
+
+  // The checks after the killed run and after the run that follows it. Each
+  // violation is kept with the kill point that showed it.
+  void checkAfterKill(const std::string& point) {
+    for (const std::string& damage : readOutbound(kOutbound).damaged) violation(point, "after the kill: " + damage);
+    std::string output;
+    int status = runBinary({}, &output);
+    if (status != 0) violation(point, "the next run ended with exit status " + std::to_string(status));
+    OutboundFindings outbound = readOutbound(kOutbound);
+    for (const std::string& damage : outbound.damaged) violation(point, "after the next run: " + damage);
+    for (const std::string& stray : outbound.strays) violation(point, "after the next run, left in the outbound: " + stray);
+    std::vector<std::string> missing = tagsOutside(outbound, everyTag(), 1, 1000);
+    if (!missing.empty()) violation(point, "after the next run, netmail missing: " + joined(missing));
+    std::string base = board().readFile(kBaseName);
+    if (base != markedBase_) violation(point, "after the next run, the message base is not marked as by a clean run");
+    std::vector<std::string> log = crlfLines(board().readFile(kLogName));
+    if (log.empty() || log.back().find("Ended Normally") == std::string::npos)
+      violation(point, "after the next run, the log does not end with its end line");
+    for (const auto& [tag, count] : outbound.tags) duplicates_ += count - 1;
+  }
+
+  void violation(const std::string& point, const std::string& what) {
+    std::vector<std::string>& points = violations_[what];
+    if (points.size() < 3) points.push_back(point);
+    ++violationCount_;
+  }
+
+  std::string report() const {
+    std::string text;
+    for (const auto& [what, points] : violations_) text += what + " (e.g. " + joined(points) + ")\n";
+    return text;
+  }
+
+  const ScratchBoard& board() const { return *current_; }
+
+  // A fresh copy of the board, current until the next.
+  void freshBoard() {
+    current_.reset();
+    current_ = std::make_unique<ScratchBoard>();
+    copyBoard(board_.path(), current_->path());
+  }
+
+  void TearDown() override { current_.reset(); }
+
+  ScratchBoard board_;
+  std::unique_ptr<ScratchBoard> current_;
+  std::string markedBase_;
+  std::chrono::microseconds duration_{0};
+  std::map<std::string, std::vector<std::string>> violations_;
+  int violationCount_ = 0;
+  int duplicates_ = 0;
+};
+
+TEST_F(CrashConsistencyTest, KilledBeforeEachFileChangeOfTheRunThenRunAgain) {
+  freshBoard();
+  TracedRun whole = runKilledAtChange(0);
+  if (!whole.started) {
+    if (toolsRequired()) FAIL() << "the program cannot be traced";
+    GTEST_SKIP() << "the program cannot be traced";
+  }
+  ASSERT_EQ(whole.status, 0);
+  ASSERT_GT(whole.changes, 2 * kMessages);
+  for (int killAt = 1; killAt <= whole.changes; ++killAt) {
+    freshBoard();
+    TracedRun run = runKilledAtChange(killAt);
+    std::string point = "killed before file change " + std::to_string(killAt) + " of " + std::to_string(whole.changes);
+    if (!run.killed) violation(point, "the run did not reach the same file change again");
+    checkAfterKill(point);
+  }
+  std::string figures = "crash consistency: " + std::to_string(kMessages) + " netmail to " + std::to_string(kNodes) +
+                        " nodes, " + std::to_string(whole.changes) + " kill points (one before each file change), " +
+                        std::to_string(duplicates_) + " messages sent twice after a kill, " +
+                        std::to_string(violationCount_) + " violations";
+  std::cout << figures << "\n";
+  RecordProperty("figures", figures);
+  EXPECT_TRUE(violations_.empty()) << report();
+}
+
+TEST_F(CrashConsistencyTest, KilledAfterDelaysSteppedAcrossTheRunThenRunAgain) {
+  int killed = 0;
+  for (int step = 0; step < kDelaySteps; ++step) {
+    freshBoard();
+    auto delay = duration_ * step / kDelaySteps;
+    killed += runKilledAfter(delay) ? 1 : 0;
+    checkAfterKill("killed after " + std::to_string(delay.count()) + " us");
+  }
+  std::string figures = "crash consistency: " + std::to_string(kDelaySteps) + " kill delays from 0 to " +
+                        std::to_string(duration_.count()) + " us, " + std::to_string(killed) +
+                        " runs killed before their end, " + std::to_string(duplicates_) +
+                        " messages sent twice after a kill, " + std::to_string(violationCount_) + " violations";
+  std::cout << figures << "\n";
+  RecordProperty("figures", figures);
+  EXPECT_TRUE(violations_.empty()) << report();
+}
+
+}  // namespace
