@@ -1,15 +1,16 @@
 // Fuzzes a whole run over a fuzzed message base and a fuzzed TARSIER.CFG.
 //
-// input ::= config kSeparator messageBase | messageBase
+// input ::= ["RTS" LF] (config kSeparator messageBase | messageBase)
 //
 // Without the separator the whole input is the message base and a fixed
-// configuration is used. Each input runs twice (the second run continues
+// configuration is used. An input that starts with "RTS" and a line feed
+// runs in RTS mode, with msgform out of reach (PATH names an empty
+// directory), so the letter is written and its posting reported as not run. Each input runs twice (the second run continues
 // the packets and skips the marked messages) in a fresh directory made the
 // current one, on the real file system, with pauses instant and no console
 // output. Paths that would leave that directory (absolute ones, "..") fail
 // as access refused, so a fuzzed MSGBASE or OUTBOUND never touches anything
-// outside it. The run is never started in RTS mode: the letter goes out
-// through the command shell.
+// outside it.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -39,6 +40,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kSeparator = "\n=== MAINM.DEF ===\n";
+constexpr std::string_view kRtsPrefix = "RTS\n";
 
 constexpr std::string_view kDefaultConfig =
     "SYSOP Jane Sysop\r\nMSGBASE MAINM.DEF\r\nEXPLETIVE Drat!\r\nADDRESS 1:234/5\r\n"
@@ -121,9 +123,9 @@ bool isStampedLine(std::string_view line, std::string_view text) {
 }
 
 // One run; returns its exit status.
-int runOnce() {
+int runOnce(bool rts) {
   freshRun();
-  int status = runTarsier({});
+  int status = runTarsier(rts ? std::vector<std::string>{"RTS"} : std::vector<std::string>{});
   FUZZ_CHECK(status == 0 || status == 255, "a run exits with 0 or 255");
   return status;
 }
@@ -166,6 +168,8 @@ bool checkFirstRun(int status) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
+  bool rts = input.substr(0, kRtsPrefix.size()) == kRtsPrefix;
+  if (rts) input.remove_prefix(kRtsPrefix.size());
   std::string_view config = kDefaultConfig;
   std::string_view messageBase = input;
   if (size_t split = input.find(kSeparator); split != std::string_view::npos) {
@@ -186,7 +190,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   static ConfinedFileSystem confined;
   setFileSystem(&confined);
-  int status = runOnce();
+  static const std::string noPrograms = [] {
+    fs::create_directory(scratchRoot() / "no-programs");
+    return (scratchRoot() / "no-programs").string();
+  }();
+  std::string path = getenv("PATH") ? getenv("PATH") : "";
+  setenv("PATH", noPrograms.c_str(), 1);
+  int status = runOnce(rts);
   bool checked = upperCase(settings.msgBase) == "MAINM.DEF";
   bool endedNormally = checked && checkFirstRun(status);
   // A message base whose first message is the checkpoint record changes its
@@ -195,7 +205,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string checkpoint(messageBase.substr(0, std::min<size_t>(messageBase.size(), 128)));
   checkpoint.resize(128, '\0');
   bool firstMessageAfterCheckpoint = numberValue(std::string_view(checkpoint).substr(67, 6)) >= 1.5;
-  runOnce();
+  runOnce(rts);
+  setenv("PATH", path.c_str(), 1);
   if (endedNormally && firstMessageAfterCheckpoint)
     FUZZ_CHECK(runState.exportedCount == 0, "after a normal end a second run exports nothing");
   setFileSystem(nullptr);
