@@ -21,7 +21,6 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/mount.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -461,10 +460,11 @@ TEST_F(FaultInjectionTest, EveryFileOperationOfARunFailsInTurnAndTheBoardStaysSo
     check.afterSecondRun(runInProcess({"RTS"}));
   }
 
-  std::string figures = "fault injection: " + std::to_string(trace_.size()) + " file operations in a clean run (";
+  std::vector<std::string> perKind;
   for (const auto& [operation, count] : operations)
-    figures += std::string(operationName(operation)) + " " + std::to_string(count) + ", ";
-  figures += "), " + std::to_string(cases.size()) + " cases run, " + std::to_string(injected) + " faults injected (" +
+    perKind.push_back(std::string(operationName(operation)) + " " + std::to_string(count));
+  std::string figures = "fault injection: " + std::to_string(trace_.size()) + " file operations in a clean run (" +
+                        joined(perKind) + "), " + std::to_string(cases.size()) + " cases run, " + std::to_string(injected) + " faults injected (" +
              std::to_string(torn) + " torn packet writes), " + std::to_string(uncaught) + " ended with 255";
   std::cout << figures << "\n";
   RecordProperty("figures", figures);
@@ -594,11 +594,13 @@ TEST_F(FaultInjectionTest, AFullDiskUnderTheOutboundSkipsEveryMessageWith61) {
   // next message must cross into a page that the full disk cannot give, so
   // that the write is torn for real and the packet must be cut back.
   std::string configuration = board.readFile(kConfigName);
-  configuration.replace(configuration.find("OUTBOUND OUT"), 12, "OUTBOUND DISK/OUT");
+  ASSERT_NE(configuration.find("OUTBOUND OUT\r"), std::string::npos);
+  configuration.replace(configuration.find("OUTBOUND OUT\r"), 12, "OUTBOUND DISK/OUT");
   board.writeFile(kConfigName, configuration);
   board.makeDirectory("DISK/OUT");
   board.makeDirectory("DISK/OUT.002");
   std::string packet = board.readFile("OUT/00EA0008.OUT");
+  ASSERT_NE(packet.find("Bye.\r"), std::string::npos);
   size_t lineEnd = packet.find("Bye.\r") + 5;
   size_t longLine = 4096 - 10 - packet.size() - 1;
   packet.insert(lineEnd, std::string(longLine, 'x') + "\r");
