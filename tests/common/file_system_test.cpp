@@ -18,6 +18,7 @@
 #include "common/error_number.h"
 #include "common/failure.h"
 #include "support/board.h"
+#include "support/checks.h"
 
 namespace {
 
@@ -63,15 +64,6 @@ TEST(FileSystem, EveryPlatformErrorHasItsNumber) {
   }
 }
 
-// The error number of a failing call, 0 when it succeeds.
-int failureOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Failure& failure) {
-    return failure.errorNumber;
-  }
-  return 0;
-}
 
 int openFailure(const std::string& path, OpenMode mode) {
   return failureOf([&] { posixFileSystem().open(path, mode); });

@@ -11,6 +11,7 @@
 
 #include "common/error_number.h"
 #include "common/failure.h"
+#include "support/checks.h"
 
 namespace {
 
@@ -114,14 +115,6 @@ const NumberCase kNumberCases[] = {
     {"123456789012345678901234567890", 123456789012345678901234567890.0, std::nullopt},
 };
 
-std::string shown(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c >= 0x20 && c < 0x7F) out += static_cast<char>(c);
-    else out += "\\x" + std::string(1, "0123456789ABCDEF"[c >> 4]) + "0123456789ABCDEF"[c & 15];
-  }
-  return "\"" + out + "\"";
-}
 
 TEST(Number, ValueAndWholeNumberOfEveryForm) {
   for (const NumberCase& c : kNumberCases) {
@@ -140,16 +133,6 @@ TEST(Number, ValueAndWholeNumberOfEveryForm) {
   }
 }
 
-// The error number of a failing call, 0 when it succeeds.
-template <typename Call>
-int failureOf(Call call) {
-  try {
-    call();
-  } catch (const Failure& failure) {
-    return failure.errorNumber;
-  }
-  return 0;
-}
 
 TEST(Number, SixteenBitSumsFailInsteadOfWrapping) {
   EXPECT_EQ(add16(32766, 1), 32767);

@@ -16,6 +16,7 @@
 #include "run/console.h"
 #include "support/board.h"
 #include "support/faulty_file_system.h"
+#include "support/checks.h"
 
 namespace {
 
@@ -98,14 +99,6 @@ const LookupCase kLookupCases[] = {
     {std::string(9000, ';') + "\nSYSOP " + std::string(30, 'z'), "SYSOP", std::string(25, 'z')},
 };
 
-std::string shown(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c >= 0x20 && c < 0x7F) out += static_cast<char>(c);
-    else out += "\\x" + std::string(1, "0123456789ABCDEF"[c >> 4]) + "0123456789ABCDEF"[c & 15];
-  }
-  return "\"" + out + "\"";
-}
 
 class ConfigurationTest : public ::testing::Test {
  protected:

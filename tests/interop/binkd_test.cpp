@@ -37,6 +37,7 @@
 #include "support/board.h"
 #include "support/crashmail.h"
 #include "support/tools.h"
+#include "support/checks.h"
 
 extern char** environ;
 
@@ -45,12 +46,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string readWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 // A TCP port on 127.0.0.1 that nothing listens on just now.
 int freePort() {
@@ -121,7 +116,7 @@ class BinkdProcess {
     waitpid(pid_, &status, 0);
     exited_ = true;
   }
-  std::string console() const { return readWhole(consoleFile_); }
+  std::string console() const { return readWholeFile(consoleFile_); }
 
  private:
   std::string consoleFile_;
@@ -168,19 +163,6 @@ struct Netmail {
   std::vector<std::string> kludges;
 };
 
-BoardMessage posted(const std::string& status, const std::string& fromName, const std::string& toName,
-                    const std::string& destination, const std::string& date, const std::string& time,
-                    const std::vector<std::string>& lines) {
-  BoardMessage m;
-  m.status = status;
-  m.fromName = fromName;
-  m.toName = toName;
-  m.subject = destination;
-  m.date = date;
-  m.time = time;
-  m.lines = lines;
-  return m;
-}
 
 }  // namespace
 
@@ -196,15 +178,15 @@ TEST(BinkdOutbound, PacketsSentByBinkdTossIntact) {
   REQUIRE_TOOL(binkd);
 
   const std::vector<Netmail> netmails = {
-      {posted(" ", "JOHN CALLER", "BOB NODE", "1:234/10", "05-07-93", "09:05:00", {"First line.", "Second line."}),
+      {netmail(" ", "JOHN CALLER", "BOB NODE", "1:234/10", "05-07-93", "09:05:00", {"First line.", "Second line."}),
        "John Caller", "Bob Node", "07 MAY 93  09:05:00", {1, 234, 5, 0}, {1, 234, 10, 0},
        {"MSGID: 1:234/5 368C8FBC"}},
-      {posted("*", "MARY POINT", "PETE POINT", "1:234/10.7", "01-01-94", "10:00:00", {"Private, to a point."}),
+      {netmail("*", "MARY POINT", "PETE POINT", "1:234/10.7", "01-01-94", "10:00:00", {"Private, to a point."}),
        "Mary Point", "Pete Point", "01 JAN 94  10:00:00", {1, 234, 5, 0}, {1, 234, 10, 7},
        {"MSGID: 1:234/5 368C9CA0", "TOPT 7"}},
-      {posted(" ", "ANN ZONE", "TWO ZONE", "2:280/7", "06-15-94", "11:15:00", {"Through the AKA of zone 2."}),
+      {netmail(" ", "ANN ZONE", "TWO ZONE", "2:280/7", "06-15-94", "11:15:00", {"Through the AKA of zone 2."}),
        "Ann Zone", "Two Zone", "15 JUN 94  11:15:00", {2, 280, 1, 0}, {2, 280, 7, 0}, {"MSGID: 2:280/1 368CAE34"}},
-      {posted(" ", "CARL COUNT", "KIM LEE", "46:1/120", "07-04-94", "12:00:00", {"Zone 46, no AKA there."}),
+      {netmail(" ", "CARL COUNT", "KIM LEE", "46:1/120", "07-04-94", "12:00:00", {"Zone 46, no AKA there."}),
        "Carl Count", "Kim Lee", "04 JUL 94  12:00:00", {1, 234, 5, 0}, {46, 1, 120, 0},
        {"MSGID: 1:234/5 368CB8C0", "INTL 46:1/120 1:234/5"}},
   };
@@ -264,7 +246,7 @@ TEST(BinkdOutbound, PacketsSentByBinkdTossIntact) {
 
   BinkdProcess destinations(binkd, {"-s", "binkd-b.cfg"}, root + "/binkd-b.console");
   ASSERT_TRUE(destinations.started());
-  ASSERT_TRUE(waitFor([&] { return readWhole("binkd-b.log").find("listen on 127.0.0.1:") != std::string::npos ||
+  ASSERT_TRUE(waitFor([&] { return readWholeFile("binkd-b.log").find("listen on 127.0.0.1:") != std::string::npos ||
                                    !destinations.running(); },
                       std::chrono::seconds(10)));
   ASSERT_TRUE(destinations.running()) << destinations.console();
@@ -290,8 +272,8 @@ TEST(BinkdOutbound, PacketsSentByBinkdTossIntact) {
       if (std::regex_match(file, packetName)) received.push_back(file);
     return received.size() >= packets.size();
   }, std::chrono::seconds(10));
-  const std::string logs = "board's binkd:\n" + readWhole("binkd-a.log") + "\ndestinations' binkd:\n" +
-                           readWhole("binkd-b.log");
+  const std::string logs = "board's binkd:\n" + readWholeFile("binkd-a.log") + "\ndestinations' binkd:\n" +
+                           readWholeFile("binkd-b.log");
   ASSERT_EQ(received.size(), packets.size()) << logs;
   EXPECT_EQ(filesUnder("inbound-b").size(), packets.size()) << logs;
   destinations.stop();
@@ -299,7 +281,7 @@ TEST(BinkdOutbound, PacketsSentByBinkdTossIntact) {
   // Byte for byte what Tarsier wrote; the outbound no longer holds the
   // packets binkd sent.
   std::vector<std::string> receivedBytes;
-  for (const std::string& file : received) receivedBytes.push_back(readWhole(file));
+  for (const std::string& file : received) receivedBytes.push_back(readWholeFile(file));
   std::sort(receivedBytes.begin(), receivedBytes.end());
   std::sort(sentBytes.begin(), sentBytes.end());
   EXPECT_TRUE(receivedBytes == sentBytes) << logs;
@@ -312,7 +294,7 @@ TEST(BinkdOutbound, PacketsSentByBinkdTossIntact) {
   for (const std::string& file : received) {
     TossResult toss = tosser.toss(file);
     ASSERT_EQ(toss.exitStatus, 0) << file << "\n" << toss.output;
-    EXPECT_EQ(toss.imported.size(), readPacket(readWhole(file)).messages.size()) << file << "\n" << toss.output;
+    EXPECT_EQ(toss.imported.size(), readPacket(readWholeFile(file)).messages.size()) << file << "\n" << toss.output;
     for (const StoredMessage& message : toss.imported) tossed.emplace(message.toName, message);
   }
   ASSERT_EQ(tossed.size(), netmails.size()) << tosser.log();

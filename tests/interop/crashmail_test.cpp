@@ -50,19 +50,6 @@ struct Netmail {
   std::vector<std::string> kludges;  // in order, without the byte 1
 };
 
-BoardMessage posted(const std::string& status, const std::string& fromName, const std::string& toName,
-                    const std::string& destination, const std::string& date, const std::string& time,
-                    const std::vector<std::string>& lines) {
-  BoardMessage m;
-  m.status = status;
-  m.fromName = fromName;
-  m.toName = toName;
-  m.subject = destination;
-  m.date = date;
-  m.time = time;
-  m.lines = lines;
-  return m;
-}
 
 const std::string kLongLine(100, 'x');
 
@@ -166,25 +153,25 @@ TEST(CrashMailToss, BoardAtNodeWithAkas) {
        "AKA2 4:920/1.3", "FLAVOR OUT", "OUTBOUND OUT"},
       {"OUT.002", "OUT.003", "OUT.004"},
       {
-          {posted(" ", "JOHN CALLER", "BOB NODE", "1:234/6", "05-07-93", "09:05:00", {"First line.", "Second line."}),
+          {netmail(" ", "JOHN CALLER", "BOB NODE", "1:234/6", "05-07-93", "09:05:00", {"First line.", "Second line."}),
            "OUT/00EA0006.OUT", "John Caller", "Bob Node", "07 MAY 93  09:05:00", {1, 234, 5, 0}, {1, 234, 6, 0},
            {"MSGID: 1:234/5 368C8FBC"}},
-          {posted("*", "sysop", "bob node", "1:234/6", "12-31-93", "09:06:30",
+          {netmail("*", "sysop", "bob node", "1:234/6", "12-31-93", "09:06:30",
                   {"Private, and from the sysop.", "", "After an empty line."}),
            "OUT/00EA0006.OUT", "Jane Sysop", "Bob Node", "31 DEC 93  09:06:30", {1, 234, 5, 0}, {1, 234, 6, 0},
            {"MSGID: 1:234/5 368C9016"}},
-          {posted(" ", "MARY POINT", "pete POINT", "1:234/6.7", "01-01-94", "10:00   ",
+          {netmail(" ", "MARY POINT", "pete POINT", "1:234/6.7", "01-01-94", "10:00   ",
                   {"To a point of the same node.", kLongLine}),
            "OUT/00EA0006.OUT", "Mary Point", "Pete Point", "01 JAN 94  10:00   ", {1, 234, 5, 0}, {1, 234, 6, 7},
            {"MSGID: 1:234/5 368C9CA0", "TOPT 7"}},
-          {posted(" ", "ANN ZONE", "TWO ZONE", "2:280/7", "06-15-94", "11:15:00", {"Through the AKA of zone 2."}),
+          {netmail(" ", "ANN ZONE", "TWO ZONE", "2:280/7", "06-15-94", "11:15:00", {"Through the AKA of zone 2."}),
            "OUT.002/01180007.OUT", "Ann Zone", "Two Zone", "15 JUN 94  11:15:00", {2, 280, 1, 0}, {2, 280, 7, 0},
            {"MSGID: 2:280/1 368CAE34"}},
-          {posted("*", "CARL COUNT", "ZONE THREE", "3:633/2", "07-04-94", "12:00:00",
+          {netmail("*", "CARL COUNT", "ZONE THREE", "3:633/2", "07-04-94", "12:00:00",
                   {"Gr\x81\xE1" "e aus M\x81nchen: no AKA for zone 3."}),
            "OUT.003/02790002.OUT", "Carl Count", "Zone Three", "04 JUL 94  12:00:00", {1, 234, 5, 0}, {3, 633, 2, 0},
            {"MSGID: 1:234/5 368CB8C0", "INTL 3:633/2 1:234/5"}},
-          {posted(" ", "POINT FOUR", "OTHER POINT", "4:920/2.1", "11-30-94", "13:45:59", {"Point to point."}),
+          {netmail(" ", "POINT FOUR", "OTHER POINT", "4:920/2.1", "11-30-94", "13:45:59", {"Point to point."}),
            "OUT.004/03980002.OUT", "Point Four", "Other Point", "30 NOV 94  13:45:59", {4, 920, 1, 3}, {4, 920, 2, 1},
            {"MSGID: 4:920/1.3 368CD197", "FMPT 3", "TOPT 1"}},
       });
@@ -201,13 +188,13 @@ TEST(CrashMailToss, BoardAtPointWithIntlOnEveryMessage) {
        "FLAVOR OUT", "OUTBOUND OUT"},
       {"OUT.003"},
       {
-          {posted(" ", "Sysop", "HUB OPERATOR", "1:234/1", "02-28-95", "08:00:00", {"From a point to its net."}),
+          {netmail(" ", "Sysop", "HUB OPERATOR", "1:234/1", "02-28-95", "08:00:00", {"From a point to its net."}),
            "OUT/00EA0001.OUT", "SYSOP OF POINT", "Hub Operator", "28 FEB 95  08:00:00", {1, 234, 5, 2},
            {1, 234, 1, 0}, {"MSGID: 1:234/5.2 368C8080", "INTL 1:234/1 1:234/5", "FMPT 2"}},
-          {posted("*", "ERIC EXPORT", "IAN INTL", "3:633/2.4", "03-01-95", "23:59:59", {"Point to point, zones apart."}),
+          {netmail("*", "ERIC EXPORT", "IAN INTL", "3:633/2.4", "03-01-95", "23:59:59", {"Point to point, zones apart."}),
            "OUT.003/02790002.OUT", "Eric Export", "Ian Intl", "01 MAR 95  23:59:59", {1, 234, 5, 2},
            {3, 633, 2, 4}, {"MSGID: 1:234/5.2 368D617F", "INTL 3:633/2 1:234/5", "FMPT 2", "TOPT 4"}},
-          {posted(" ", "FRED FUTURE", "HUB OPERATOR", "1:234/1", "13-05-95", "16:40:10", {"Month 13."}),
+          {netmail(" ", "FRED FUTURE", "HUB OPERATOR", "1:234/1", "13-05-95", "16:40:10", {"Month 13."}),
            "OUT/00EA0001.OUT", "Fred Future", "Hub Operator", "05 " + std::string(kUnknownMonthName) + " 95  16:40:10",
            {1, 234, 5, 2}, {1, 234, 1, 0}, {"MSGID: 1:234/5.2 368CFA6A", "INTL 1:234/1 1:234/5", "FMPT 2"}},
       });

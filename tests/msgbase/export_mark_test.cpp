@@ -122,7 +122,7 @@ TEST_F(ExportMarkTest, TheRecordWrittenIsTheNextHeaderMinusTheCount) {
 TEST_F(ExportMarkTest, ARecordNumberBelowOneFailsAndWritesNothing) {
   openWithHeader(headerBytes("12:34:56", "1:234/6", "3"));
   runState.nextHeaderRecord = 3;  // 3 - 3: record 0
-  EXPECT_EQ(failureNumber([] { markExported(); }), 63);
+  EXPECT_EQ(failureOf([] { markExported(); }), 63);
   EXPECT_EQ(baseBytes(), original);
 }
 

@@ -181,7 +181,7 @@ TEST_F(HeaderScanTest, ACountThatDoesNotMoveTheScanOnFails) {
     ScopedFileSystem scoped(faulty);
     // The base is opened again through the faulty file system.
     fileSlots.configOrMessageBase = fileSystem().open(kBaseName, OpenMode::kReadWriteCreate);
-    EXPECT_EQ(failureNumber([] { findNextNetmail(); }), c.error);
+    EXPECT_EQ(failureOf([] { findNextNetmail(); }), c.error);
     fileSlots = {};
   }
 }
@@ -195,12 +195,12 @@ TEST_F(HeaderScanTest, ARecordNumberBeyond32767Fails) {
   file += MessageBaseBuilder::headerRecord(message("1:234/6", kActive, "12:34.56"), 3000);
   openBase(file);
   ASSERT_EQ(runState.currentRecord, 30000);
-  EXPECT_EQ(failureNumber([] { findNextNetmail(); }), 6);
+  EXPECT_EQ(failureOf([] { findNextNetmail(); }), 6);
 }
 
 TEST_F(HeaderScanTest, AStartRecordOfZeroFails) {
   openBase("");
-  EXPECT_EQ(failureNumber([] { findNextNetmail(); }), 63);
+  EXPECT_EQ(failureOf([] { findNextNetmail(); }), 63);
 }
 
 TEST_F(HeaderScanTest, TheHeaderFieldsAreTakenFromTheirColumns) {

@@ -12,6 +12,7 @@
 #include "msgbase/message_base.h"
 #include "run/console.h"
 #include "support/board.h"
+#include "support/checks.h"
 
 inline constexpr const char* kBaseName = "MAINM.DEF";
 
@@ -38,13 +39,4 @@ class MessageBaseFixture : public ::testing::Test {
   ScratchBoard board;
 };
 
-// The error number of the failure that body throws; 0 when it throws none.
-template <class Body>
-int failureNumber(Body body) {
-  try {
-    body();
-  } catch (const Failure& failure) {
-    return failure.errorNumber;
-  }
-  return 0;
-}
+

@@ -51,7 +51,7 @@ TEST_F(CheckpointTest, RecordNumbersComeFromTheirColumns) {
     resetProgramState();
     settings.msgBase = kBaseName;
     board.writeFile(kBaseName, checkpointRecord(c.firstColumns, c.endColumns));
-    EXPECT_EQ(failureNumber([] { openMessageBase(); }), c.error);
+    EXPECT_EQ(failureOf([] { openMessageBase(); }), c.error);
     if (c.error != 0) continue;
     EXPECT_EQ(runState.currentRecord, c.currentRecord);
     EXPECT_EQ(runState.endRecord, c.endRecord);
@@ -124,7 +124,7 @@ TEST_F(CheckpointTest, AMessageBaseThatCannotBeOpenedFails) {
   for (const auto& c : cases) {
     SCOPED_TRACE("MSGBASE [" + c.msgBase + "]");
     settings.msgBase = c.msgBase;
-    EXPECT_EQ(failureNumber([] { openMessageBase(); }), c.error);
+    EXPECT_EQ(failureOf([] { openMessageBase(); }), c.error);
   }
   EXPECT_FALSE(board.exists("NOPE"));
 }
@@ -157,9 +157,9 @@ TEST_F(RecordTest, RecordNumbersBelowOneFailWithBadRecordNumber) {
   std::string before = baseBytes();
   for (int16_t n : {0, -1, -32768}) {
     SCOPED_TRACE(n);
-    EXPECT_EQ(failureNumber([n] { readRecord(n); }), 63);
+    EXPECT_EQ(failureOf([n] { readRecord(n); }), 63);
     recordBuffer.assign(128, 'w');
-    EXPECT_EQ(failureNumber([n] { writeRecord(n); }), 63);
+    EXPECT_EQ(failureOf([n] { writeRecord(n); }), 63);
   }
   EXPECT_EQ(baseBytes(), before);
 }

@@ -68,7 +68,7 @@ TEST_F(MessageTextTest, AtMost255TextRecordsFitIntoTheText) {
 
   resetProgramState();
   settings.msgBase = kBaseName;
-  EXPECT_EQ(failureNumber([this] { readTextOf("257", std::string(256 * 128, 'x')); }), 14);
+  EXPECT_EQ(failureOf([this] { readTextOf("257", std::string(256 * 128, 'x')); }), 14);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "common/program_state.h"
 #include "support/board.h"
 #include "support/faulty_file_system.h"
+#include "support/checks.h"
 
 namespace {
 
@@ -123,16 +124,6 @@ TEST(LogStamp, RoundedToTheNearestSecond) {
   }
 }
 
-// The error number of a failing call, 0 when it succeeds.
-template <typename Call>
-int failureOf(Call call) {
-  try {
-    call();
-  } catch (const Failure& failure) {
-    return failure.errorNumber;
-  }
-  return 0;
-}
 
 TEST_F(ActivityLogTest, AfterAFailedDiskWriteEveryLineFails) {
   FaultyFileSystem full({.failAt = 1,

@@ -104,6 +104,20 @@ std::string MessageBaseBuilder::headerRecord(const BoardMessage& m, int recordCo
   return record;
 }
 
+BoardMessage netmail(const std::string& status, const std::string& fromName, const std::string& toName,
+                     const std::string& destination, const std::string& date, const std::string& time,
+                     const std::vector<std::string>& lines) {
+  BoardMessage m;
+  m.status = status;
+  m.fromName = fromName;
+  m.toName = toName;
+  m.subject = destination;
+  m.date = date;
+  m.time = time;
+  m.lines = lines;
+  return m;
+}
+
 MessageBaseBuilder& MessageBaseBuilder::add(const BoardMessage& message) {
   messages_.push_back(message);
   return *this;

@@ -49,6 +49,11 @@ struct BoardMessage {
   std::string countText;         // the count's four characters as written, when set
 };
 
+// A netmail message: the subject is its destination address.
+BoardMessage netmail(const std::string& status, const std::string& fromName, const std::string& toName,
+                     const std::string& destination, const std::string& date, const std::string& time,
+                     const std::vector<std::string>& lines);
+
 // Builds a message base: checkpoint record, one node record, the messages,
 // then blank records up to the last record.
 class MessageBaseBuilder {

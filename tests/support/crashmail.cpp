@@ -9,17 +9,12 @@
 #include <stdexcept>
 
 #include "support/tools.h"
+#include "support/checks.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 // A fixed-width text field: its bytes up to the first NUL.
 std::string fieldText(std::string_view bytes, size_t offset, size_t width) {
@@ -105,7 +100,7 @@ std::vector<int> messageNumbers(const std::string& areaDirectory) {
 std::vector<StoredMessage> readMessageArea(const std::string& areaDirectory) {
   std::vector<StoredMessage> messages;
   for (int number : messageNumbers(areaDirectory))
-    messages.push_back(parseStoredMessage(readWhole(areaDirectory + "/" + std::to_string(number) + ".msg")));
+    messages.push_back(parseStoredMessage(readWholeFile(areaDirectory + "/" + std::to_string(number) + ".msg")));
   return messages;
 }
 
@@ -154,7 +149,7 @@ TossResult CrashMail::toss(const std::string& packetFile) {
   for (int number : messageNumbers(netmailDirectory()))
     if (number > highest)
       result.imported.push_back(
-          parseStoredMessage(readWhole(netmailDirectory() + "/" + std::to_string(number) + ".msg")));
+          parseStoredMessage(readWholeFile(netmailDirectory() + "/" + std::to_string(number) + ".msg")));
   return result;
 }
 
@@ -169,4 +164,4 @@ std::vector<std::string> CrashMail::leftovers() const {
   return files;
 }
 
-std::string CrashMail::log() const { return readWhole(directory_ + "/crashmail.log"); }
+std::string CrashMail::log() const { return readWholeFile(directory_ + "/crashmail.log"); }
