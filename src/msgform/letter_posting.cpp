@@ -9,14 +9,11 @@
 #include "common/number.h"
 #include "common/text.h"
 #include "msgbase/record_layout.h"
+#include "msgform/msgform_command.h"
 
 namespace {
 
-constexpr std::string_view kLetterSwitch = "/LTR:";
-constexpr std::string_view kMessageBaseSwitch = "/MSG:";
-constexpr std::string_view kPrivateSwitch = "/PRI";
-constexpr std::string_view kNetmailSwitch = "/NET";
-constexpr std::string_view kToSwitch = "/TO:";
+using namespace MsgformCommand;
 
 constexpr std::string_view kPrivateStatus = "*";
 constexpr std::string_view kPrivatePassword = "^READ^";  // what the board checks for a private message

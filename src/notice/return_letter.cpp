@@ -12,6 +12,7 @@
 #include "common/program_state.h"
 #include "common/text.h"
 #include "run/console.h"
+#include "msgform/msgform_command.h"
 
 extern char** environ;
 
@@ -29,11 +30,7 @@ constexpr std::string_view kSpacer = " ";
 constexpr std::string_view kBelow = "Below is the text of your message.";
 constexpr std::string_view kTextFollows = "-----MsgText Follows-----";
 
-constexpr std::string_view kLetterSwitch = "/LTR:";
-constexpr std::string_view kMessageBaseSwitch = "/MSG:";
-constexpr std::string_view kPrivateSwitch = "/PRI";
-constexpr std::string_view kNetmailSwitch = "/NET";
-constexpr std::string_view kToSwitch = "/TO:";
+using namespace MsgformCommand;
 
 constexpr std::string_view kMsgformNotRun = "msgform could not be run: the return letter was not posted.";
 constexpr std::string_view kMsgformFailedStart = "msgform failed (";
@@ -116,7 +113,7 @@ std::string returnLetterBytes() {
 }
 
 std::vector<std::string> msgformArguments() {
-  return {std::string(kMsgformProgram),
+  return {std::string(kProgram),
           std::string(kLetterSwitch) + std::string(kLetterFileName),
           std::string(kMessageBaseSwitch) + settings.msgBase,
           std::string(kPrivateSwitch),

@@ -10,7 +10,6 @@
 #include <vector>
 
 inline constexpr std::string_view kLetterFileName = "TARSIER.LTR";
-inline constexpr std::string_view kMsgformProgram = "msgform";
 
 // The bytes of TARSIER.LTR for the current message: eight CR LF lines, the
 // last the message text as held (its own lines end with CR).
