@@ -2,11 +2,13 @@
 // numbers allow, all netmail, exports it in-process and prints messages per
 // second and peak memory.
 //
-// The base fills records 1 to 32767: the checkpoint record, 16382 netmail
-// messages of one header and one text record each (the last one with two
-// text records, so that the messages end at record 32766), and one blank
-// record. The checkpoint record's end record is 32767, the last record a
-// 16-bit record number reaches. Each run is made in a fresh directory, on
+// The base fills records 1 to 32767: the checkpoint record, then netmail
+// messages up to record 32766 or just below, then blank records. The
+// checkpoint record's end record is 32767, the last record a 16-bit record
+// number reaches. Most variants use 16382 messages of one header and one
+// text record each (the last one with two text records, so that the
+// messages end at record 32766); long-text mixes the longest messages
+// there are (255 text records, 32640 bytes) with short ones. Each run is made in a fresh directory, on
 // /dev/shm when it exists so that the per-message sync of the packet does
 // not hide the program's own work (--disk runs on the temporary directory
 // instead), in a child process so that each variant's peak resident size is
@@ -17,6 +19,8 @@
 //             through AKA1, one in eight private, one in sixteen to a point
 //   one-node  every message to 1:234/6 (one packet that grows to the end)
 //   own-node  every message to a node of its own (16382 packets in OUTBOUND)
+//   long-text 127 messages of 255 text records and 126 of one, each to
+//             a node of its own as in spread
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -43,17 +47,24 @@ namespace {
 constexpr int kRecordSize = 128;
 constexpr int kLastRecord = 32767;
 constexpr int kFirstMessageRecord = 2;
-constexpr int kMessages = 16382;  // 16381 of 2 records and the last of 3: records 2-32766
+constexpr int kLongestText = 255;  // text records: 32640 bytes, the most a message text holds
 
 struct Variant {
   std::string name;
   std::string description;
+  int messages;
+  // The number of text records of message index.
+  int (*textRecordCount)(int index, int messages);
 };
 
+int shortMessages(int index, int messages) { return index == messages - 1 ? 2 : 1; }
+int longAndShortMessages(int index, int) { return index < 127 ? kLongestText : 1; }
+
 const std::vector<Variant> kVariants = {
-    {"spread", "500 nodes in 20 nets, 10% to zone 2 via AKA1"},
-    {"one-node", "all to 1:234/6"},
-    {"own-node", "each message to a node of its own"},
+    {"spread", "500 nodes in 20 nets, 10% to zone 2 via AKA1", 16382, shortMessages},
+    {"one-node", "all to 1:234/6", 16382, shortMessages},
+    {"own-node", "each message to a node of its own", 16382, shortMessages},
+    {"long-text", "127 of 32640 bytes + 126 short, 253 nodes", 253, longAndShortMessages},
 };
 
 std::string padded(const std::string& text, size_t width) {
@@ -105,14 +116,17 @@ std::string headerRecord(const std::string& variant, int index, int recordCount)
 
 std::string textRecords(int index, int records) {
   std::string text = "Hello, this is netmail message " + std::to_string(index + 1) + ".\xE3" +
-                     "It goes out through the benchmark board.\xE3\xE3" + "Regards\xE3";
-  text.resize(static_cast<size_t>(records) * kRecordSize, ' ');
+                     "It goes out through the benchmark board.\xE3\xE3";
+  size_t size = static_cast<size_t>(records) * kRecordSize;
+  while (text.size() + 64 < size) text += "A line of text that fills a long message up to its end.\xE3";
+  text += "Regards\xE3";
+  text.resize(size, ' ');
   return text;
 }
 
-std::string checkpointRecord() {
+std::string checkpointRecord(int messages) {
   std::string record(kRecordSize, ' ');
-  record.replace(0, 8, padded(blankAndNumber(kMessages), 8));
+  record.replace(0, 8, padded(blankAndNumber(messages), 8));
   record.replace(67, 6, padded(blankAndNumber(kFirstMessageRecord), 6));
   record.replace(74, 7, padded(blankAndNumber(kLastRecord), 7));
   record.replace(81, 7, padded(blankAndNumber(kLastRecord), 7));
@@ -122,20 +136,21 @@ std::string checkpointRecord() {
 
 // Writes the base record by record, so that the benchmark itself never
 // holds the 4 MB file in memory.
-void writeMessageBase(const std::string& path, const std::string& variant) {
+void writeMessageBase(const std::string& path, const Variant& variant) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << checkpointRecord();
+  out << checkpointRecord(variant.messages);
   int record = kFirstMessageRecord;
-  for (int index = 0; index < kMessages; ++index) {
-    int textCount = index == kMessages - 1 ? 2 : 1;
-    out << headerRecord(variant, index, 1 + textCount) << textRecords(index, textCount);
+  for (int index = 0; index < variant.messages; ++index) {
+    int textCount = variant.textRecordCount(index, variant.messages);
+    std::string destinations = variant.name == "long-text" ? "spread" : variant.name;
+    out << headerRecord(destinations, index, 1 + textCount) << textRecords(index, textCount);
     record += 1 + textCount;
   }
-  if (record != kLastRecord) {
+  if (record > kLastRecord) {
     std::fprintf(stderr, "message base layout is off: next record %d\n", record);
     std::exit(2);
   }
-  out << std::string(kRecordSize, ' ');
+  for (; record <= kLastRecord; ++record) out << std::string(kRecordSize, ' ');
   if (!out) {
     std::fprintf(stderr, "cannot write %s\n", path.c_str());
     std::exit(2);
@@ -194,7 +209,7 @@ bool runVariant(const Variant& variant, const fs::path& parent) {
   fs::create_directory(board / "OUT");
   fs::create_directory(board / "OUT.002");
   writeConfig((board / "TARSIER.CFG").string());
-  writeMessageBase((board / "MAINM.DEF").string(), variant.name);
+  writeMessageBase((board / "MAINM.DEF").string(), variant);
 
   int channel[2];
   if (pipe(channel) != 0) {
@@ -217,7 +232,7 @@ bool runVariant(const Variant& variant, const fs::path& parent) {
   rusage usage{};
   wait4(child, &waitStatus, 0, &usage);
   bool ok = got == static_cast<ssize_t>(sizeof outcome) && WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0 &&
-            outcome.status == 0 && outcome.exported == kMessages;
+            outcome.status == 0 && outcome.exported == variant.messages;
 
   Tally tally = tallyPackets(board);
   std::printf("%-9s %-46s %6d msgs %6d packets %9.1f KiB  %7.3f s  %9.0f msgs/s  peak %6.1f MiB%s\n",
@@ -232,9 +247,9 @@ bool runVariant(const Variant& variant, const fs::path& parent) {
 
 void usage() {
   std::fputs(
-      "Usage: export_benchmark [--disk | --dir DIRECTORY] [--variant spread|one-node|own-node]...\n"
-      "Exports a message base of 32767 records (16382 netmail messages) and prints\n"
-      "messages per second and peak resident memory per variant. Runs in /dev/shm\n"
+      "Usage: export_benchmark [--disk | --dir DIRECTORY] [--variant spread|one-node|own-node|long-text]...\n"
+      "Exports a message base of 32767 records, all netmail, and prints messages\n"
+      "per second and peak resident memory per variant. Runs in /dev/shm\n"
       "when it exists; --disk uses the temporary directory, --dir the one given.\n",
       stderr);
 }
@@ -261,8 +276,7 @@ int main(int argc, char** argv) {
     }
   }
   if (chosen.empty()) chosen = kVariants;
-  std::printf("message base: %d records, %d netmail messages (%d of 2 records, 1 of 3), in %s\n", kLastRecord,
-              kMessages, kMessages - 1, parent.c_str());
+  std::printf("message bases of %d records, all netmail, in %s\n", kLastRecord, parent.c_str());
   bool ok = true;
   for (const Variant& variant : chosen) ok = runVariant(variant, parent) && ok;
   return ok ? 0 : 1;
