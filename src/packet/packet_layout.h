@@ -16,13 +16,40 @@
 #include <string_view>
 
 namespace PacketLayout {
+// The packet header: each field's offset.
+inline constexpr size_t kOrigNodeOffset = 0;
+inline constexpr size_t kDestNodeOffset = 2;
+inline constexpr size_t kYearOffset = 4;
+inline constexpr size_t kMonthOffset = 6;
+inline constexpr size_t kDayOffset = 8;
+inline constexpr size_t kHourOffset = 10;
+inline constexpr size_t kMinuteOffset = 12;
+inline constexpr size_t kSecondOffset = 14;
+inline constexpr size_t kBaudOffset = 16;
+inline constexpr size_t kPacketTypeOffset = 18;
+inline constexpr size_t kOrigNetOffset = 20;
+inline constexpr size_t kDestNetOffset = 22;
+inline constexpr size_t kProductCodeOffset = 24;
+inline constexpr size_t kSerialNumberOffset = 25;
+inline constexpr size_t kPasswordOffset = 26;
+inline constexpr size_t kOrigZoneOffset = 34;
+inline constexpr size_t kDestZoneOffset = 36;
+inline constexpr size_t kFillOffset = 38;
+// Type 2+ writers keep a capability word in the fill, and a copy of it
+// with its bytes swapped; Tarsier writes zeros there.
+inline constexpr size_t kCapabilityCopyOffset = 40;
+inline constexpr size_t kCapabilityOffset = 44;
+
 inline constexpr size_t kHeaderSize = 58;
-inline constexpr size_t kHeaderFirstPart = 34;  // origin node to password; then the zones and fill
+inline constexpr size_t kHeaderFirstPart = kOrigZoneOffset;  // origin node to password; then the zones and fill
 inline constexpr size_t kPasswordSize = 8;
 inline constexpr size_t kFillSize = 20;
 inline constexpr size_t kTerminatorSize = 2;
-inline constexpr size_t kDateTimeSize = 20;     // the date string and its NUL
 inline constexpr size_t kMessageFixedSize = 14; // the seven words of a packed message
+inline constexpr size_t kDateTimeSize = 20;     // the date string and its NUL
+
+inline constexpr uint16_t kPacketType = 2;
+inline constexpr uint16_t kMessageType = 2;
 
 inline constexpr int16_t kBaud = 0;
 inline constexpr int16_t kProductCodeAndSerial = 210;  // product code D2h, serial number 0
@@ -33,8 +60,8 @@ inline constexpr std::string_view kSubject = "Netmail";
 inline constexpr std::string_view kTearLine = "---Tarsier .57";
 }  // namespace PacketLayout
 
-static_assert(PacketLayout::kHeaderFirstPart + 2 * sizeof(int16_t) + PacketLayout::kFillSize ==
-                  PacketLayout::kHeaderSize,
+static_assert(PacketLayout::kFillOffset + PacketLayout::kFillSize == PacketLayout::kHeaderSize,
               "the packet header is 58 bytes");
-static_assert(12 * sizeof(int16_t) + 2 + PacketLayout::kPasswordSize == PacketLayout::kHeaderFirstPart,
+static_assert(PacketLayout::kPasswordOffset + PacketLayout::kPasswordSize == PacketLayout::kOrigZoneOffset,
               "the header's first part ends with the password");
+static_assert(PacketLayout::kDestZoneOffset + 2 == PacketLayout::kFillOffset, "the fill follows the zones");

@@ -7,10 +7,11 @@
 
 #include "common/bytes.h"
 #include "common/file_system.h"
+#include "packet/packet_layout.h"
 
 namespace {
 
-using namespace PacketViewLayout;
+using namespace PacketLayout;
 
 constexpr std::array<std::string_view, 16> kAttributeNames = {
     "Private",  "Crash",         "Recd",   "Sent",        "FileAttached",         "InTransit",
@@ -49,23 +50,23 @@ class PacketReader {
 
   void readHeader() {
     PacketHeaderView& h = view_.header;
-    h.origNode = word(0);
-    h.destNode = word(2);
-    h.year = word(4);
-    h.month = word(6);
-    h.day = word(8);
-    h.hour = word(10);
-    h.minute = word(12);
-    h.second = word(14);
-    h.baud = word(16);
+    h.origNode = word(kOrigNodeOffset);
+    h.destNode = word(kDestNodeOffset);
+    h.year = word(kYearOffset);
+    h.month = word(kMonthOffset);
+    h.day = word(kDayOffset);
+    h.hour = word(kHourOffset);
+    h.minute = word(kMinuteOffset);
+    h.second = word(kSecondOffset);
+    h.baud = word(kBaudOffset);
     h.packetType = word(kPacketTypeOffset);
-    h.origNet = word(20);
-    h.destNet = word(22);
-    h.productCode = static_cast<unsigned char>(bytes_[24]);
-    h.serialNumber = static_cast<unsigned char>(bytes_[25]);
+    h.origNet = word(kOrigNetOffset);
+    h.destNet = word(kDestNetOffset);
+    h.productCode = static_cast<unsigned char>(bytes_[kProductCodeOffset]);
+    h.serialNumber = static_cast<unsigned char>(bytes_[kSerialNumberOffset]);
     h.password = bytes_.substr(kPasswordOffset, kPasswordSize);
-    h.origZone = word(34);
-    h.destZone = word(36);
+    h.origZone = word(kOrigZoneOffset);
+    h.destZone = word(kDestZoneOffset);
     uint16_t capability = word(kCapabilityOffset);
     uint16_t swappedCopy = word(kCapabilityCopyOffset);
     if (capability != 0 && swappedCopy == static_cast<uint16_t>((capability >> 8) | (capability << 8)))

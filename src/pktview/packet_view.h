@@ -18,18 +18,6 @@
 #include <string_view>
 #include <vector>
 
-namespace PacketViewLayout {
-inline constexpr size_t kHeaderSize = 58;
-inline constexpr size_t kPacketTypeOffset = 18;
-inline constexpr size_t kPasswordOffset = 26;
-inline constexpr size_t kPasswordSize = 8;
-inline constexpr size_t kCapabilityCopyOffset = 40;  // type 2+: the capability word, bytes swapped
-inline constexpr size_t kCapabilityOffset = 44;      // type 2+: the capability word
-inline constexpr size_t kMessageWordsSize = 14;
-inline constexpr size_t kDateTimeSize = 20;
-inline constexpr uint16_t kPacketType = 2;
-inline constexpr uint16_t kMessageType = 2;
-}  // namespace PacketViewLayout
 
 // The packet header's fields as stored (the date as the writer filled it in:
 // FTS-0001 counts months from 0, Tarsier and others from 1).
