@@ -199,15 +199,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int status = runOnce(rts);
   bool checked = upperCase(settings.msgBase) == "MAINM.DEF";
   bool endedNormally = checked && checkFirstRun(status);
-  // A message base whose first message is the checkpoint record changes its
-  // own end record when that message is marked; otherwise a normal end has
-  // marked every netmail message that a second run could find.
+  // A normal end has marked every netmail message that a second run could
+  // find, with two exceptions: a first message in the checkpoint record
+  // changes its own end record when it is marked, and a run that stopped at
+  // the end record after an export leaves the messages behind it, which the
+  // next run reaches by passing over the marked ones (the end record is
+  // looked at only after an export).
   std::string checkpoint(messageBase.substr(0, std::min<size_t>(messageBase.size(), 128)));
   checkpoint.resize(128, '\0');
   bool firstMessageAfterCheckpoint = numberValue(std::string_view(checkpoint).substr(67, 6)) >= 1.5;
+  bool stoppedAtEndRecord = runState.currentRecord == runState.endRecord;
   runOnce(rts);
   setenv("PATH", path.c_str(), 1);
-  if (endedNormally && firstMessageAfterCheckpoint)
+  if (endedNormally && firstMessageAfterCheckpoint && !stoppedAtEndRecord)
     FUZZ_CHECK(runState.exportedCount == 0, "after a normal end a second run exports nothing");
   setFileSystem(nullptr);
   freshRun();
