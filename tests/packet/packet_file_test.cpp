@@ -331,6 +331,24 @@ TEST_F(PacketFile, NewPacketGetsTheBuiltNameBesideOtherCases) {
   EXPECT_EQ(board.readFile(kPlainPacket), kPlainHeader + kPlainMessage + zeros(2));
 }
 
+// A run that creates many packets lists the outbound once, not once per new
+// packet (that would make a full message base quadratic); a packet in
+// another case that was there before the run is still found.
+TEST_F(PacketFile, OutboundListedOncePerRun) {
+  board.writeFile("OUT/011800ff.out", "lower"s + zeros(2));
+  FaultyFileSystem counting(FaultPlan{});
+  ScopedFileSystem scoped(counting);
+  TestMessage message;
+  for (int node = 1; node <= 255; ++node) {
+    message.destination = "1:280/" + std::to_string(node);
+    ASSERT_EQ(write(message), 0) << node;
+  }
+  EXPECT_EQ(counting.countedOf(FileOperation::kList), 1);
+  EXPECT_TRUE(board.exists("OUT/01180001.OUT"));
+  EXPECT_FALSE(board.exists("OUT/011800FF.OUT"));
+  EXPECT_EQ(board.readFile("OUT/011800ff.out").substr(0, 5), "lower");
+}
+
 TEST_F(PacketFile, DirectoryInThePacketsPlaceIsNoPacket) {
   board.makeDirectory("OUT/01180007.out");
   EXPECT_EQ(write(), ErrorNumber::kPathFileAccessError);
