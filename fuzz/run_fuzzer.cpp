@@ -97,20 +97,15 @@ void writeFile(const fs::path& path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// The directory under which every input gets its own board: on /dev/shm
-// when there is one, so that syncing the packets costs little.
-const fs::path& scratchRoot() {
-  static const fs::path root = [] {
-    fs::path parent = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::string pattern = (parent / "tarsier-fuzz-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    std::atexit([] {
-      std::error_code ignored;
-      fs::remove_all(scratchRoot(), ignored);
-    });
-    return fs::path(pattern);
-  }();
-  return root;
+// A fresh directory for one input, on /dev/shm when there is one, so that
+// syncing the packets costs little. It holds the board and an empty
+// directory for PATH, and is removed after the input (libFuzzer ends the
+// process without running exit handlers).
+fs::path freshScratchDirectory() {
+  static const fs::path parent = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+  std::string pattern = (parent / "tarsier-fuzz-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) std::abort();
+  return pattern;
 }
 
 std::string readWholeFile(const fs::path& path) {
@@ -178,9 +173,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   static const std::string startDirectory = fs::current_path().string();
-  fs::path board = scratchRoot() / "board";
-  std::error_code ignored;
-  fs::remove_all(board, ignored);
+  fs::path scratch = freshScratchDirectory();
+  fs::path board = scratch / "board";
+  fs::path noPrograms = scratch / "no-programs";
+  fs::create_directory(noPrograms);
   fs::create_directories(board / "OUT");
   fs::create_directory(board / "OUT.002");
   fs::create_directory(board / "out.003");  // a zone directory in lower case, as Linux mailers keep them
@@ -190,10 +186,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   static ConfinedFileSystem confined;
   setFileSystem(&confined);
-  static const std::string noPrograms = [] {
-    fs::create_directory(scratchRoot() / "no-programs");
-    return (scratchRoot() / "no-programs").string();
-  }();
   std::string path = getenv("PATH") ? getenv("PATH") : "";
   setenv("PATH", noPrograms.c_str(), 1);
   int status = runOnce(rts);
@@ -217,6 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   freshRun();
 
   if (chdir(startDirectory.c_str()) != 0) std::abort();
-  fs::remove_all(board, ignored);
+  std::error_code ignored;
+  fs::remove_all(scratch, ignored);
   return 0;
 }
