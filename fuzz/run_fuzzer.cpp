@@ -5,19 +5,20 @@
 // Without the separator the whole input is the message base and a fixed
 // configuration is used. An input that starts with "RTS" and a line feed
 // runs in RTS mode, with msgform out of reach (PATH names an empty
-// directory), so the letter is written and its posting reported as not run. Each input runs twice (the second run continues
-// the packets and skips the marked messages) in a fresh directory made the
-// current one, on the real file system, with pauses instant and no console
-// output. Paths that would leave that directory (absolute ones, "..") fail
+// directory), so the letter is written and its posting reported as not run.
+//
+// Each input runs twice (the second run continues the packets and skips the
+// marked messages) in a fresh directory made the current one, on the real
+// file system, with pauses instant and no console output. Paths that would leave that directory (absolute ones, "..") fail
 // as access refused, so a fuzzed MSGBASE or OUTBOUND never touches anything
 // outside it.
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
