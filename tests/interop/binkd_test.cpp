@@ -146,22 +146,6 @@ std::vector<std::string> filesUnder(const std::string& directory) {
   return files;
 }
 
-struct Address {
-  uint16_t zone, net, node, point;
-  bool operator==(const Address&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Address& a) {
-  return out << a.zone << ":" << a.net << "/" << a.node << "." << a.point;
-}
-
-// A netmail as posted on the board and as the destination must read it.
-struct Netmail {
-  BoardMessage posted;
-  std::string fromName, toName, dateTime;
-  Address origin, destination;
-  std::vector<std::string> kludges;
-};
 
 
 }  // namespace
@@ -179,15 +163,15 @@ TEST(BinkdOutbound, PacketsSentByBinkdTossIntact) {
 
   const std::vector<Netmail> netmails = {
       {netmail(" ", "JOHN CALLER", "BOB NODE", "1:234/10", "05-07-93", "09:05:00", {"First line.", "Second line."}),
-       "John Caller", "Bob Node", "07 MAY 93  09:05:00", {1, 234, 5, 0}, {1, 234, 10, 0},
+       "", "John Caller", "Bob Node", "07 MAY 93  09:05:00", {1, 234, 5, 0}, {1, 234, 10, 0},
        {"MSGID: 1:234/5 368C8FBC"}},
       {netmail("*", "MARY POINT", "PETE POINT", "1:234/10.7", "01-01-94", "10:00:00", {"Private, to a point."}),
-       "Mary Point", "Pete Point", "01 JAN 94  10:00:00", {1, 234, 5, 0}, {1, 234, 10, 7},
+       "", "Mary Point", "Pete Point", "01 JAN 94  10:00:00", {1, 234, 5, 0}, {1, 234, 10, 7},
        {"MSGID: 1:234/5 368C9CA0", "TOPT 7"}},
       {netmail(" ", "ANN ZONE", "TWO ZONE", "2:280/7", "06-15-94", "11:15:00", {"Through the AKA of zone 2."}),
-       "Ann Zone", "Two Zone", "15 JUN 94  11:15:00", {2, 280, 1, 0}, {2, 280, 7, 0}, {"MSGID: 2:280/1 368CAE34"}},
+       "", "Ann Zone", "Two Zone", "15 JUN 94  11:15:00", {2, 280, 1, 0}, {2, 280, 7, 0}, {"MSGID: 2:280/1 368CAE34"}},
       {netmail(" ", "CARL COUNT", "KIM LEE", "46:1/120", "07-04-94", "12:00:00", {"Zone 46, no AKA there."}),
-       "Carl Count", "Kim Lee", "04 JUL 94  12:00:00", {1, 234, 5, 0}, {46, 1, 120, 0},
+       "", "Carl Count", "Kim Lee", "04 JUL 94  12:00:00", {1, 234, 5, 0}, {46, 1, 120, 0},
        {"MSGID: 1:234/5 368CB8C0", "INTL 46:1/120 1:234/5"}},
   };
 
@@ -302,20 +286,7 @@ TEST(BinkdOutbound, PacketsSentByBinkdTossIntact) {
     SCOPED_TRACE("message to " + want.posted.subject);
     auto found = tossed.find(want.toName);
     ASSERT_NE(found, tossed.end());
-    const StoredMessage& got = found->second;
-    EXPECT_EQ(got.fromName, want.fromName);
-    EXPECT_EQ(got.subject, "Netmail");
-    EXPECT_EQ(got.dateTime, want.dateTime);
-    EXPECT_EQ((Address{got.origZone, got.origNet, got.origNode, got.origPoint}), want.origin);
-    EXPECT_EQ((Address{got.destZone, got.destNet, got.destNode, got.destPoint}), want.destination);
-    EXPECT_EQ((got.attribute & StoredMessage::kPrivate) != 0, want.posted.status == "*");
-    EXPECT_EQ(got.kludges(), want.kludges);
-    // The lines as posted, the blanks that filled the last text record,
-    // the tear line.
-    std::vector<std::string> lines = got.lines();
-    ASSERT_EQ(lines.size(), want.posted.lines.size() + 2) << got.text;
-    EXPECT_TRUE(std::equal(want.posted.lines.begin(), want.posted.lines.end(), lines.begin())) << got.text;
-    EXPECT_EQ(lines.back(), "---Tarsier .57");
+    expectArrivedAsMeant(found->second, want);
   }
   EXPECT_TRUE(tosser.badArea().empty()) << tosser.log();
   EXPECT_EQ(tosser.leftovers(), std::vector<std::string>{}) << tosser.log();

@@ -24,31 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Address {
-  uint16_t zone, net, node, point;
-  bool operator==(const Address&) const = default;
-};
-
-std::string nodeText(const Address& a) {
-  return std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" + std::to_string(a.node);
-}
-
-std::string pointText(const Address& a) { return nodeText(a) + "." + std::to_string(a.point); }
-
-std::ostream& operator<<(std::ostream& out, const Address& a) { return out << pointText(a); }
-
-// One netmail: as the caller left it on the board, then as the tosser must
-// read it.
-struct Netmail {
-  BoardMessage posted;
-  std::string packet;  // the packet file it travels in, under the board directory
-  std::string fromName;
-  std::string toName;
-  std::string dateTime;  // the packed message's date string
-  Address origin;
-  Address destination;
-  std::vector<std::string> kludges;  // in order, without the byte 1
-};
 
 
 const std::string kLongLine(100, 'x');
@@ -116,22 +91,7 @@ void exportAndToss(const std::vector<std::string>& config, const std::vector<std
       const Netmail& want = *meant[i];
       const StoredMessage& got = toss.imported[i];
       SCOPED_TRACE("message to " + want.posted.subject + " at " + want.posted.time);
-      EXPECT_EQ(got.fromName, want.fromName);
-      EXPECT_EQ(got.toName, want.toName);
-      EXPECT_EQ(got.subject, "Netmail");
-      EXPECT_EQ(got.dateTime, want.dateTime);
-      EXPECT_EQ((Address{got.origZone, got.origNet, got.origNode, got.origPoint}), want.origin);
-      EXPECT_EQ((Address{got.destZone, got.destNet, got.destNode, got.destPoint}), want.destination);
-      EXPECT_EQ((got.attribute & StoredMessage::kPrivate) != 0, want.posted.status == "*");
-      EXPECT_EQ(got.kludges(), want.kludges);
-
-      // The text: the lines as posted, the blanks that filled the board's
-      // last text record, then the tear line.
-      std::vector<std::string> lines = got.lines();
-      ASSERT_EQ(lines.size(), want.posted.lines.size() + 2) << got.text;
-      for (size_t n = 0; n < want.posted.lines.size(); ++n) EXPECT_EQ(lines[n], want.posted.lines[n]);
-      EXPECT_EQ(lines[lines.size() - 2].find_first_not_of(' '), std::string::npos) << lines[lines.size() - 2];
-      EXPECT_EQ(lines.back(), "---Tarsier .57");
+      expectArrivedAsMeant(got, want);
     }
   }
 

@@ -165,3 +165,27 @@ std::vector<std::string> CrashMail::leftovers() const {
 }
 
 std::string CrashMail::log() const { return readWholeFile(directory_ + "/crashmail.log"); }
+
+std::string nodeText(const Address& a) {
+  return std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" + std::to_string(a.node);
+}
+
+std::string pointText(const Address& a) { return nodeText(a) + "." + std::to_string(a.point); }
+
+std::ostream& operator<<(std::ostream& out, const Address& a) { return out << pointText(a); }
+
+void expectArrivedAsMeant(const StoredMessage& got, const Netmail& want) {
+  EXPECT_EQ(got.fromName, want.fromName);
+  EXPECT_EQ(got.toName, want.toName);
+  EXPECT_EQ(got.subject, "Netmail");
+  EXPECT_EQ(got.dateTime, want.dateTime);
+  EXPECT_EQ((Address{got.origZone, got.origNet, got.origNode, got.origPoint}), want.origin);
+  EXPECT_EQ((Address{got.destZone, got.destNet, got.destNode, got.destPoint}), want.destination);
+  EXPECT_EQ((got.attribute & StoredMessage::kPrivate) != 0, want.posted.status == "*");
+  EXPECT_EQ(got.kludges(), want.kludges);
+  std::vector<std::string> lines = got.lines();
+  ASSERT_EQ(lines.size(), want.posted.lines.size() + 2) << got.text;
+  for (size_t n = 0; n < want.posted.lines.size(); ++n) EXPECT_EQ(lines[n], want.posted.lines[n]);
+  EXPECT_EQ(lines[lines.size() - 2].find_first_not_of(' '), std::string::npos) << lines[lines.size() - 2];
+  EXPECT_EQ(lines.back(), "---Tarsier .57");
+}

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "support/board.h"
 
 // A message as a *.msg message area stores it, one message a file.
 //
@@ -88,3 +91,33 @@ class CrashMail {
   PacketChecks checks_;
   int tossed_ = 0;
 };
+
+// A FidoNet address as a stored message carries it.
+struct Address {
+  uint16_t zone, net, node, point;
+  bool operator==(const Address&) const = default;
+};
+
+// zone:net/node, and zone:net/node.point.
+std::string nodeText(const Address& a);
+std::string pointText(const Address& a);
+std::ostream& operator<<(std::ostream& out, const Address& a);
+
+// One netmail: as the caller left it on the board, then as the tosser must
+// read it.
+struct Netmail {
+  BoardMessage posted;
+  std::string packet;  // the packet file it travels in, under the board directory
+  std::string fromName;
+  std::string toName;
+  std::string dateTime;  // the packed message's date string
+  Address origin;
+  Address destination;
+  std::vector<std::string> kludges;  // in order, without the byte 1
+};
+
+// Checks a tossed message against what was meant: names, subject, date,
+// both addresses, the private bit, the control lines, and the text (the
+// lines as posted, the blanks that filled the board's last text record,
+// then the tear line).
+void expectArrivedAsMeant(const StoredMessage& got, const Netmail& want);
