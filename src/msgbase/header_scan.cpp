@@ -1,3 +1,4 @@
+// The header scan over the message base, one header record at a time.
 #include "msgbase/header_scan.h"
 
 #include "common/error_number.h"

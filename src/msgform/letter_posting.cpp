@@ -1,3 +1,6 @@
+// msgform's posting: the letter file read into writer, subject and text,
+// the message laid out as the board writes one, written at the next
+// available record, then the checkpoint record updated.
 #include "msgform/letter_posting.h"
 
 #include <ctime>

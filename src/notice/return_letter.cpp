@@ -1,3 +1,6 @@
+// The return-to-sender letter: TARSIER.LTR written through the file
+// abstraction, msgform started without a shell and waited for, the letter
+// file deleted.
 #include "notice/return_letter.h"
 
 #include <spawn.h>

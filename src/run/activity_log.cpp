@@ -1,3 +1,4 @@
+// The activity log: appending at the end-of-file mark, buffered lines, the stamp.
 #include "run/activity_log.h"
 
 #include <cstdio>

@@ -1,3 +1,6 @@
+// The handlers of the thirteen failure stages, the abnormal end, and the
+// report of a failure that no stage catches. Every text is spelled exactly
+// as the sysop sees it.
 #include "run/failure_handlers.h"
 
 #include <string>

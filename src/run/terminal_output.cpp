@@ -1,3 +1,5 @@
+// The two ways the console reaches standard output: ANSI sequences with
+// code page 437 glyphs on a terminal, plain lines elsewhere.
 #include "run/terminal_output.h"
 
 #include "run/system_figures.h"
