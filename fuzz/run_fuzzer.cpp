@@ -31,6 +31,7 @@
 #include "common/number.h"
 #include "common/program_state.h"
 #include "common/text.h"
+#include "confined_directory.h"
 #include "fuzz_support.h"
 #include "pktview/packet_view.h"
 #include "run/run_sequence.h"
@@ -46,73 +47,6 @@ constexpr std::string_view kRtsPrefix = "RTS\n";
 constexpr std::string_view kDefaultConfig =
     "SYSOP Jane Sysop\r\nMSGBASE MAINM.DEF\r\nEXPLETIVE Drat!\r\nADDRESS 1:234/5\r\n"
     "FLAVOR OUT\r\nOUTBOUND OUT\r\nAKA1 2:345/6\r\nAKA2 3:456/7.8\r\n";
-
-// True for a path that stays inside the current directory. The path is
-// taken up to its first NUL, as the platform sees it.
-bool staysInside(const std::string& path) {
-  std::string_view seen(path.c_str());
-  if (!seen.empty() && seen[0] == '/') return false;
-  size_t start = 0;
-  for (;;) {
-    size_t slash = seen.find('/', start);
-    if (seen.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start) == "..")
-      return false;
-    if (slash == std::string_view::npos) return true;
-    start = slash + 1;
-  }
-}
-
-// The real file system, confined to the current directory.
-class ConfinedFileSystem : public FileSystem {
- public:
-  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
-    refuseOutside(path, "open");
-    return posixFileSystem().open(path, mode);
-  }
-  bool isRegularFile(const std::string& path) override {
-    return staysInside(path) && posixFileSystem().isRegularFile(path);
-  }
-  bool isDirectory(const std::string& path) override { return staysInside(path) && posixFileSystem().isDirectory(path); }
-  std::vector<std::string> listDirectory(const std::string& path) override {
-    refuseOutside(path, "list");
-    return posixFileSystem().listDirectory(path);
-  }
-  void remove(const std::string& path) override {
-    refuseOutside(path, "delete");
-    posixFileSystem().remove(path);
-  }
-  void rename(const std::string& from, const std::string& to) override {
-    refuseOutside(from, "rename");
-    refuseOutside(to, "rename");
-    posixFileSystem().rename(from, to);
-  }
-
- private:
-  static void refuseOutside(const std::string& path, std::string_view operation) {
-    if (!staysInside(path)) failFromErrno(EACCES, path, operation);
-  }
-};
-
-void writeFile(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// A fresh directory for one input, on /dev/shm when there is one, so that
-// syncing the packets costs little. It holds the board and an empty
-// directory for PATH, and is removed after the input (libFuzzer ends the
-// process without running exit handlers).
-fs::path freshScratchDirectory() {
-  static const fs::path parent = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-  std::string pattern = (parent / "tarsier-fuzz-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) std::abort();
-  return pattern;
-}
-
-std::string readWholeFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 bool isStampedLine(std::string_view line, std::string_view text) {
   return line.size() == 20 + text.size() && line.substr(20) == text;
@@ -173,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     messageBase = input.substr(split + kSeparator.size());
   }
 
+  // The scratch directory holds the board and an empty directory for PATH.
   static const std::string startDirectory = fs::current_path().string();
   fs::path scratch = freshScratchDirectory();
   fs::path board = scratch / "board";
