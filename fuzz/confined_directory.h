@@ -43,7 +43,9 @@ class ConfinedFileSystem : public FileSystem {
   bool isRegularFile(const std::string& path) override {
     return staysInside(path) && posixFileSystem().isRegularFile(path);
   }
-  bool isDirectory(const std::string& path) override { return staysInside(path) && posixFileSystem().isDirectory(path); }
+  bool isDirectory(const std::string& path) override {
+    return staysInside(path) && posixFileSystem().isDirectory(path);
+  }
   std::vector<std::string> listDirectory(const std::string& path) override {
     refuseOutside(path, "list");
     return posixFileSystem().listDirectory(path);
@@ -78,8 +80,8 @@ inline std::string readWholeFile(const std::filesystem::path& path) {
 // syncing files costs little. The caller removes it after the input
 // (libFuzzer ends the process without running exit handlers).
 inline std::filesystem::path freshScratchDirectory() {
-  static const std::filesystem::path parent =
-      std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+  namespace fs = std::filesystem;
+  static const fs::path parent = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
   std::string pattern = (parent / "tarsier-fuzz-XXXXXX").string();
   if (!mkdtemp(pattern.data())) std::abort();
   return pattern;

@@ -17,7 +17,7 @@
 // available record, behind the new message nothing; Tarsier's own record
 // layer then reads an active header at the old next available record whose
 // record count moves the next available record exactly, with the new
-// message number and the addressee in upper case.
+// message number, and the records hold the letter as the board lays it out.
 #include <unistd.h>
 
 #include <algorithm>
@@ -124,12 +124,11 @@ void checkPosted(const MsgformRequest& request, std::string_view letter, const s
   size_t messageStart = static_cast<size_t>(next - 1) * kRecordSize;
   size_t messageEnd = static_cast<size_t>(newNext - 1) * kRecordSize;
   FUZZ_CHECK(after.size() == std::max(before.size(), messageEnd), "the file grows by the message at most");
+  auto inField = [](const RecordField& field, size_t i) { return field.offset <= i && i < field.offset + field.width; };
   for (size_t i = 0; i < messageStart; ++i) {
-    bool inField = CheckpointLayout::kHighestMessageNumber.offset <= i &&
-                   i < CheckpointLayout::kHighestMessageNumber.offset + CheckpointLayout::kHighestMessageNumber.width;
-    inField |= CheckpointLayout::kNextAvailableRecord.offset <= i &&
-               i < CheckpointLayout::kNextAvailableRecord.offset + CheckpointLayout::kNextAvailableRecord.width;
-    if (!inField) FUZZ_CHECK(after[i] == (i < before.size() ? before[i] : '\0'), "in front of the message nothing else changes");
+    if (inField(CheckpointLayout::kHighestMessageNumber, i) || inField(CheckpointLayout::kNextAvailableRecord, i))
+      continue;
+    FUZZ_CHECK(after[i] == (i < before.size() ? before[i] : '\0'), "in front of the message nothing else changes");
   }
   FUZZ_CHECK(before.size() <= messageEnd || after.compare(messageEnd, std::string::npos, before, messageEnd) == 0,
              "behind the message nothing changes");
@@ -155,9 +154,11 @@ void checkPosted(const MsgformRequest& request, std::string_view letter, const s
   std::string text;
   for (size_t i = 2; i < lines.size(); ++i) text += lines[i] + HeaderLayout::kLineEnd;
   size_t textRecords = messageEnd / kRecordSize - messageStart / kRecordSize - 1;
-  FUZZ_CHECK(textRecords == (text.size() + kRecordSize - 1) / kRecordSize, "the text takes as many records as it needs");
+  FUZZ_CHECK(textRecords == (text.size() + kRecordSize - 1) / kRecordSize,
+             "the text takes as many records as it needs");
   text.resize(textRecords * kRecordSize, ' ');
-  FUZZ_CHECK(after.compare(messageStart + kRecordSize, text.size(), text) == 0, "the text records hold the letter's lines");
+  FUZZ_CHECK(after.compare(messageStart + kRecordSize, text.size(), text) == 0,
+             "the text records hold the letter's lines");
 }
 
 }  // namespace
