@@ -1,11 +1,7 @@
-// The real file system over POSIX calls, and the errno mapping.
+// The real file system over POSIX calls, the errno mapping, and the reading
+// of paths. The Windows build has its own real file system
+// (file_system_windows.cpp); everything else here is shared.
 #include "common/file_system.h"
-
-#include <dirent.h>
-#include <stdio.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -13,14 +9,62 @@
 #include "common/error_number.h"
 #include "common/failure.h"
 
+#ifndef _WIN32
+#include <dirent.h>
+#include <stdio.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
-std::string parentDirectory(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+#ifdef _WIN32
+constexpr std::string_view kSeparators = "\\/";
+constexpr char kSeparator = '\\';
+#else
+constexpr std::string_view kSeparators = "/";
+constexpr char kSeparator = '/';
+#endif
+
+// The length of a leading drive ("C:"), 0 when the path has none.
+size_t driveLength(const std::string& path) {
+#ifdef _WIN32
+  bool letter = !path.empty() && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  if (letter && path.size() >= 2 && path[1] == ':') return 2;
+#else
+  (void)path;
+#endif
+  return 0;
 }
+
+}  // namespace
+
+std::string parentPath(const std::string& path) {
+  size_t drive = driveLength(path);
+  size_t separator = path.find_last_of(kSeparators);
+  if (separator == std::string::npos || separator < drive) return drive ? path.substr(0, drive) : ".";
+  if (separator == drive) return path.substr(0, drive + 1);  // the root: "/" or "C:\\"
+  return path.substr(0, separator);
+}
+
+std::string lastComponent(const std::string& path) {
+  size_t drive = driveLength(path);
+  size_t separator = path.find_last_of(kSeparators);
+  if (separator == std::string::npos || separator < drive) return path.substr(drive);
+  return path.substr(separator + 1);
+}
+
+std::string joinPath(const std::string& directory, const std::string& name) {
+  if (directory == ".") return name;
+  bool ended = !directory.empty() && (kSeparators.find(directory.back()) != std::string_view::npos ||
+                                      directory.size() == driveLength(directory));
+  if (ended) return directory + name;
+  return directory + kSeparator + name;
+}
+
+#ifndef _WIN32
+namespace {
 
 bool directoryExists(const std::string& path) {
   struct stat info {};
@@ -151,7 +195,7 @@ class PosixFileSystem : public FileSystem {
 
   void rename(const std::string& from, const std::string& to) override {
     if (!renameWithoutReplacing(from, to)) failFromErrno(errno, to, "rename");
-    std::string directory = parentDirectory(to);
+    std::string directory = parentPath(to);
     int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) failFromErrno(errno, directory, "open");
     int synced = ::fsync(fd);
@@ -161,14 +205,19 @@ class PosixFileSystem : public FileSystem {
   }
 };
 
-FileSystem* replacementFileSystem = nullptr;
-
 }  // namespace
 
 FileSystem& posixFileSystem() {
   static PosixFileSystem real;
   return real;
 }
+#endif
+
+namespace {
+
+FileSystem* replacementFileSystem = nullptr;
+
+}  // namespace
 
 FileSystem& fileSystem() { return replacementFileSystem ? *replacementFileSystem : posixFileSystem(); }
 
@@ -178,7 +227,7 @@ int16_t errorNumberFromErrno(int platformError, const std::string& path) {
   if (path.empty()) return ErrorNumber::kBadFileName;
   switch (platformError) {
     case ENOENT:
-      return directoryExists(parentDirectory(path)) ? ErrorNumber::kFileNotFound : ErrorNumber::kPathNotFound;
+      return posixFileSystem().isDirectory(parentPath(path)) ? ErrorNumber::kFileNotFound : ErrorNumber::kPathNotFound;
     case ENOTDIR: return ErrorNumber::kPathNotFound;
     case EACCES:
     case EROFS:
@@ -188,7 +237,9 @@ int16_t errorNumberFromErrno(int platformError, const std::string& path) {
     case ETXTBSY:
     case EBUSY: return ErrorNumber::kPermissionDenied;
     case ENOSPC:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
     case EFBIG: return ErrorNumber::kDiskFull;
     case EMFILE:
     case ENFILE: return ErrorNumber::kTooManyFiles;

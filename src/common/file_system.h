@@ -70,3 +70,17 @@ int16_t errorNumberFromErrno(int platformError, const std::string& path);
 
 // Throws the Failure for a platform error met while doing operation on path.
 [[noreturn]] void failFromErrno(int platformError, const std::string& path, std::string_view operation);
+
+// Paths as the sysop writes them in TARSIER.CFG. On Windows both "\" and "/"
+// separate components and a path may begin with a drive ("C:\BBS\OUT",
+// "C:OUT"); elsewhere only "/" does.
+//
+// The directory part of a path: "." for a bare name, the root or drive kept
+// ("/", "C:\", "C:").
+std::string parentPath(const std::string& path);
+// The last component of a path (the whole path when it has no directory part).
+std::string lastComponent(const std::string& path);
+// A name inside a directory, joined with the platform's separator; the name
+// alone when the directory is ".", no separator added after one that ends
+// the directory or after a bare drive ("C:").
+std::string joinPath(const std::string& directory, const std::string& name);

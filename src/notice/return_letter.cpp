@@ -3,21 +3,12 @@
 // file deleted.
 #include "notice/return_letter.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cerrno>
-#include <cstring>
-
-#include "common/error_number.h"
-#include "common/failure.h"
+#include "common/child_process.h"
 #include "common/file_system.h"
 #include "common/program_state.h"
 #include "common/text.h"
 #include "run/console.h"
 #include "msgform/msgform_command.h"
-
-extern char** environ;
 
 namespace {
 
@@ -49,46 +40,22 @@ void writeLetterFile() {
   letter->close();
 }
 
-// Errors that say msgform itself cannot be run, as a shell would report
-// "not found" and return normally; not a failure of the run.
-bool msgformNotRunnable(int error) {
-  switch (error) {
-    case ENOENT:
-    case EACCES:
-    case ENOEXEC:
-    case ENOTDIR:
-    case ELOOP:
-    case ENAMETOOLONG:
-    case ETXTBSY: return true;
-    default: return false;
-  }
-}
-
 // Starts msgform with its arguments, found on PATH, and waits for it to end.
 // Its exit status is shown when it is not 0; nothing else is read back.
 void runMsgform() {
-  std::vector<std::string> arguments = msgformArguments();
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-
-  pid_t child = 0;
-  int error = ::posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ);
-  if (error == ENOMEM) fail(ErrorNumber::kOutOfMemory, std::string("start msgform: ") + std::strerror(error));
-  if (msgformNotRunnable(error)) {
-    console.writeLine(kMsgformNotRun);
-    return;
+  ChildEnd end = runChildProgram(msgformArguments());
+  switch (end.how) {
+    case ChildEnd::How::kNotRunnable: console.writeLine(kMsgformNotRun); return;
+    case ChildEnd::How::kExited:
+      if (end.code == 0) return;
+      console.writeLine(std::string(kMsgformFailedStart) + "status " + std::to_string(end.code) +
+                        std::string(kMsgformFailedEnd));
+      return;
+    case ChildEnd::How::kSignalled:
+      console.writeLine(std::string(kMsgformFailedStart) + "signal " + std::to_string(end.code) +
+                        std::string(kMsgformFailedEnd));
+      return;
   }
-  if (error != 0) fail(ErrorNumber::kIllegalFunctionCall, std::string("start msgform: ") + std::strerror(error));
-
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) fail(ErrorNumber::kIllegalFunctionCall, std::string("wait for msgform: ") + std::strerror(errno));
-  }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
-  std::string how = WIFEXITED(status) ? "status " + std::to_string(WEXITSTATUS(status))
-                                      : "signal " + std::to_string(WTERMSIG(status));
-  console.writeLine(std::string(kMsgformFailedStart) + how + std::string(kMsgformFailedEnd));
 }
 
 }  // namespace

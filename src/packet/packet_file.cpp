@@ -37,20 +37,6 @@ constexpr std::string_view kSysopName = "SYSOP";
 // A new packet is written under its name with this added, then renamed.
 constexpr std::string_view kNewPacketSuffix = ".tarsier-new";
 
-std::string parentOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-}
-
-std::string nameOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string joined(const std::string& directory, const std::string& name) {
-  return directory == "." ? name : (directory == "/" ? "/" + name : directory + "/" + name);
-}
-
 // The directory's names by their upper-case form. A directory is listed
 // once per run: a run that creates many new packets would otherwise read
 // the whole outbound once per packet. An entry that another program adds in
@@ -67,8 +53,8 @@ const DirectoryIndex& indexOf(const std::string& directory) {
 
 // A packet the run created goes into its directory's index, if it has one.
 void rememberCreated(const std::string& path) {
-  auto found = directoryIndexes.find(parentOf(path));
-  if (found != directoryIndexes.end()) found->second[upperCase(nameOf(path))].push_back(nameOf(path));
+  auto found = directoryIndexes.find(parentPath(path));
+  if (found != directoryIndexes.end()) found->second[upperCase(lastComponent(path))].push_back(lastComponent(path));
 }
 
 // The path with its last component replaced by the entry of its parent
@@ -81,13 +67,13 @@ std::string caseInsensitivePath(const std::string& path) {
     return fileSystem().isRegularFile(candidate) || fileSystem().isDirectory(candidate);
   };
   if (exists(path)) return path;
-  std::string parent = parentOf(path);
+  std::string parent = parentPath(path);
   if (!fileSystem().isDirectory(parent)) return path;
   const DirectoryIndex& index = indexOf(parent);
-  auto matches = index.find(upperCase(nameOf(path)));
+  auto matches = index.find(upperCase(lastComponent(path)));
   if (matches == index.end()) return path;
   for (const std::string& entry : matches->second) {
-    std::string candidate = joined(parent, entry);
+    std::string candidate = joinPath(parent, entry);
     if (exists(candidate)) return candidate;
   }
   return path;
@@ -209,7 +195,7 @@ std::string zoneSuffix(int16_t zone) {
   return digits;
 }
 
-std::string packetFileName() { return packetDirectory() + "/" + baseName(); }
+std::string packetFileName() { return joinPath(packetDirectory(), baseName()); }
 
 std::string packetHeaderBytes() {
   std::string out;

@@ -9,7 +9,8 @@
 std::string zoneSuffix(int16_t zone);
 
 // The packet file's path as built: OUTBOUND (or OUTBOUND.zzz for another
-// zone than the main zone), "/", the net and node in hex, ".", FLAVOR.
+// zone than the main zone), the path separator ("\\" on Windows, "/"
+// elsewhere), the net and node in hex, ".", FLAVOR.
 std::string packetFileName();
 
 // The 58-byte packet header for the current message.

@@ -1,0 +1,23 @@
+// Starting an outside program and waiting for it: the one place where either
+// build starts a child process (msgform in RTS mode). No shell ever reads the
+// arguments: each reaches the program as it is given.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ChildEnd {
+  enum class How {
+    kNotRunnable,  // not found on PATH, not a program, or not allowed to run
+    kExited,       // ended by itself; code is its exit status
+    kSignalled,    // ended by a signal; code is the signal's number
+  };
+  How how;
+  int code;
+};
+
+// Starts the program named by arguments[0], found on PATH, with the other
+// arguments, and waits for it to end. A program that cannot be run is an
+// outcome, not a failure; fails with 7 when memory runs out and with 5 when
+// the system refuses to start or wait for the child for any other reason.
+ChildEnd runChildProgram(const std::vector<std::string>& arguments);

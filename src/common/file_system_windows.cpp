@@ -1,0 +1,222 @@
+// The real file system of the Windows build, over the Win32 file calls.
+//
+// The board, the mailer and Tarsier have the same files open at the same
+// time, so every file is opened sharing reading, writing and deleting with
+// other programs. A Windows error becomes the C library's errno value of the
+// same meaning here, in one table, and from there an error number through
+// the one errno mapping that both builds share.
+#include "common/file_system.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "common/failure.h"
+
+namespace {
+
+// The errno value that means what a Windows error means to a file's user.
+int errnoFromWindowsError(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME: return ENOENT;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_DIRECTORY: return ENOTDIR;
+    case ERROR_ACCESS_DENIED: return EACCES;
+    case ERROR_WRITE_PROTECT: return EROFS;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return EEXIST;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return EBUSY;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_TOO_MANY_OPEN_FILES: return EMFILE;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: return ENOMEM;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+    case ERROR_NOT_READY: return EAGAIN;
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_BAD_UNIT: return ENODEV;
+    case ERROR_INVALID_HANDLE: return EBADF;
+    case ERROR_INVALID_PARAMETER: return EINVAL;
+    default: return EIO;  // ERROR_CRC, ERROR_GEN_FAILURE and everything unforeseen
+  }
+}
+
+[[noreturn]] void failFromWindowsError(DWORD error, const std::string& path, std::string_view operation) {
+  failFromErrno(errnoFromWindowsError(error), path, std::string(operation) + " (Windows error " +
+                                                      std::to_string(error) + ")");
+}
+
+[[noreturn]] void failFromLastError(const std::string& path, std::string_view operation) {
+  failFromWindowsError(GetLastError(), path, operation);
+}
+
+OVERLAPPED at(int64_t offset) {
+  OVERLAPPED position{};
+  position.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset) & 0xFFFFFFFFu);
+  position.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+  return position;
+}
+
+// The largest piece handed to one ReadFile or WriteFile call.
+DWORD pieceSize(size_t left) { return left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left); }
+
+constexpr DWORD kShareWithOthers = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+class WindowsFile : public File {
+ public:
+  WindowsFile(HANDLE handle, std::string path, bool writable)
+      : handle_(handle), path_(std::move(path)), writable_(writable) {}
+  ~WindowsFile() override {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+
+  std::string readAt(int64_t offset, size_t size) override {
+    std::string out(size, '\0');
+    size_t got = 0;
+    while (got < size) {
+      OVERLAPPED position = at(offset + static_cast<int64_t>(got));
+      DWORD n = 0;
+      if (!ReadFile(handle_, out.data() + got, pieceSize(size - got), &n, &position)) {
+        if (GetLastError() == ERROR_HANDLE_EOF) break;
+        failFromLastError(path_, "read");
+      }
+      if (n == 0) break;
+      got += n;
+    }
+    out.resize(got);
+    return out;
+  }
+
+  void writeAt(int64_t offset, std::string_view bytes) override {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      OVERLAPPED position = at(offset + static_cast<int64_t>(done));
+      DWORD n = 0;
+      if (!WriteFile(handle_, bytes.data() + done, pieceSize(bytes.size() - done), &n, &position))
+        failFromLastError(path_, "write");
+      if (n == 0) failFromWindowsError(ERROR_DISK_FULL, path_, "write");
+      done += n;
+    }
+  }
+
+  int64_t size() override {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(handle_, &size)) failFromLastError(path_, "stat");
+    return size.QuadPart;
+  }
+
+  void truncate(int64_t length) override {
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = length;
+    if (!SetFileInformationByHandle(handle_, FileEndOfFileInfo, &end, sizeof end))
+      failFromLastError(path_, "truncate");
+  }
+
+  // A file opened only for reading has nothing to put on the disk (and
+  // Windows refuses to flush it).
+  void sync() override {
+    if (writable_ && !FlushFileBuffers(handle_)) failFromLastError(path_, "sync");
+  }
+
+  void close() override {
+    if (handle_ == INVALID_HANDLE_VALUE) return;
+    HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    if (!CloseHandle(handle)) failFromLastError(path_, "close");
+  }
+
+ private:
+  HANDLE handle_;
+  std::string path_;
+  bool writable_;
+};
+
+struct OpenRequest {
+  DWORD access;
+  DWORD disposition;
+};
+
+OpenRequest openRequest(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::kReadOnly: return {GENERIC_READ, OPEN_EXISTING};
+    case OpenMode::kReadWriteCreate: return {GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS};
+    case OpenMode::kCreateEmpty: return {GENERIC_WRITE, CREATE_ALWAYS};
+    case OpenMode::kCreateNew: return {GENERIC_WRITE, CREATE_NEW};
+    case OpenMode::kUpdateExisting: return {GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING};
+  }
+  return {GENERIC_READ, OPEN_EXISTING};
+}
+
+DWORD attributesOf(const std::string& path) { return GetFileAttributesA(path.c_str()); }
+
+class WindowsFileSystem : public FileSystem {
+ public:
+  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
+    if (path.empty()) failFromErrno(ENOENT, path, "open");
+    // A directory in the file's place is met as such, for reading as for
+    // writing, as on Linux.
+    DWORD attributes = attributesOf(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+      failFromErrno(EISDIR, path, "open");
+    OpenRequest request = openRequest(mode);
+    HANDLE handle = CreateFileA(path.c_str(), request.access, kShareWithOthers, nullptr, request.disposition,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) failFromLastError(path, "open");
+    return std::make_unique<WindowsFile>(handle, path, (request.access & GENERIC_WRITE) != 0);
+  }
+
+  bool isRegularFile(const std::string& path) override {
+    DWORD attributes = attributesOf(path);
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+  }
+
+  bool isDirectory(const std::string& path) override {
+    DWORD attributes = attributesOf(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  }
+
+  // The names as the system gives them, in the case they were created in.
+  std::vector<std::string> listDirectory(const std::string& path) override {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA entry{};
+    HANDLE search = FindFirstFileA(joinPath(path, "*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) {
+      DWORD error = GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return names;
+      failFromWindowsError(error, path, "list");
+    }
+    do {
+      std::string name = entry.cFileName;
+      if (name != "." && name != "..") names.push_back(std::move(name));
+    } while (FindNextFileA(search, &entry));
+    DWORD error = GetLastError();
+    FindClose(search);
+    if (error != ERROR_NO_MORE_FILES) failFromWindowsError(error, path, "list");
+    return names;
+  }
+
+  void remove(const std::string& path) override {
+    if (!DeleteFileA(path.c_str())) failFromLastError(path, "delete");
+  }
+
+  // Without MOVEFILE_REPLACE_EXISTING a taken name fails the move; write
+  // through puts the new name on disk before the call returns.
+  void rename(const std::string& from, const std::string& to) override {
+    if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) failFromLastError(to, "rename");
+  }
+};
+
+}  // namespace
+
+FileSystem& posixFileSystem() {
+  static WindowsFileSystem real;
+  return real;
+}
