@@ -1,12 +1,20 @@
 // The two ways the console reaches standard output: ANSI sequences with
-// code page 437 glyphs on a terminal, plain lines elsewhere.
+// code page 437 glyphs on a terminal, plain lines elsewhere. On Windows the
+// terminal is the console window in virtual-terminal mode, showing UTF-8;
+// the bytes written are the same as on Linux.
 #include "run/terminal_output.h"
 
 #include "run/system_figures.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
 #include <iconv.h>
 #include <signal.h>
 #include <unistd.h>
+#endif
 
 #include <array>
 #include <memory>
@@ -37,6 +45,19 @@ std::string utf8(char32_t code) {
   return out;
 }
 
+#ifdef _WIN32
+// The upper half of code page 437 through the system's converter.
+std::string convertUpperHalf(unsigned char byte) {
+  char in = static_cast<char>(byte);
+  wchar_t wide[2];
+  int units = MultiByteToWideChar(437, MB_ERR_INVALID_CHARS, &in, 1, wide, 2);
+  if (units <= 0) return "?";
+  char out[8];
+  int length = WideCharToMultiByte(CP_UTF8, 0, wide, units, out, sizeof out, nullptr, nullptr);
+  if (length <= 0) return "?";
+  return std::string(out, static_cast<size_t>(length));
+}
+#else
 // The upper half of code page 437 through the C library's converter.
 std::string convertUpperHalf(unsigned char byte) {
   iconv_t converter = iconv_open("UTF-8", "CP437");
@@ -51,6 +72,7 @@ std::string convertUpperHalf(unsigned char byte) {
   if (done == static_cast<size_t>(-1)) return "?";
   return std::string(out, outPtr);
 }
+#endif
 
 std::array<std::string, 256> buildGlyphTable() {
   std::array<std::string, 256> table;
@@ -150,6 +172,69 @@ void PlainConsoleOutput::breakLine() {
 
 void PlainConsoleOutput::finish() { breakLine(); }
 
+#ifdef _WIN32
+namespace {
+
+// The console window's output mode and code page as they were before the
+// run switched on virtual-terminal mode and UTF-8.
+HANDLE consoleWindow = INVALID_HANDLE_VALUE;
+DWORD outputModeBefore = 0;
+UINT codePageBefore = 0;
+volatile LONG consoleModeChanged = 0;
+
+void restoreConsoleWindow() {
+  if (InterlockedExchange(&consoleModeChanged, 0) == 0) return;
+  SetConsoleMode(consoleWindow, outputModeBefore);
+  SetConsoleOutputCP(codePageBefore);
+}
+
+// Ctrl-C, Ctrl-Break or a closed console window must not leave the window
+// with a scrolling region, colours or the pause's input mode; the system's
+// own handling then ends the process.
+BOOL WINAPI restoreConsoleAndEnd(DWORD) {
+  restoreTerminalModeAfterSignal();
+  static constexpr char kReset[] = "\x1b[r\x1b[0m\x1b[25;1H\r\n";
+  DWORD written = 0;
+  WriteFile(consoleWindow, kReset, sizeof kReset - 1, &written, nullptr);
+  restoreConsoleWindow();
+  return FALSE;
+}
+
+// True when standard output is a console window that takes ANSI sequences
+// and UTF-8 (Windows 10 and later); an older console shows plain lines.
+bool switchToVirtualTerminal() {
+  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (output == nullptr || output == INVALID_HANDLE_VALUE || !GetConsoleMode(output, &mode)) return false;
+  if (!SetConsoleMode(output, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) return false;
+  UINT codePage = GetConsoleOutputCP();
+  if (!SetConsoleOutputCP(CP_UTF8)) {
+    SetConsoleMode(output, mode);
+    return false;
+  }
+  consoleWindow = output;
+  outputModeBefore = mode;
+  codePageBefore = codePage;
+  consoleModeChanged = 1;
+  return true;
+}
+
+}  // namespace
+
+void attachConsoleToStandardOutput() {
+  // The bytes as written, with no CR put before each LF.
+  _setmode(1, _O_BINARY);
+  if (switchToVirtualTerminal()) {
+    SetConsoleCtrlHandler(restoreConsoleAndEnd, TRUE);
+    auto ansi = std::make_unique<AnsiConsoleOutput>(1);
+    ansi->begin();
+    standardOutput = std::move(ansi);
+  } else {
+    standardOutput = std::make_unique<PlainConsoleOutput>(1);
+  }
+  console.setOutput(standardOutput.get());
+}
+#else
 // A signal that ends the run (Ctrl-C, a hang-up, a kill) must not leave the
 // sysop's terminal with a scrolling region, colours or the pause's input mode.
 static void restoreTerminalAndDie(int signalNumber) {
@@ -172,10 +257,16 @@ void attachConsoleToStandardOutput() {
   console.setOutput(standardOutput.get());
 }
 
+#endif
+
 void detachConsoleFromStandardOutput() {
   if (auto* ansi = dynamic_cast<AnsiConsoleOutput*>(standardOutput.get()))
     ansi->end(console.currentRow(), console.currentColumn());
   if (auto* plain = dynamic_cast<PlainConsoleOutput*>(standardOutput.get())) plain->finish();
   console.setOutput(nullptr);
   standardOutput.reset();
+#ifdef _WIN32
+  SetConsoleCtrlHandler(restoreConsoleAndEnd, FALSE);
+  restoreConsoleWindow();
+#endif
 }
