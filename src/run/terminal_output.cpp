@@ -7,7 +7,6 @@
 #include "run/system_figures.h"
 
 #ifdef _WIN32
-#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #else
@@ -222,8 +221,6 @@ bool switchToVirtualTerminal() {
 }  // namespace
 
 void attachConsoleToStandardOutput() {
-  // The bytes as written, with no CR put before each LF.
-  _setmode(1, _O_BINARY);
   if (switchToVirtualTerminal()) {
     SetConsoleCtrlHandler(restoreConsoleAndEnd, TRUE);
     auto ansi = std::make_unique<AnsiConsoleOutput>(1);

@@ -3,15 +3,17 @@
 // a read-only file, a directory in the file's place and a full disk.
 #include "common/file_system.h"
 
-#include <fcntl.h>
+#ifndef _WIN32
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -45,7 +47,9 @@ TEST(FileSystem, EveryPlatformErrorHasItsNumber) {
       {EPERM, "MAINM.DEF", ErrorNumber::kPermissionDenied},
       {EBUSY, "MAINM.DEF", ErrorNumber::kPermissionDenied},
       {ENOSPC, "TARSIER.LOG", ErrorNumber::kDiskFull},
+#ifdef EDQUOT
       {EDQUOT, "TARSIER.LOG", ErrorNumber::kDiskFull},
+#endif
       {EFBIG, "TARSIER.LOG", ErrorNumber::kDiskFull},
       {EMFILE, "MAINM.DEF", ErrorNumber::kTooManyFiles},
       {ENFILE, "MAINM.DEF", ErrorNumber::kTooManyFiles},
@@ -59,7 +63,7 @@ TEST(FileSystem, EveryPlatformErrorHasItsNumber) {
       {EPROTO, "MAINM.DEF", ErrorNumber::kDeviceIoError},  // anything unforeseen
   };
   for (const ErrnoCase& c : cases) {
-    SCOPED_TRACE(std::string(strerrorname_np(c.platformError)) + " on \"" + c.path + "\"");
+    SCOPED_TRACE(std::string(std::strerror(c.platformError)) + " on \"" + c.path + "\"");
     EXPECT_EQ(errorNumberFromErrno(c.platformError, c.path), c.expected);
   }
 }
@@ -85,12 +89,61 @@ TEST(FileSystem, RealFailuresOfOpening) {
   EXPECT_EQ(openFailure("MAINM.DEF", OpenMode::kCreateNew), ErrorNumber::kPathFileAccessError);
 }
 
+// The board and the mailer keep the same files open while a run works on
+// them: a file one program has open can be opened, written and read by
+// another, and a packet can be renamed and deleted by the mailer while it is
+// still open here.
+TEST(FileSystem, FilesOpenToTheBoardAndTheMailerAtTheSameTime) {
+  ScratchBoard board;
+  board.writeFile("MAINM.DEF", "board");
+  FileSystem& files = posixFileSystem();
+  auto ours = files.open("MAINM.DEF", OpenMode::kReadWriteCreate);
+  auto theBoards = files.open("MAINM.DEF", OpenMode::kUpdateExisting);
+  theBoards->writeAt(0, "BOARD");
+  EXPECT_EQ(ours->readAt(0, 5), "BOARD");
+  ours->writeAt(5, "+");
+  ours->sync();
+  EXPECT_EQ(board.readFile("MAINM.DEF"), "BOARD+");
+
+  auto packet = files.open("00EA000A.OUT", OpenMode::kCreateNew);
+  packet->writeAt(0, "packet");
+  auto theMailers = files.open("00EA000A.OUT", OpenMode::kReadOnly);
+  EXPECT_EQ(theMailers->readAt(0, 6), "packet");
+  EXPECT_EQ(failureOf([&] { files.rename("00EA000A.OUT", "00EA000A.SNT"); }), 0);
+  EXPECT_EQ(failureOf([&] { files.remove("00EA000A.SNT"); }), 0);
+  packet->close();
+  theMailers->close();
+  EXPECT_FALSE(board.exists("00EA000A.SNT"));
+}
+
+// A new packet takes its name only when no other file has it: the rename
+// fails with 75 and both files stay as they were.
+TEST(FileSystem, RenameNeverReplaces) {
+  ScratchBoard board;
+  board.makeDirectory("OUT");
+  board.writeFile("OUT/00EA000A.OUT.tarsier-new", "new");
+  board.writeFile("OUT/00EA000A.OUT", "the mailer's");
+  FileSystem& files = posixFileSystem();
+  EXPECT_EQ(failureOf([&] { files.rename("OUT/00EA000A.OUT.tarsier-new", "OUT/00EA000A.OUT"); }),
+            ErrorNumber::kPathFileAccessError);
+  EXPECT_EQ(board.readFile("OUT/00EA000A.OUT"), "the mailer's");
+  EXPECT_EQ(board.readFile("OUT/00EA000A.OUT.tarsier-new"), "new");
+  EXPECT_EQ(failureOf([&] { files.rename("OUT/00EA000A.OUT.tarsier-new", "OUT/00EA0014.OUT"); }), 0);
+  EXPECT_EQ(board.readFile("OUT/00EA0014.OUT"), "new");
+  EXPECT_FALSE(board.exists("OUT/00EA000A.OUT.tarsier-new"));
+}
+
 TEST(FileSystem, FullDiskOnWriting) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs Linux: /dev/full";
+#else
   // /dev/full takes no byte: every write fails with ENOSPC.
   auto full = posixFileSystem().open("/dev/full", OpenMode::kUpdateExisting);
   EXPECT_EQ(failureOf([&] { full->writeAt(0, "x"); }), ErrorNumber::kDiskFull);
+#endif
 }
 
+#ifndef _WIN32
 // Runs call in a child process that has given up root for nobody's user
 // and group, as a sysop's own account would run; returns what it returns.
 int asNobody(const std::function<int()>& call) {
@@ -121,5 +174,11 @@ TEST(FileSystem, ReadOnlyFileOpenedForWritingByAnOrdinaryUser) {
             ErrorNumber::kPathFileAccessError);
   EXPECT_EQ(board.readFile("TARSIER.LOG"), "old lines\r\n");
 }
+
+#else
+TEST(FileSystem, ReadOnlyFileOpenedForWritingByAnOrdinaryUser) {
+  GTEST_SKIP() << "needs Linux: a child process run as the user nobody";
+}
+#endif
 
 }  // namespace

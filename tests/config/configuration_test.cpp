@@ -14,6 +14,7 @@
 #include "common/failure.h"
 #include "common/program_state.h"
 #include "run/console.h"
+#include "support/tools.h"
 #include "support/board.h"
 #include "support/faulty_file_system.h"
 #include "support/checks.h"
@@ -217,7 +218,7 @@ struct RunCase {
 class ConfigurationRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("TZ", "UTC", 1);
+    setEnvironment("TZ", "UTC");
     tzset();
   }
 };

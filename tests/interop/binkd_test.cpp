@@ -10,6 +10,7 @@
 // binkd on Linux reads a zone's directory as the outbound's name, a dot and
 // the zone in three lower-case hex digits (outb.02e for zone 46) and looks
 // for nothing else; Tarsier finds that directory whatever its case.
+#ifndef _WIN32
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -291,3 +292,13 @@ TEST(BinkdOutbound, PacketsSentByBinkdTossIntact) {
   EXPECT_TRUE(tosser.badArea().empty()) << tosser.log();
   EXPECT_EQ(tosser.leftovers(), std::vector<std::string>{}) << tosser.log();
 }
+
+#else
+#include <gtest/gtest.h>
+
+// Two binkd processes talking over sockets, started and stopped by process
+// id: a Linux test of Linux programs.
+TEST(BinkdOutbound, PacketsSentByBinkdTossIntact) {
+  GTEST_SKIP() << "needs Linux: binkd and CrashMail are Linux programs here";
+}
+#endif

@@ -4,8 +4,6 @@
 #include "msgform/letter_posting.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -22,6 +20,7 @@
 #include "run/console.h"
 #include "support/board.h"
 #include "support/faulty_file_system.h"
+#include "support/tools.h"
 
 namespace {
 
@@ -301,22 +300,18 @@ TEST_F(MsgformTest, PostsWithTheLocalDateAndTime) {
 
 // The program itself: the exit status and the one line on standard error.
 TEST_F(MsgformTest, TheProgram) {
-  auto runProgram = [](const std::string& arguments, std::string* errorOutput) {
-    std::string command = std::string("'") + MSGFORM_BINARY + "' " + arguments + " 2>&1 >/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[512];
-    size_t n;
-    errorOutput->clear();
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) errorOutput->append(buffer, n);
-    int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  // Standard output and standard error together: a posting writes nothing
+  // on standard output.
+  auto runProgram = [](std::vector<std::string> arguments, std::string* output) {
+    arguments.insert(arguments.begin(), MSGFORM_BINARY);
+    return runTool(arguments, output);
   };
-  std::string errorOutput;
-  EXPECT_EQ(runProgram("/LTR:LETTER.TXT /MSG:MAINM.DEF /PRI /NET", &errorOutput), 1);
-  EXPECT_EQ(errorOutput, "msgform: no addressee given (/TO:name)\n");
+  std::string output;
+  EXPECT_EQ(runProgram({"/LTR:LETTER.TXT", "/MSG:MAINM.DEF", "/PRI", "/NET"}, &output), 1);
+  EXPECT_EQ(output, "msgform: no addressee given (/TO:name)\n");
   EXPECT_EQ(base(), original);
-  EXPECT_EQ(runProgram("/LTR:LETTER.TXT /MSG:MAINM.DEF /PRI /NET /TO:JANE SYSOP", &errorOutput), 0);
-  EXPECT_EQ(errorOutput, "");
+  EXPECT_EQ(runProgram({"/LTR:LETTER.TXT", "/MSG:MAINM.DEF", "/PRI", "/NET", "/TO:JANE", "SYSOP"}, &output), 0);
+  EXPECT_EQ(output, "");
   EXPECT_EQ(recordOf(base(), 12).substr(36, 22), fit("JANE SYSOP", 22));
 }
 

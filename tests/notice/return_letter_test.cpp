@@ -21,6 +21,7 @@
 #include "run/activity_log.h"
 #include "run/console.h"
 #include "run/run_sequence.h"
+#include "support/tools.h"
 #include "support/board.h"
 
 namespace {
@@ -103,12 +104,12 @@ class ReturnLetterTest : public ::testing::Test {
     useStandInPath();
   }
   ~ReturnLetterTest() override {
-    setenv("PATH", savedPath_.c_str(), 1);
+    setEnvironment("PATH", savedPath_);
     console.setOutput(nullptr);
     resetProgramState();
   }
 
-  void usePath(const std::string& path) { setenv("PATH", path.c_str(), 1); }
+  void usePath(const std::string& path) { setEnvironment("PATH", path); }
   // The stand-in first on PATH.
   void useStandInPath() { usePath(board.path() + "/bin:" + savedPath_); }
 
@@ -286,7 +287,7 @@ TEST_F(ReturnLetterTest, FailuresInsideTheLetterStopTheRun) {
       {"msgform removed the letter file", [](ReturnLetterTest& t) { t.installStandIn(0, "rm TARSIER.LTR"); }, 53},
       {"a directory in the letter file's place", [](ReturnLetterTest& t) { t.board.makeDirectory("TARSIER.LTR"); }, 75},
       // An environment too large for any program to start.
-      {"msgform cannot be started", [](ReturnLetterTest&) { setenv("TARSIER_TEST_PADDING", std::string(200000, 'x').c_str(), 1); },
+      {"msgform cannot be started", [](ReturnLetterTest&) { setEnvironment("TARSIER_TEST_PADDING", std::string(200000, 'x')); },
        5},
   };
   for (const auto& c : cases) {
@@ -297,7 +298,7 @@ TEST_F(ReturnLetterTest, FailuresInsideTheLetterStopTheRun) {
     c.setUp(*this);
     transcript = {};
     EXPECT_EQ(run({"rts"}), 255);
-    unsetenv("TARSIER_TEST_PADDING");
+    unsetEnvironment("TARSIER_TEST_PADDING");
     EXPECT_TRUE(transcript.mentions(numberForm(c.errorNumber))) << transcript.all();
     EXPECT_EQ(packetCount(), 0u);  // the good message was never reached
   }

@@ -3,8 +3,6 @@
 #include "pktview/packet_view.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -482,15 +480,14 @@ TEST(PacketViewer, BinaryExitStatus) {
   ScratchBoard board;
   board.writeFile("GOOD.PKT", kPacket);
   board.writeFile("BAD.PKT", kPacket + "X");
-  auto run = [](const std::string& arguments) {
-    std::string command = std::string("'") + TARSIER_PKT_BINARY + "' " + arguments + " >/dev/null 2>&1";
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  auto run = [](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), TARSIER_PKT_BINARY);
+    return runTool(arguments);
   };
-  EXPECT_EQ(run("GOOD.PKT"), 0);
-  EXPECT_EQ(run("GOOD.PKT BAD.PKT"), 1);
-  EXPECT_EQ(run("GOOD.PKT NONE.PKT"), 2);
-  EXPECT_EQ(run(""), 2);
+  EXPECT_EQ(run({"GOOD.PKT"}), 0);
+  EXPECT_EQ(run({"GOOD.PKT", "BAD.PKT"}), 1);
+  EXPECT_EQ(run({"GOOD.PKT", "NONE.PKT"}), 2);
+  EXPECT_EQ(run({}), 2);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 // The kill points are every system call of the run that changes a file
 // (found by tracing the program with ptrace, which stops it before the call
 // is made), and a sweep of delays across the run's duration.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ptrace.h>
@@ -298,3 +299,15 @@ TEST_F(CrashConsistencyTest, KilledAfterDelaysSteppedAcrossTheRunThenRunAgain) {
 }
 
 }  // namespace
+
+#else
+#include <gtest/gtest.h>
+
+// The runs are traced with ptrace and killed with SIGKILL: Linux only.
+TEST(CrashConsistencyTest, KilledBeforeEachFileChangeOfTheRunThenRunAgain) {
+  GTEST_SKIP() << "needs Linux: the run traced with ptrace and killed before each system call";
+}
+TEST(CrashConsistencyTest, KilledAfterDelaysSteppedAcrossTheRunThenRunAgain) {
+  GTEST_SKIP() << "needs Linux: the run killed with SIGKILL after each delay";
+}
+#endif

@@ -16,6 +16,9 @@
 // A second run without faults then exports what the faulty run left.
 //
 // The same on a real full file system and in a real read-only outbound.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -23,6 +26,7 @@
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -102,13 +106,19 @@ std::string fileBytes(const std::string& path) {
   return bytes;
 }
 
+// The process's open files: its file descriptors, or on Windows its handles.
 int openDescriptors() {
+#ifdef _WIN32
+  DWORD handles = 0;
+  return GetProcessHandleCount(GetCurrentProcess(), &handles) ? static_cast<int>(handles) : -1;
+#else
   int count = 0;
   DIR* dir = ::opendir("/proc/self/fd");
   if (!dir) return -1;
   while (dirent* entry = ::readdir(dir)) count += entry->d_name[0] != '.' ? 1 : 0;
   ::closedir(dir);
   return count;
+#endif
 }
 
 // PATH without msgform for a scope: a return letter is written and deleted,
@@ -118,11 +128,11 @@ class ScopedPathWithoutMsgform {
   ScopedPathWithoutMsgform() {
     const char* path = std::getenv("PATH");
     if (path) saved_ = path;
-    ::setenv("PATH", "/nonexistent-tarsier-test-path", 1);
+    setEnvironment("PATH", "/nonexistent-tarsier-test-path");
   }
   ~ScopedPathWithoutMsgform() {
-    if (saved_) ::setenv("PATH", saved_->c_str(), 1);
-    else ::unsetenv("PATH");
+    if (saved_) setEnvironment("PATH", *saved_);
+    else unsetEnvironment("PATH");
   }
 
  private:
@@ -477,6 +487,7 @@ TEST_F(FaultInjectionTest, EveryFileOperationOfARunFailsInTurnAndTheBoardStaysSo
 // platform's error, reported in the packet stage's four log lines, and
 // marked; nothing in the outbound changes.
 
+#ifndef _WIN32
 // Mounts a small tmpfs on a directory for a scope.
 class TmpfsMount {
  public:
@@ -580,7 +591,12 @@ void expectEveryPacketSkipped(const BoardImage& image, int status, const std::st
   EXPECT_EQ(outboundSnapshot(outbound), before);
 }
 
+#endif
+
 TEST_F(FaultInjectionTest, AFullDiskUnderTheOutboundSkipsEveryMessageWith61) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs Linux: a small tmpfs mounted as the full disk";
+#else
   ScratchBoard board;
   copyBoard(image_.directory, board.path());
   board.makeDirectory("DISK");
@@ -613,9 +629,13 @@ TEST_F(FaultInjectionTest, AFullDiskUnderTheOutboundSkipsEveryMessageWith61) {
   std::string output;
   int status = runBinary({}, &output);
   expectEveryPacketSkipped(image_, status, output, 61, "DISK/OUT", before);
+#endif
 }
 
 TEST_F(FaultInjectionTest, AReadOnlyOutboundSkipsEveryMessageWith75) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs Linux: the run as the user nobody (fork, setuid) in an outbound of mode 0555";
+#else
   ScratchBoard board;
   copyBoard(image_.directory, board.path());
   // The program copied where any user may run it; the board open to that
@@ -638,6 +658,7 @@ TEST_F(FaultInjectionTest, AReadOnlyOutboundSkipsEveryMessageWith75) {
   fs::permissions(board.path() + "/OUT", fs::perms(0755));
   fs::permissions(board.path() + "/OUT.002", fs::perms(0755));
   expectEveryPacketSkipped(image_, status, output, 75, kOutbound, before);
+#endif
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "common/error_number.h"
 #include "common/failure.h"
 #include "common/program_state.h"
+#include "support/tools.h"
 #include "support/board.h"
 #include "support/faulty_file_system.h"
 #include "support/checks.h"
@@ -26,7 +27,7 @@ using namespace std::chrono;
 class ActivityLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("TZ", "UTC", 1);
+    setEnvironment("TZ", "UTC");
     tzset();
     resetProgramState();
     activityLog.reset();
@@ -98,7 +99,7 @@ TEST_F(ActivityLogTest, LongLinesAreNeverWrapped) {
 }
 
 TEST(LogStamp, RoundedToTheNearestSecond) {
-  setenv("TZ", "UTC", 1);
+  setEnvironment("TZ", "UTC");
   tzset();
   struct Case {
     int64_t seconds;

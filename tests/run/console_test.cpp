@@ -2,11 +2,15 @@
 // the fixed rows drawn by showStatusPanel, showStage and showStageKeepingRow.
 #include "run/console.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -239,6 +243,46 @@ TEST_F(ConsoleTest, StageKeepingRowReturnsToColumn1OfTheRow) {
 }
 
 // Pauses end early when standard input has something to read.
+#ifdef _WIN32
+class PauseTest : public ::testing::Test {
+ protected:
+  void SetUp() override { savedInput_ = GetStdHandle(STD_INPUT_HANDLE); }
+  void TearDown() override { SetStdHandle(STD_INPUT_HANDLE, savedInput_); }
+  // Seconds that a pause of the given length took with the handle as standard input.
+  static double pauseWith(HANDLE input, int seconds) {
+    SetStdHandle(STD_INPUT_HANDLE, input);
+    auto start = std::chrono::steady_clock::now();
+    console.pause(seconds);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+
+ private:
+  HANDLE savedInput_ = INVALID_HANDLE_VALUE;
+};
+
+TEST_F(PauseTest, EndOfInputAndWaitingDataEndThePause) {
+  HANDLE nul = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(nul, INVALID_HANDLE_VALUE);
+  EXPECT_LT(pauseWith(nul, 5), 1.0);
+  CloseHandle(nul);
+  EXPECT_LT(pauseWith(INVALID_HANDLE_VALUE, 5), 1.0) << "no standard input at all";
+
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, nullptr, 0));
+  EXPECT_GE(pauseWith(readEnd, 1), 0.9) << "an open pipe without data waits the full time";
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(writeEnd, "x", 1, &written, nullptr));
+  EXPECT_LT(pauseWith(readEnd, 5), 1.0);
+  CloseHandle(writeEnd);
+  EXPECT_LT(pauseWith(readEnd, 5), 1.0);
+  CloseHandle(readEnd);
+}
+
+TEST_F(PauseTest, KeyOnATerminalEndsThePauseAndIsConsumed) {
+  GTEST_SKIP() << "needs Linux: a pseudo-terminal to type the key into";
+}
+#else
+// Pauses end early when standard input has something to read.
 class PauseTest : public ::testing::Test {
  protected:
   void SetUp() override { savedInput_ = dup(STDIN_FILENO); }
@@ -289,5 +333,7 @@ TEST_F(PauseTest, KeyOnATerminalEndsThePauseAndIsConsumed) {
   close(terminal);
   close(master);
 }
+
+#endif
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "common/program_state.h"
 #include "run/console.h"
+#include "support/tools.h"
 #include "support/board.h"
 #include "support/faulty_file_system.h"
 
@@ -65,7 +66,7 @@ std::string markedBase(std::string base, const std::vector<int>& headerRecords, 
 class RunTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    setenv("TZ", "UTC", 1);
+    setEnvironment("TZ", "UTC");
     tzset();
   }
   Lines logLines() const { return crlfLines(board.readFile("TARSIER.LOG")); }

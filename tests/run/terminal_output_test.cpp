@@ -56,10 +56,12 @@ class CapturedOutput {
   ~CapturedOutput() { std::fclose(file_); }
   int fd() const { return fileno(file_); }
   std::string text() const {
+    // Read from the start; afterwards the file position is at the end again,
+    // where the renderer's next write goes.
     std::string out;
     char buffer[4096];
-    ssize_t n;
-    for (off_t offset = 0; (n = pread(fd(), buffer, sizeof buffer, offset)) > 0; offset += n) out.append(buffer, n);
+    lseek(fd(), 0, SEEK_SET);
+    for (int n; (n = static_cast<int>(read(fd(), buffer, sizeof buffer))) > 0;) out.append(buffer, static_cast<size_t>(n));
     return out;
   }
 

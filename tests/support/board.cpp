@@ -1,13 +1,11 @@
 #include "support/board.h"
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -16,17 +14,35 @@
 #include "run/activity_log.h"
 #include "run/console.h"
 #include "run/run_sequence.h"
+#include "support/tools.h"
 
 namespace fs = std::filesystem;
 
 int pausesTaken = 0;
 std::vector<PauseSnapshot> pauseSnapshots;
 
+namespace {
+
+// A directory of a new random name in the temporary directory, made by
+// this call alone (a name another process took is passed over).
+std::string newTemporaryDirectory() {
+  static std::mt19937_64 random{std::random_device{}()};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "tarsier-test-%012llx",
+                  static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
+    fs::path candidate = fs::temp_directory_path() / name;
+    std::error_code error;
+    if (fs::create_directory(candidate, error)) return candidate.string();
+  }
+  throw std::runtime_error("no new temporary directory");
+}
+
+}  // namespace
+
 ScratchBoard::ScratchBoard() {
   previous_ = fs::current_path().string();
-  std::string pattern = (fs::temp_directory_path() / "tarsier-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  path_ = newTemporaryDirectory();
   fs::current_path(path_);
 }
 
@@ -196,17 +212,9 @@ int runInProcess(const std::vector<std::string>& arguments, FileSystem* fileSyst
 }
 
 int runBinary(const std::vector<std::string>& arguments, std::string* out) {
-  std::string command = std::string("'") + TARSIER_BINARY + "'";
-  for (const std::string& argument : arguments) command += " '" + argument + "'";
-  command += " </dev/null 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string output;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  int status = pclose(pipe);
-  if (out) *out = output;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::vector<std::string> command = {TARSIER_BINARY};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return runTool(command, out);
 }
 
 std::vector<std::string> crlfLines(const std::string& bytes) {

@@ -98,7 +98,8 @@ struct PauseSnapshot {
 extern std::vector<PauseSnapshot> pauseSnapshots;
 
 // Runs the tarsier binary in the current directory with standard input from
-// /dev/null; returns the exit status and puts its standard output in out.
+// /dev/null; returns the exit status and puts its standard output and
+// standard error in out.
 int runBinary(const std::vector<std::string>& arguments, std::string* out = nullptr);
 
 // The lines of a CR LF text file, without their line ends.

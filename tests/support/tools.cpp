@@ -1,30 +1,70 @@
 #include "support/tools.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-
 extern char** environ;
+#endif
+
+namespace fs = std::filesystem;
+
+#ifdef _WIN32
+const char kPathListSeparator = ';';
+#else
+const char kPathListSeparator = ':';
+#endif
+
+namespace {
+
+bool isProgram(const fs::path& candidate) {
+  std::error_code ignored;
+  if (!fs::is_regular_file(candidate, ignored)) return false;
+#ifdef _WIN32
+  return true;
+#else
+  return access(candidate.c_str(), X_OK) == 0;
+#endif
+}
+
+// The names a program may have on disk: on Windows with ".exe" added.
+std::vector<std::string> programNames(const std::string& name) {
+#ifdef _WIN32
+  return {name + ".exe", name};
+#else
+  return {name};
+#endif
+}
+
+}  // namespace
 
 std::string findTool(const std::string& name) {
-  if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0 ? name : "";
+  if (name.find_first_of("/\\") != std::string::npos) {
+    for (const std::string& candidate : programNames(name))
+      if (isProgram(candidate)) return candidate;
+    return "";
+  }
   const char* path = std::getenv("PATH");
   std::string directories = path ? path : "/usr/local/bin:/usr/bin:/bin";
   size_t start = 0;
   while (start <= directories.size()) {
-    size_t end = directories.find(':', start);
+    size_t end = directories.find(kPathListSeparator, start);
     if (end == std::string::npos) end = directories.size();
     std::string directory = directories.substr(start, end - start);
-    std::string candidate = (directory.empty() ? "." : directory) + "/" + name;
-    struct stat status {};
-    if (stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(candidate.c_str(), X_OK) == 0)
-      return candidate;
+    for (const std::string& program : programNames(name)) {
+      std::string candidate = (directory.empty() ? "." : directory) + "/" + program;
+      if (isProgram(candidate)) return candidate;
+    }
     start = end + 1;
   }
   return "";
@@ -35,11 +75,101 @@ bool toolsRequired() {
   return value && std::string(value) == "1";
 }
 
+#ifdef _WIN32
+bool toolsReachable() { return false; }
+
+std::string missingTool(const std::string& name) {
+  return name + " is a Linux program, which the Windows build's tests under wine do not drive; "
+                "the Linux build runs this test";
+}
+#else
+bool toolsReachable() { return true; }
+
 std::string missingTool(const std::string& name) {
   if (!findTool(name).empty()) return "";
   return name + " is not installed (not found on PATH)" +
          (toolsRequired() ? ", and TARSIER_REQUIRE_TOOLS=1 requires it" : "; install it to run this test");
 }
+#endif
+
+#ifdef _WIN32
+
+namespace {
+
+// One argument as the child's C runtime splits its command line back.
+std::string quotedArgument(const std::string& argument) {
+  if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string::npos) return argument;
+  std::string out = "\"";
+  size_t backslashes = 0;
+  for (char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(backslashes * 2, '\\');
+  return out + '"';
+}
+
+}  // namespace
+
+int runTool(const std::vector<std::string>& arguments, std::string* output) {
+  if (arguments.empty()) return -1;
+  std::string program = findTool(arguments[0]);
+  if (program.empty()) {
+    if (output) *output = arguments[0] + ": not found";
+    return -1;
+  }
+  std::string commandLine = quotedArgument(program);
+  for (size_t i = 1; i < arguments.size(); ++i) commandLine += " " + quotedArgument(arguments[i]);
+
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &inherited, 0)) return -1;
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  HANDLE nul = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0,
+                           nullptr);
+
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nul;
+  startup.hStdOutput = writeEnd;
+  startup.hStdError = writeEnd;
+  PROCESS_INFORMATION child{};
+  bool started = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                &startup, &child);
+  CloseHandle(writeEnd);
+  if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
+
+  std::string text;
+  if (started) {
+    char buffer[4096];
+    DWORD n = 0;
+    while (ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0) text.append(buffer, n);
+  } else {
+    text = arguments[0] + ": Windows error " + std::to_string(GetLastError());
+  }
+  CloseHandle(readEnd);
+  if (output) *output = text;
+  if (!started) return -1;
+
+  CloseHandle(child.hThread);
+  WaitForSingleObject(child.hProcess, INFINITE);
+  DWORD status = 0;
+  bool known = GetExitCodeProcess(child.hProcess, &status);
+  CloseHandle(child.hProcess);
+  return known ? static_cast<int>(status) : -1;
+}
+
+void setEnvironment(const std::string& name, const std::string& value) { _putenv_s(name.c_str(), value.c_str()); }
+
+void unsetEnvironment(const std::string& name) { _putenv_s(name.c_str(), ""); }
+
+#else
 
 int runTool(const std::vector<std::string>& arguments, std::string* output) {
   if (arguments.empty()) return -1;
@@ -85,3 +215,9 @@ int runTool(const std::vector<std::string>& arguments, std::string* output) {
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+void setEnvironment(const std::string& name, const std::string& value) { ::setenv(name.c_str(), value.c_str(), 1); }
+
+void unsetEnvironment(const std::string& name) { ::unsetenv(name.c_str()); }
+
+#endif

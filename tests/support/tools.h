@@ -16,21 +16,35 @@ std::string findTool(const std::string& name);
 bool toolsRequired();
 
 // The reason a test cannot run without the program, or "" when it is there.
+// In the Windows build, whose tests run under wine, the tools are Linux
+// programs that a test cannot drive: the reason says so.
 std::string missingTool(const std::string& name);
+
+// False in the Windows build: there a test that needs a tool is skipped,
+// whether tools are required or not.
+bool toolsReachable();
 
 // In a test body or a fixture's SetUp: skips the test when the program is
 // not on PATH, or fails it when tools are required.
-#define REQUIRE_TOOL(name)                               \
-  do {                                                   \
-    const std::string missing_ = missingTool(name);      \
-    if (!missing_.empty()) {                             \
-      if (toolsRequired()) FAIL() << missing_;           \
-      GTEST_SKIP() << missing_;                          \
-    }                                                    \
+#define REQUIRE_TOOL(name)                                         \
+  do {                                                             \
+    const std::string missing_ = missingTool(name);                \
+    if (!missing_.empty()) {                                       \
+      if (toolsRequired() && toolsReachable()) FAIL() << missing_; \
+      GTEST_SKIP() << missing_;                                    \
+    }                                                              \
   } while (0)
 
 // Runs a program (found on PATH, never through a shell) with the given
-// arguments, standard input from /dev/null, standard output and standard
-// error together into output. Returns the exit status, or -1 when the program
-// could not be started or ended by a signal.
+// arguments, standard input from /dev/null (NUL on Windows), standard output
+// and standard error together into output. Returns the exit status, or -1
+// when the program could not be started or ended by a signal.
 int runTool(const std::vector<std::string>& arguments, std::string* output = nullptr);
+
+// What separates the directories of PATH: ";" on Windows, ":" elsewhere.
+extern const char kPathListSeparator;
+
+// Sets or removes an environment variable of this process (and so of the
+// programs it starts).
+void setEnvironment(const std::string& name, const std::string& value);
+void unsetEnvironment(const std::string& name);
