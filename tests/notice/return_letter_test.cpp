@@ -5,7 +5,6 @@
 #include "notice/return_letter.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +28,11 @@ namespace {
 using std::string_literals::operator""s;
 
 constexpr const char* kBase = "MAINM.DEF";
+#ifdef _WIN32
+const std::string kStandInName = "msgform.exe";
+#else
+const std::string kStandInName = "msgform";
+#endif
 
 // Every console line of a run, in the order written: the screen itself is
 // cleared by the farewell.
@@ -65,17 +69,6 @@ class ConsoleTranscript : public ConsoleOutput {
   std::string line_;
 };
 
-// Records, for each start, its arguments (one a line) and a copy of the
-// letter file as it was while it ran: msgform-N.args and msgform-N.ltr.
-std::string standInScript(int exitStatus, const std::string& extra) {
-  return "#!/bin/sh\n"
-         "n=0\n"
-         "while [ -e \"msgform-$n.args\" ]; do n=$((n + 1)); done\n"
-         "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"msgform-$n.args\"\n"
-         "cp TARSIER.LTR \"msgform-$n.ltr\"\n" +
-         extra + "\nexit " + std::to_string(exitStatus) + "\n";
-}
-
 // The letter's text records as the board stores them: 26 bytes of text, 102 blanks.
 const std::vector<std::string> kLines = {"Hello there.", "Second line."};
 const std::string kHeldText = "Hello there.\rSecond line.\r" + std::string(102, ' ') + "\r";
@@ -105,18 +98,28 @@ class ReturnLetterTest : public ::testing::Test {
   }
   ~ReturnLetterTest() override {
     setEnvironment("PATH", savedPath_);
+    unsetEnvironment("TARSIER_STAND_IN");
     console.setOutput(nullptr);
     resetProgramState();
   }
 
   void usePath(const std::string& path) { setEnvironment("PATH", path); }
   // The stand-in first on PATH.
-  void useStandInPath() { usePath(board.path() + "/bin:" + savedPath_); }
+  void useStandInPath() { usePath(board.path() + "/bin" + kPathListSeparator + savedPath_); }
 
-  void installStandIn(int exitStatus = 0, const std::string& extra = "", mode_t mode = 0755) {
-    std::string path = board.path() + "/bin/msgform";
-    board.writeFile("bin/msgform", standInScript(exitStatus, extra));
-    chmod(path.c_str(), mode);
+  // The stand-in program (see support/msgform_stand_in.cpp) as bin/msgform,
+  // doing what action says when it runs.
+  void installStandIn(const std::string& action = "") {
+    std::filesystem::copy_file(MSGFORM_STAND_IN, board.path() + "/bin/" + kStandInName,
+                               std::filesystem::copy_options::overwrite_existing);
+    if (action.empty()) unsetEnvironment("TARSIER_STAND_IN");
+    else setEnvironment("TARSIER_STAND_IN", action);
+  }
+  // Something named msgform on PATH that is no program the system can run.
+  void installNoProgram() {
+    std::filesystem::remove(board.path() + "/bin/" + kStandInName);
+    board.writeFile("bin/" + kStandInName, "#!/bin/sh\nexit 0\n");
+    std::filesystem::permissions(board.path() + "/bin/" + kStandInName, std::filesystem::perms(0644));
   }
 
   // A bad destination (net above 32767) followed by a good netmail.
@@ -252,12 +255,14 @@ TEST_F(ReturnLetterTest, MsgformMissingOrFailingIsShownAndTheRunGoesOn) {
   } cases[] = {
       {"not on PATH", [](ReturnLetterTest& t) { t.usePath(t.board.path() + "/empty"); },
        "msgform could not be run: the return letter was not posted."},
-      {"not executable", [](ReturnLetterTest& t) { t.installStandIn(0, "", 0644); },
+      {"not a program", [](ReturnLetterTest& t) { t.installNoProgram(); },
        "msgform could not be run: the return letter was not posted."},
-      {"exit status 3", [](ReturnLetterTest& t) { t.installStandIn(3); },
+      {"exit status 3", [](ReturnLetterTest& t) { t.installStandIn("exit 3"); },
        "msgform failed (status 3): the return letter was not posted."},
-      {"killed", [](ReturnLetterTest& t) { t.installStandIn(0, "kill -9 $$"); },
+#ifndef _WIN32
+      {"killed", [](ReturnLetterTest& t) { t.installStandIn("kill"); },
        "msgform failed (signal 9): the return letter was not posted."},
+#endif
   };
   board.makeDirectory("empty");
   for (const auto& c : cases) {
@@ -284,11 +289,14 @@ TEST_F(ReturnLetterTest, FailuresInsideTheLetterStopTheRun) {
     std::function<void(ReturnLetterTest&)> setUp;
     int errorNumber;
   } cases[] = {
-      {"msgform removed the letter file", [](ReturnLetterTest& t) { t.installStandIn(0, "rm TARSIER.LTR"); }, 53},
+      {"msgform removed the letter file", [](ReturnLetterTest& t) { t.installStandIn("remove-letter"); }, 53},
       {"a directory in the letter file's place", [](ReturnLetterTest& t) { t.board.makeDirectory("TARSIER.LTR"); }, 75},
-      // An environment too large for any program to start.
+#ifndef _WIN32
+      // An environment too large for any program to start (Windows takes no
+      // variable that large in the first place).
       {"msgform cannot be started", [](ReturnLetterTest&) { setEnvironment("TARSIER_TEST_PADDING", std::string(200000, 'x')); },
        5},
+#endif
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -307,7 +315,7 @@ TEST_F(ReturnLetterTest, FailuresInsideTheLetterStopTheRun) {
 // With the real msgform the letter lands in the message base as a private
 // message to the writer, after the messages there, and is no netmail itself.
 TEST_F(ReturnLetterTest, TheRealMsgformPostsTheLetterIntoTheMessageBase) {
-  usePath(std::filesystem::path(MSGFORM_BINARY).parent_path().string() + ":" + std::getenv("PATH"));
+  usePath(std::filesystem::path(MSGFORM_BINARY).parent_path().string() + kPathListSeparator + std::getenv("PATH"));
   board.writeConfig({"SYSOP Jane Sysop", "MSGBASE MAIN M.DEF", "ADDRESS 1:234/5", "FLAVOR OUT", "OUTBOUND OUT"});
   badThenGood().writeTo("MAIN M.DEF");
   EXPECT_EQ(run({"rts"}), 0);

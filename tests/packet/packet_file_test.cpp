@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,7 @@ TEST(PacketFileName, MainZoneInOutboundOtherZonesInZoneDirectories) {
     message.destination = c.destination;
     message.origin = "3:10/1";  // an AKA's zone never decides the directory
     setUpMessage(message);
-    EXPECT_EQ(packetFileName(), c.name);
+    EXPECT_EQ(packetFileName(), nativePath(c.name));
   }
 }
 
@@ -295,17 +296,22 @@ TEST_F(PacketFile, ZoneDirectoryAndPacketLookedUpInAnyCase) {
   board.makeDirectory("OUT.02e");
   EXPECT_EQ(write(toZone46), 0);
   EXPECT_TRUE(board.exists("OUT.02e/01180007.OUT"));
-  EXPECT_FALSE(board.exists("OUT.02E"));
+  if (kCaseSensitiveNames) {
+    EXPECT_FALSE(board.exists("OUT.02E"));
+  }
 
   // An existing packet in lower case is continued, not created anew.
   const std::string existing = "lower"s + zeros(2);
   board.writeFile("OUT/01180007.out", existing);
   EXPECT_EQ(write(), 0);
-  EXPECT_FALSE(board.exists(kPlainPacket));
+  if (kCaseSensitiveNames) {
+    EXPECT_FALSE(board.exists(kPlainPacket));
+  }
   EXPECT_EQ(board.readFile("OUT/01180007.out"), "lower"s + kPlainMessage + zeros(2));
 }
 
 TEST_F(PacketFile, ExactNameWinsOverOtherCases) {
+  if (!kCaseSensitiveNames) GTEST_SKIP() << "Windows keeps no two names that differ only in case";
   board.makeDirectory("OUT.02e");
   board.makeDirectory("OUT.02E");
   board.makeDirectory("out.02E");
@@ -345,14 +351,16 @@ TEST_F(PacketFile, OutboundListedOncePerRun) {
   }
   EXPECT_EQ(counting.countedOf(FileOperation::kList), 1);
   EXPECT_TRUE(board.exists("OUT/01180001.OUT"));
-  EXPECT_FALSE(board.exists("OUT/011800FF.OUT"));
+  if (kCaseSensitiveNames) {
+    EXPECT_FALSE(board.exists("OUT/011800FF.OUT"));
+  }
   EXPECT_EQ(board.readFile("OUT/011800ff.out").substr(0, 5), "lower");
 }
 
 TEST_F(PacketFile, DirectoryInThePacketsPlaceIsNoPacket) {
   board.makeDirectory("OUT/01180007.out");
   EXPECT_EQ(write(), ErrorNumber::kPathFileAccessError);
-  EXPECT_FALSE(board.exists(kPlainPacket));
+  EXPECT_FALSE(std::filesystem::is_regular_file(kPlainPacket));
 }
 
 // A failure at any operation on the packet file, plain or with a torn write,

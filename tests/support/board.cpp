@@ -1,5 +1,6 @@
 #include "support/board.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,13 @@ std::string newTemporaryDirectory() {
 }
 
 }  // namespace
+
+std::string nativePath(std::string path) {
+#ifdef _WIN32
+  std::replace(path.begin(), path.end(), '/', '\\');
+#endif
+  return path;
+}
 
 ScratchBoard::ScratchBoard() {
   previous_ = fs::current_path().string();

@@ -8,6 +8,18 @@
 
 #include "run/console.h"
 
+// True where the file system tells names apart by case, as on Linux; on
+// Windows OUT.02e and OUT.02E are one directory, and a file can be met under
+// any case of its name.
+#ifdef _WIN32
+inline constexpr bool kCaseSensitiveNames = false;
+#else
+inline constexpr bool kCaseSensitiveNames = true;
+#endif
+
+// A path written with "/" as the platform joins it ("\" on Windows).
+std::string nativePath(std::string path);
+
 // A fresh temporary directory, made the current directory for the test's
 // lifetime (tarsier works in the current directory) and removed afterwards.
 class ScratchBoard {
