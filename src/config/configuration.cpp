@@ -10,7 +10,7 @@
 #include "common/number.h"
 #include "common/program_state.h"
 #include "common/text.h"
-#include "run/console.h"
+#include "console/console.h"
 
 namespace {
 

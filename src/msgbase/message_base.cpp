@@ -5,7 +5,7 @@
 #include "common/number.h"
 #include "common/program_state.h"
 #include "msgbase/record_layout.h"
-#include "run/console.h"
+#include "console/console.h"
 
 std::string recordBuffer(kRecordSize, '\0');
 

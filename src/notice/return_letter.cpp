@@ -14,7 +14,7 @@
 #include "common/file_system.h"
 #include "common/program_state.h"
 #include "common/text.h"
-#include "run/console.h"
+#include "console/console.h"
 #include "msgform/msgform_command.h"
 
 extern char** environ;

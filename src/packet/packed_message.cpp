@@ -4,7 +4,7 @@
 #include "common/number.h"
 #include "common/program_state.h"
 #include "common/text.h"
-#include "packet/packet_layout.h"
+#include "pktformat/packet_layout.h"
 
 namespace {
 

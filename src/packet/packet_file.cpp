@@ -18,10 +18,10 @@
 #include "common/text.h"
 #include "packet/message_date.h"
 #include "packet/packed_message.h"
-#include "packet/packet_layout.h"
-#include "pktview/packet_view.h"
-#include "run/activity_log.h"
-#include "run/console.h"
+#include "pktformat/packet_layout.h"
+#include "pktformat/packet_reader.h"
+#include "console/activity_log.h"
+#include "console/console.h"
 
 namespace {
 

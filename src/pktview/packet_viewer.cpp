@@ -4,7 +4,7 @@
 #include "common/failure.h"
 #include "common/file_system.h"
 #include "pktview/packet_report.h"
-#include "pktview/packet_view.h"
+#include "pktformat/packet_reader.h"
 
 namespace {
 

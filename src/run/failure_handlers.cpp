@@ -9,8 +9,8 @@
 #include "common/program_state.h"
 #include "common/text.h"
 #include "notice/return_letter.h"
-#include "run/activity_log.h"
-#include "run/console.h"
+#include "console/activity_log.h"
+#include "console/console.h"
 #include "run/run_texts.h"
 
 namespace {

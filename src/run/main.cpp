@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "run/run_sequence.h"
-#include "run/system_figures.h"
-#include "run/terminal_output.h"
+#include "console/system_figures.h"
+#include "console/terminal_output.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "packet/name_case.h"
 #include "packet/packed_message.h"
 #include "packet/packet_file.h"
-#include "run/activity_log.h"
-#include "run/console.h"
+#include "console/activity_log.h"
+#include "console/console.h"
 #include "run/failure_handlers.h"
 #include "run/run_texts.h"
 

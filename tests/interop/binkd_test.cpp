@@ -33,7 +33,7 @@
 #include <thread>
 #include <vector>
 
-#include "pktview/packet_view.h"
+#include "pktformat/packet_reader.h"
 #include "support/board.h"
 #include "support/crashmail.h"
 #include "support/tools.h"

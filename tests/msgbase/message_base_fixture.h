@@ -10,7 +10,7 @@
 #include "common/file_system.h"
 #include "common/program_state.h"
 #include "msgbase/message_base.h"
-#include "run/console.h"
+#include "console/console.h"
 #include "support/board.h"
 #include "support/checks.h"
 

@@ -19,7 +19,7 @@
 #include "msgbase/header_scan.h"
 #include "msgbase/message_base.h"
 #include "msgbase/message_text.h"
-#include "run/console.h"
+#include "console/console.h"
 #include "support/board.h"
 #include "support/faulty_file_system.h"
 

@@ -14,8 +14,8 @@
 #include "common/failure.h"
 #include "common/program_state.h"
 #include "packet/message_setup.h"
-#include "run/activity_log.h"
-#include "run/console.h"
+#include "console/activity_log.h"
+#include "console/console.h"
 #include "support/board.h"
 #include "support/faulty_file_system.h"
 

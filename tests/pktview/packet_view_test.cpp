@@ -1,6 +1,6 @@
 // The packet viewer: reading type-2 packets from any writer field by field,
 // finding every kind of damage, the sysop's report and the exit status.
-#include "pktview/packet_view.h"
+#include "pktformat/packet_reader.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -40,7 +40,7 @@
 
 #include "support/board.h"
 #include "support/faulty_file_system.h"
-#include "pktview/packet_view.h"
+#include "pktformat/packet_reader.h"
 #include "support/outbound_check.h"
 #include "support/tools.h"
 

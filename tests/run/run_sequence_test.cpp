@@ -12,7 +12,7 @@
 #include <fstream>
 
 #include "common/program_state.h"
-#include "run/console.h"
+#include "console/console.h"
 #include "support/board.h"
 #include "support/faulty_file_system.h"
 

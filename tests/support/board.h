@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "run/console.h"
+#include "console/console.h"
 
 // A fresh temporary directory, made the current directory for the test's
 // lifetime (tarsier works in the current directory) and removed afterwards.

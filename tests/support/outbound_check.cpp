@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "pktview/packet_view.h"
+#include "pktformat/packet_reader.h"
 
 namespace fs = std::filesystem;
 

@@ -1,11 +1,11 @@
 // The console model and the three routines that draw its fixed rows.
-#include "run/console.h"
+#include "console/console.h"
 
 #include <algorithm>
 #include <string>
 
 #include "common/text.h"
-#include "run/system_figures.h"
+#include "console/system_figures.h"
 
 Console console;
 

@@ -1,13 +1,13 @@
 // Parsing a type-2 packet into a PacketView. The reader walks the file once,
 // message by message; the first break in the layout ends the walk, because
 // after it nothing says where the next message would begin.
-#include "pktview/packet_view.h"
+#include "pktformat/packet_reader.h"
 
 #include <array>
 
 #include "common/bytes.h"
 #include "common/file_system.h"
-#include "packet/packet_layout.h"
+#include "pktformat/packet_layout.h"
 
 namespace {
 

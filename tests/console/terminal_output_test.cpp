@@ -1,7 +1,8 @@
 // Drawing the console: code page 437 glyphs for every byte, the ANSI
 // renderer (colours, scrolling region, no control byte from a text ever
 // reaching the terminal) and the plain renderer for a scheduler's log.
-#include "run/terminal_output.h"
+#include "console/terminal_output.h"
+#include "common/cp437.h"
 
 #include <unistd.h>
 
