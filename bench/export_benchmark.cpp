@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "common/program_state.h"
+#include "run/program_reset.h"
 #include "console/activity_log.h"
 #include "console/console.h"
 #include "run/run_sequence.h"

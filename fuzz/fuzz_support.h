@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/program_state.h"
+#include "run/program_reset.h"
 #include "console/activity_log.h"
 #include "console/console.h"
 

@@ -9,6 +9,11 @@
 #include "common/failure.h"
 #include "common/number.h"
 
+FidoAddress originAddress;
+FidoAddress destinationAddress;
+HexPairs destinationHexPairs;
+PacketTypePair packetTypePair;
+
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }

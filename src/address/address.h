@@ -7,7 +7,31 @@
 #include <string_view>
 #include <utility>
 
-#include "common/program_state.h"
+// The four numbers of a FidoNet address; set by parseAddress.
+struct FidoAddress {
+  int16_t zone = 0;
+  int16_t net = 0;
+  int16_t node = 0;
+  int16_t point = 0;
+};
+
+// Two upper-case hexadecimal digits.
+using HexPair = std::string;
+
+// The net and node of an address as hex pairs; the packet file's base name.
+struct HexPairs {
+  HexPair netHigh, netLow, nodeHigh, nodeLow;
+};
+
+// The packet type as a pair of hex pairs; set by preparePacketTypePair.
+struct PacketTypePair {
+  HexPair low, high;
+};
+
+extern FidoAddress originAddress;      // parseAddress of originAddressText
+extern FidoAddress destinationAddress; // parseAddress of the destination address field
+extern HexPairs destinationHexPairs;
+extern PacketTypePair packetTypePair;
 
 // The characters before the first ":". Fails with 5 when there is none.
 std::string zoneText(std::string_view addressText);

@@ -12,6 +12,8 @@
 #include "common/text.h"
 #include "console/console.h"
 
+Settings settings;
+
 namespace {
 
 constexpr std::string_view kFirstStatusLine = "STATUS:  Initializing Tarsier configuration                   ";

@@ -2,6 +2,7 @@
 
 #include "common/number.h"
 #include "common/program_state.h"
+#include "msgbase/header_scan.h"
 #include "common/text.h"
 #include "msgbase/message_base.h"
 #include "msgbase/record_layout.h"

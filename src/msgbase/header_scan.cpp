@@ -9,6 +9,8 @@
 #include "msgbase/message_base.h"
 #include "msgbase/record_layout.h"
 
+MessageHeader messageHeader;
+
 namespace {
 
 std::string field(const RecordField& layout) { return std::string(layout.in(recordBuffer)); }

@@ -4,6 +4,7 @@
 #include "common/failure.h"
 #include "common/number.h"
 #include "common/program_state.h"
+#include "config/configuration.h"
 #include "msgbase/record_layout.h"
 #include "console/console.h"
 

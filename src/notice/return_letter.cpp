@@ -14,7 +14,10 @@
 #include "common/file_system.h"
 #include "common/program_state.h"
 #include "common/text.h"
+#include "config/configuration.h"
 #include "console/console.h"
+#include "msgbase/header_scan.h"
+#include "msgbase/message_text.h"
 #include "msgform/msgform_command.h"
 
 extern char** environ;

@@ -1,10 +1,18 @@
 #include "packet/packed_message.h"
 
+#include "address/address.h"
+#include "address/origin_choice.h"
 #include "common/bytes.h"
 #include "common/number.h"
 #include "common/program_state.h"
 #include "common/text.h"
+#include "config/configuration.h"
+#include "msgbase/header_scan.h"
+#include "msgbase/message_text.h"
+#include "packet/message_date.h"
 #include "pktformat/packet_layout.h"
+
+int16_t messageAttribute = 0;
 
 namespace {
 

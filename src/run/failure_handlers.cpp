@@ -8,6 +8,8 @@
 #include "common/error_number.h"
 #include "common/program_state.h"
 #include "common/text.h"
+#include "config/configuration.h"
+#include "msgbase/header_scan.h"
 #include "notice/return_letter.h"
 #include "console/activity_log.h"
 #include "console/console.h"

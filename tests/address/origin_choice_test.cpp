@@ -13,6 +13,7 @@
 #include "common/error_number.h"
 #include "common/failure.h"
 #include "common/program_state.h"
+#include "run/program_reset.h"
 #include "support/board.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "common/failure.h"
 #include "common/file_system.h"
 #include "common/program_state.h"
+#include "run/program_reset.h"
 #include "msgbase/message_base.h"
 #include "console/console.h"
 #include "support/board.h"

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "common/program_state.h"
+#include "run/program_reset.h"
 #include "msgbase/header_scan.h"
 #include "msgbase/message_base.h"
 #include "msgbase/message_text.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/program_state.h"
+#include "run/program_reset.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "address/address.h"
 #include "common/program_state.h"
+#include "run/program_reset.h"
 #include "packet/message_date.h"
 #include "packet/name_case.h"
 #include "packet/packed_message.h"
