@@ -15,8 +15,8 @@
 #include "common/bytes.h"
 #include "fuzz_support.h"
 #include "pktformat/packet_layout.h"
-#include "pktview/packet_report.h"
 #include "pktformat/packet_reader.h"
+#include "pktview/packet_report.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "common/number.h"
 #include "common/program_state.h"
-#include "msgbase/header_scan.h"
 #include "common/text.h"
+#include "msgbase/header_scan.h"
 #include "msgbase/message_base.h"
 #include "msgbase/record_layout.h"
 

@@ -5,8 +5,8 @@
 #include "common/number.h"
 #include "common/program_state.h"
 #include "config/configuration.h"
-#include "msgbase/record_layout.h"
 #include "console/console.h"
+#include "msgbase/record_layout.h"
 
 std::string recordBuffer(kRecordSize, '\0');
 

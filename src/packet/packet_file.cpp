@@ -19,14 +19,14 @@
 #include "common/program_state.h"
 #include "common/text.h"
 #include "config/configuration.h"
+#include "console/activity_log.h"
+#include "console/console.h"
 #include "msgbase/header_scan.h"
 #include "msgbase/message_text.h"
 #include "packet/message_date.h"
 #include "packet/packed_message.h"
 #include "pktformat/packet_layout.h"
 #include "pktformat/packet_reader.h"
-#include "console/activity_log.h"
-#include "console/console.h"
 
 std::map<std::string, DirectoryIndex> directoryIndexes;
 std::map<std::string, int64_t> packetLengths;

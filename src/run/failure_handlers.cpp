@@ -9,10 +9,10 @@
 #include "common/program_state.h"
 #include "common/text.h"
 #include "config/configuration.h"
-#include "msgbase/header_scan.h"
-#include "notice/return_letter.h"
 #include "console/activity_log.h"
 #include "console/console.h"
+#include "msgbase/header_scan.h"
+#include "notice/return_letter.h"
 #include "run/run_texts.h"
 
 namespace {

@@ -13,6 +13,8 @@
 #include "common/program_state.h"
 #include "common/text.h"
 #include "config/configuration.h"
+#include "console/activity_log.h"
+#include "console/console.h"
 #include "msgbase/export_mark.h"
 #include "msgbase/header_scan.h"
 #include "msgbase/message_base.h"
@@ -21,8 +23,6 @@
 #include "packet/name_case.h"
 #include "packet/packed_message.h"
 #include "packet/packet_file.h"
-#include "console/activity_log.h"
-#include "console/console.h"
 #include "run/failure_handlers.h"
 #include "run/run_texts.h"
 

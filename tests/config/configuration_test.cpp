@@ -13,11 +13,11 @@
 #include "common/error_number.h"
 #include "common/failure.h"
 #include "common/program_state.h"
-#include "run/program_reset.h"
 #include "console/console.h"
+#include "run/program_reset.h"
 #include "support/board.h"
-#include "support/faulty_file_system.h"
 #include "support/checks.h"
+#include "support/faulty_file_system.h"
 
 namespace {
 

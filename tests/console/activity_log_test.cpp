@@ -17,8 +17,8 @@
 #include "common/program_state.h"
 #include "run/program_reset.h"
 #include "support/board.h"
-#include "support/faulty_file_system.h"
 #include "support/checks.h"
+#include "support/faulty_file_system.h"
 
 namespace {
 

@@ -35,9 +35,9 @@
 
 #include "pktformat/packet_reader.h"
 #include "support/board.h"
+#include "support/checks.h"
 #include "support/crashmail.h"
 #include "support/tools.h"
-#include "support/checks.h"
 
 extern char** environ;
 

@@ -1,5 +1,6 @@
 // The header scan: which messages are netmail to export, which are passed
 // over, and which records end the message data.
+#include "config/configuration.h"
 #include "msgbase/header_scan.h"
 
 #include <gtest/gtest.h>

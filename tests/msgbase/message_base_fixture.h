@@ -9,9 +9,10 @@
 #include "common/failure.h"
 #include "common/file_system.h"
 #include "common/program_state.h"
-#include "run/program_reset.h"
-#include "msgbase/message_base.h"
+#include "config/configuration.h"
 #include "console/console.h"
+#include "msgbase/message_base.h"
+#include "run/program_reset.h"
 #include "support/board.h"
 #include "support/checks.h"
 

@@ -17,10 +17,10 @@
 
 #include "common/file_system.h"
 #include "common/program_state.h"
-#include "run/program_reset.h"
 #include "common/text.h"
 #include "console/activity_log.h"
 #include "console/console.h"
+#include "run/program_reset.h"
 #include "run/run_sequence.h"
 #include "support/board.h"
 

@@ -7,11 +7,15 @@
 #include <string>
 
 #include "address/address.h"
+#include "address/origin_choice.h"
 #include "common/program_state.h"
-#include "run/program_reset.h"
+#include "config/configuration.h"
+#include "msgbase/header_scan.h"
+#include "msgbase/message_text.h"
 #include "packet/message_date.h"
 #include "packet/name_case.h"
 #include "packet/packed_message.h"
+#include "run/program_reset.h"
 
 struct TestMessage {
   std::string origin = "1:234/5";       // the origin address text

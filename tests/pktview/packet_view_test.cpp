@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -123,6 +124,45 @@ TEST(ReadPacket, EmptyPacketIsValid) {
 // Every cut of the two-message packet is damaged, and is damaged in the way
 // the place of the cut says; none reads past the bytes it was given (the
 // sanitizer build watches that).
+// A tosser takes the messages one at a time: each whole message comes as
+// soon as it is read, the walk stops at the terminator or at the first break
+// in the layout, and asking again after the end gives nothing.
+TEST(ReadPacket, MessageByMessage) {
+  PacketReader whole(kPacket);
+  ASSERT_TRUE(whole.headerComplete());
+  EXPECT_EQ(whole.header().destNet, 280);
+  std::optional<MessageView> first = whole.nextMessage();
+  ASSERT_TRUE(first && first->complete());
+  EXPECT_EQ(first->fromName, "John Caller");
+  std::optional<MessageView> second = whole.nextMessage();
+  ASSERT_TRUE(second && second->complete());
+  EXPECT_EQ(second->offset, kMessage2Offset);
+  EXPECT_FALSE(whole.nextMessage());
+  EXPECT_FALSE(whole.nextMessage());
+  EXPECT_TRUE(whole.damages().empty());
+
+  const std::string badSecond = kHeader + kMessage1 + "\x03\x00"s + kMessage2.substr(2) + kTerminator;
+  PacketReader broken(badSecond);
+  ASSERT_TRUE(broken.nextMessage());
+  EXPECT_FALSE(broken.nextMessage());
+  ASSERT_EQ(broken.damages().size(), 1u);
+  EXPECT_EQ(broken.damages()[0].kind, DamageKind::kBadMessageStart);
+  EXPECT_EQ(broken.damages()[0].offset, kMessage2Offset);
+
+  const std::string cut = kHeader + kMessage1.substr(0, 30);
+  PacketReader shortened(cut);
+  std::optional<MessageView> partial = shortened.nextMessage();
+  ASSERT_TRUE(partial);
+  EXPECT_FALSE(partial->complete());
+  EXPECT_FALSE(shortened.nextMessage());
+  EXPECT_EQ(shortened.damages().at(0).kind, DamageKind::kTruncatedMessage);
+
+  PacketReader tooShort(kHeader.substr(0, 20));
+  EXPECT_FALSE(tooShort.headerComplete());
+  EXPECT_FALSE(tooShort.nextMessage());
+  EXPECT_EQ(tooShort.damages().at(0).kind, DamageKind::kShortHeader);
+}
+
 TEST(ReadPacket, EveryCutIsDamaged) {
   for (size_t length = 0; length < kPacket.size(); ++length) {
     SCOPED_TRACE("cut at " + std::to_string(length));

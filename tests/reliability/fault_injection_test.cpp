@@ -38,9 +38,9 @@
 #include <string>
 #include <vector>
 
+#include "pktformat/packet_reader.h"
 #include "support/board.h"
 #include "support/faulty_file_system.h"
-#include "pktformat/packet_reader.h"
 #include "support/outbound_check.h"
 #include "support/tools.h"
 

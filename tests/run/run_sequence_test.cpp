@@ -1,6 +1,7 @@
 // Whole runs over a scratch board: the screen, the activity log, the message
 // base and the outbound after each, for a normal run and for every way a
 // run can end abnormally or skip a message.
+#include "config/configuration.h"
 #include "run/run_sequence.h"
 
 #include <gtest/gtest.h>

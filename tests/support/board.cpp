@@ -13,9 +13,9 @@
 
 #include "common/file_system.h"
 #include "common/program_state.h"
-#include "run/program_reset.h"
 #include "console/activity_log.h"
 #include "console/console.h"
+#include "run/program_reset.h"
 #include "run/run_sequence.h"
 
 namespace fs = std::filesystem;
