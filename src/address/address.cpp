@@ -12,7 +12,6 @@
 FidoAddress originAddress;
 FidoAddress destinationAddress;
 HexPairs destinationHexPairs;
-PacketTypePair packetTypePair;
 
 namespace {
 
@@ -65,9 +64,4 @@ std::pair<HexPair, HexPair> splitHex(int16_t value) {
   char digits[5];
   std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(static_cast<uint16_t>(value)));
   return {std::string(digits, 2), std::string(digits + 2, 2)};
-}
-
-void preparePacketTypePair() {
-  auto [high, low] = splitHex(2);
-  packetTypePair = {low, high};
 }

@@ -23,15 +23,9 @@ struct HexPairs {
   HexPair netHigh, netLow, nodeHigh, nodeLow;
 };
 
-// The packet type as a pair of hex pairs; set by preparePacketTypePair.
-struct PacketTypePair {
-  HexPair low, high;
-};
-
 extern FidoAddress originAddress;      // parseAddress of originAddressText
 extern FidoAddress destinationAddress; // parseAddress of the destination address field
 extern HexPairs destinationHexPairs;
-extern PacketTypePair packetTypePair;
 
 // The characters before the first ":". Fails with 5 when there is none.
 std::string zoneText(std::string_view addressText);
@@ -53,6 +47,3 @@ ParsedAddress parseAddress(std::string_view addressText);
 // The 16 bits of a value as four upper-case hex digits, cut into the high
 // pair (first two digits) and the low pair (last two): {high, low}.
 std::pair<HexPair, HexPair> splitHex(int16_t value);
-
-// Sets packetTypePair to low "02", high "00".
-void preparePacketTypePair();

@@ -59,7 +59,7 @@ std::string buildControlLines(const std::string& msgidLine) {
 
 std::string packedMessageBytes() {
   std::string out;
-  putI16le(out, numberFromText(packetTypePair.low));
+  putI16le(out, PacketLayout::kMessageType);
   putI16le(out, originAddress.node);
   putI16le(out, destinationAddress.node);
   putI16le(out, originAddress.net);

@@ -230,7 +230,7 @@ std::string packetHeaderBytes() {
   putI16le(out, numberFromText(messageDate.minute));
   putI16le(out, numberFromText(messageDate.second));
   putI16le(out, PacketLayout::kBaud);
-  putI16le(out, numberFromText(packetTypePair.low));
+  putI16le(out, PacketLayout::kPacketType);
   putI16le(out, originAddress.net);
   putI16le(out, destinationAddress.net);
   putI16le(out, PacketLayout::kProductCodeAndSerial);

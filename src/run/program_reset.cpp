@@ -19,7 +19,6 @@ void resetProgramState() {
   originAddress = {};
   destinationAddress = {};
   destinationHexPairs = {};
-  packetTypePair = {};
   messageDate = {};
   messageAttribute = 0;
   modeText.clear();

@@ -70,7 +70,10 @@ RunPoint nextMessage() {
   destinationAddress = destination.address;  destinationHexPairs = destination.hexPairs;
   setStage(FailureStage::kAttributes);     setMessageAttribute();
   setStage(FailureStage::kDateFields);     splitMessageDate();
-  setStage(FailureStage::kPacketSetup);    preparePacketTypePair();
+  // The packet setup stage stays in the sequence (its report is the
+  // sysop's); the packet's type words are constants of the packet layout,
+  // so it has nothing left to prepare.
+  setStage(FailureStage::kPacketSetup);
   setStage(FailureStage::kNameCase);       messageHeader.toName = capitaliseName(messageHeader.toName);
                                            messageHeader.fromName = capitaliseName(messageHeader.fromName);
   setStage(FailureStage::kPacketWrite);    showStageKeepingRow(kWritingStage);  writeNetmailPacket();

@@ -56,7 +56,6 @@ inline void setUpMessage(const TestMessage& m) {
   destinationHexPairs = destination.hexPairs;
   setMessageAttribute();
   splitMessageDate();
-  preparePacketTypePair();
   messageHeader.toName = capitaliseName(messageHeader.toName);
   messageHeader.fromName = capitaliseName(messageHeader.fromName);
 }
