@@ -2,26 +2,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-
-// The fourteen fields of the current message's header record, as text.
-// Set by findNextNetmail; the names lose their trailing blanks on reading.
-struct MessageHeader {
-  std::string status;       // "*" marks a private message
-  std::string number;       // message number, four characters as stored
-  std::string fromName;     // re-cased by capitaliseName, SYSOP replaced by writeNetmailPacket
-  std::string toName;       // re-cased by capitaliseName
-  std::string time;         // HH:MM:SS; the sixth character becomes "." once exported
-  std::string opaque67;
-  std::string date;         // MM-DD-YY
-  std::string subject;      // for netmail the destination address, 25 characters as stored
-  std::string opaque101;
-  std::string activeFlag;   // E1h active; a blank or NUL ends the message data
-  std::string recordCount;  // the message's records, its header included, as text
-  std::string opaque121;
-  std::string opaque123;
-  std::string opaque126;
-};
+#include "msgbase/message_header.h"
 
 extern MessageHeader messageHeader;
 
