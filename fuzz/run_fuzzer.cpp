@@ -33,6 +33,7 @@
 #include "common/text.h"
 #include "confined_directory.h"
 #include "fuzz_support.h"
+#include "config/configuration.h"
 #include "pktformat/packet_reader.h"
 #include "run/run_sequence.h"
 #include "run/run_texts.h"
