@@ -98,26 +98,6 @@ MsgformRequest parseMsgformArguments(const std::vector<std::string>& arguments) 
   return request;
 }
 
-Letter letterFromBytes(std::string_view bytes) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t end = bytes.find('\r', start);
-    if (end == std::string_view::npos) {
-      lines.emplace_back(bytes.substr(start));
-      break;
-    }
-    lines.emplace_back(bytes.substr(start, end - start));
-    start = end + 1;
-    if (start < bytes.size() && bytes[start] == '\n') ++start;
-  }
-  Letter letter;
-  if (!lines.empty()) letter.fromName = lines[0];
-  if (lines.size() > 1) letter.subject = lines[1];
-  if (lines.size() > 2) letter.textLines.assign(lines.begin() + 2, lines.end());
-  return letter;
-}
-
 Letter readLetter(const std::string& path) {
   try {
     std::unique_ptr<File> file = fileSystem().open(path, OpenMode::kReadOnly);
