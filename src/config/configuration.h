@@ -38,4 +38,13 @@ void loadSettings();
 // the keyword gives "1"; otherwise the value is at most 25 characters from
 // the second character after the keyword, trailing blanks removed. No
 // matching line gives the empty text.
-std::string readConfigValue(std::string_view keyword, int16_t length);
+std::string readConfigValue(std::string_view keyword);
+
+// The keywords of TARSIER.CFG in the order loadSettings reads them, each
+// with the setting its value goes into (ELVISMODE and INTL as numbers,
+// failing with 6 when they do not fit into 16 bits).
+struct ConfigurationKeyword {
+  std::string_view name;
+  void (*store)(std::string value);
+};
+extern const std::array<ConfigurationKeyword, 17> kConfigurationKeywords;

@@ -11,10 +11,6 @@ Console console;
 
 namespace {
 
-constexpr int kMessageAreaTopRow = 5;
-constexpr int kStatusRow = 23;
-constexpr int kMemoryRow = 24;
-constexpr int kTitleRow = 25;
 constexpr int kStageColumn = 10;
 
 constexpr std::string_view kFreeMemoryLabel = "Free Memory:  ";
