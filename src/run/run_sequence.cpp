@@ -30,7 +30,7 @@ namespace {
 
 void setStage(FailureStage stage) { runState.stage = stage; }
 
-// Steps 1-3, before any stage: a failure here is not caught.
+// The start-up screen, before any stage: a failure here is not caught.
 void startUp() {
   console.setColours(Colour::kBrightWhite, Colour::kBlack);  console.clear();
   console.write(kBanner);  console.write(kNotice);
@@ -86,14 +86,14 @@ RunPoint exportMarkStep() {
   return runState.currentRecord != runState.endRecord ? RunPoint::kNextMessage : RunPoint::kNormalEnd;
 }
 
-// Steps 24-25, under the last stage the loop set.
+// The normal end, under the last stage the loop set.
 RunPoint normalEnd() {
   if (runState.exportedCount == 0) console.writeLine(kNoNewMail);
   activityLog.writeStampedLine(kEndedNormallyLine);
   return RunPoint::kClosingSequence;
 }
 
-// Steps 26-30. Each file leaves its slot before it is closed, so a close
+// The closing sequence. Each file leaves its slot before it is closed, so a close
 // that fails is never tried again.
 RunPoint closingSequence() {
   activityLog.close();

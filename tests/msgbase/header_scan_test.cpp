@@ -233,8 +233,7 @@ TEST_F(HeaderScanTest, TheHeaderFieldsAreTakenFromTheirColumns) {
 }
 
 TEST_F(HeaderScanTest, TheSampleBoardHoldsNoNetmail) {
-  std::ifstream in(std::string(TARSIER_SAMPLES_DIR) + "/MAINM.DEF", std::ios::binary);
-  std::string sample(std::istreambuf_iterator<char>(in), {});
+  std::string sample = sampleMessageBase();
   openBase(sample);
   findNextNetmail();
   EXPECT_TRUE(endOfMail());

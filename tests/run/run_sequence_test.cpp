@@ -264,8 +264,7 @@ TEST_F(RunTest, NoNetmailToExport) {
 
 TEST_F(RunTest, TheSampleBoardsMessageBaseIsLeftByteForByte) {
   board.writeStandardConfig();
-  std::ifstream in(std::string(TARSIER_SAMPLES_DIR) + "/MAINM.DEF", std::ios::binary);
-  std::string sample(std::istreambuf_iterator<char>(in), {});
+  std::string sample = sampleMessageBase();
   ASSERT_EQ(sample.size(), 64u * 128);
   board.writeFile("MAINM.DEF", sample);
   EXPECT_EQ(runInProcess(), 0);
