@@ -30,6 +30,23 @@ namespace {
 
 void setStage(FailureStage stage) { runState.stage = stage; }
 
+void parseOriginAddress() { originAddress = parseAddress(originAddressText).address; }
+
+void parseDestinationAddress() {
+  ParsedAddress destination = parseAddress(messageHeader.subject);
+  destinationAddress = destination.address;
+  destinationHexPairs = destination.hexPairs;
+}
+
+// The packet's type words are constants of the packet layout, so the packet
+// setup has nothing left to prepare; its stage stays in the sequence.
+void setUpPacket() {}
+
+void capitaliseNames() {
+  messageHeader.toName = capitaliseName(messageHeader.toName);
+  messageHeader.fromName = capitaliseName(messageHeader.fromName);
+}
+
 // The start-up screen, before any stage: a failure here is not caught.
 void startUp() {
   console.setColours(Colour::kBrightWhite, Colour::kBlack);  console.clear();
@@ -64,18 +81,9 @@ RunPoint nextMessage() {
   setStage(FailureStage::kTextExport);     showStageKeepingRow(kExtractingStage);  readMessageText();
   if (zoneValue(messageHeader.subject) != zoneValue(originAddressText)) chooseOriginAddress();
   setStage(FailureStage::kOriginHex);      showStage(kConvertingStage);
-                                           originAddress = parseAddress(originAddressText).address;
-  setStage(FailureStage::kDestinationAddress);
-  ParsedAddress destination = parseAddress(messageHeader.subject);
-  destinationAddress = destination.address;  destinationHexPairs = destination.hexPairs;
-  setStage(FailureStage::kAttributes);     setMessageAttribute();
-  setStage(FailureStage::kDateFields);     splitMessageDate();
-  // The packet setup stage stays in the sequence (its report is the
-  // sysop's); the packet's type words are constants of the packet layout,
-  // so it has nothing left to prepare.
-  setStage(FailureStage::kPacketSetup);
-  setStage(FailureStage::kNameCase);       messageHeader.toName = capitaliseName(messageHeader.toName);
-                                           messageHeader.fromName = capitaliseName(messageHeader.fromName);
+  for (const MessageStep& step : kMessagePreparation) {
+    setStage(step.stage);                  step.run();
+  }
   setStage(FailureStage::kPacketWrite);    showStageKeepingRow(kWritingStage);  writeNetmailPacket();
   return RunPoint::kExportMarkStep;
 }
@@ -134,6 +142,15 @@ void abandonOpenFiles() {
 }
 
 }  // namespace
+
+const std::array<MessageStep, 6> kMessagePreparation = {{
+    {FailureStage::kOriginHex, parseOriginAddress},
+    {FailureStage::kDestinationAddress, parseDestinationAddress},
+    {FailureStage::kAttributes, setMessageAttribute},
+    {FailureStage::kDateFields, splitMessageDate},
+    {FailureStage::kPacketSetup, setUpPacket},
+    {FailureStage::kNameCase, capitaliseNames},
+}};
 
 std::string modeTextFrom(const std::vector<std::string>& arguments) {
   std::string joined;

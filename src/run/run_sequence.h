@@ -2,8 +2,11 @@
 // abnormal end and the closing sequence.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
+
+#include "common/program_state.h"
 
 // The points a run goes through. A segment of steps runs from one point to
 // the next; a failure's handler names the point where the run goes on.
@@ -18,6 +21,15 @@ enum class RunPoint {
   kClosingSequence,  // the files closed, the farewell shown
   kExit,
 };
+
+// The steps that make the message just read ready for its packet, each
+// under its failure stage, in the order of the run: after the origin
+// address is chosen, up to the packet write.
+struct MessageStep {
+  FailureStage stage;
+  void (*run)();
+};
+extern const std::array<MessageStep, 6> kMessagePreparation;
 
 // The mode text of a command line: the arguments joined by one blank,
 // leading blanks dropped, a-z in upper case.

@@ -1,5 +1,5 @@
-// One message made ready for writeNetmailPacket the way the export loop
-// does it: addresses parsed, attribute, date, packet type and names set.
+// One message made ready for writeNetmailPacket by the export loop's own
+// preparation steps: addresses parsed, attribute, date and names set.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include "packet/name_case.h"
 #include "packet/packed_message.h"
 #include "run/program_reset.h"
+#include "run/run_sequence.h"
 
 struct TestMessage {
   std::string origin = "1:234/5";       // the origin address text
@@ -49,15 +50,8 @@ inline void setUpMessage(const TestMessage& m) {
   messageHeader.subject = m.destination;
   messageHeader.subject.resize(25, ' ');
   messageText = m.text;
-  originAddressText = m.origin;
-  originAddress = parseAddress(originAddressText).address;
-  ParsedAddress destination = parseAddress(messageHeader.subject);
-  destinationAddress = destination.address;
-  destinationHexPairs = destination.hexPairs;
-  setMessageAttribute();
-  splitMessageDate();
-  messageHeader.toName = capitaliseName(messageHeader.toName);
-  messageHeader.fromName = capitaliseName(messageHeader.fromName);
+  originAddressText = m.origin;  // as given: the origin choice is not made here
+  for (const MessageStep& step : kMessagePreparation) step.run();
 }
 
 // Bytes written out by value, for the binary parts of a literal.
