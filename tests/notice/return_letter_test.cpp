@@ -17,8 +17,9 @@
 #include "common/file_system.h"
 #include "common/program_state.h"
 #include "common/text.h"
-#include "run/activity_log.h"
-#include "run/console.h"
+#include "console/activity_log.h"
+#include "console/console.h"
+#include "run/program_reset.h"
 #include "run/run_sequence.h"
 #include "support/tools.h"
 #include "support/board.h"
@@ -118,7 +119,7 @@ class ReturnLetterTest : public ::testing::Test {
   // Something named msgform on PATH that is no program the system can run.
   void installNoProgram() {
     std::filesystem::remove(board.path() + "/bin/" + kStandInName);
-    board.writeFile("bin/" + kStandInName, "#!/bin/sh\nexit 0\n");
+    board.writeFile("bin/" + kStandInName, "no program, only text\n");
     std::filesystem::permissions(board.path() + "/bin/" + kStandInName, std::filesystem::perms(0644));
   }
 

@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "run/console.h"
+#include "console/console.h"
+#include "support/whole_file.h"
+
+// The real board's message base, a copy kept with the test fixtures.
+inline std::string sampleMessageBase() { return readWholeFile(std::string(TARSIER_SAMPLES_DIR) + "/MAINM.DEF"); }
 
 // True where the file system tells names apart by case, as on Linux; on
 // Windows OUT.02e and OUT.02E are one directory, and a file can be met under

@@ -2,7 +2,7 @@
 // status and the thread's stack limits, and a pause that a key press in the
 // console window (or data, or the end of redirected input) cuts short. The
 // Linux build's forms are in system_figures.cpp.
-#include "run/system_figures.h"
+#include "console/system_figures.h"
 
 #include <windows.h>
 
