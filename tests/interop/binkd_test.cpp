@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "pktview/packet_view.h"
+#include "pktformat/packet_reader.h"
 #include "support/board.h"
 #include "support/binkd.h"
 #include "support/checks.h"
