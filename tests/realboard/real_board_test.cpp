@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <regex>
@@ -40,7 +41,13 @@ using std::chrono::seconds;
 
 namespace {
 
-constexpr char kMore[] = "More [Y]es,N)o,C)ont,A)bort,J)ump?";
+// Prompts that come or not, depending on the texts and on what the caller
+// has seen before: "More" after a screenful (C)ontinuous: no more of them),
+// new bulletins since the last call (not now).
+const std::vector<Exchange> kPromptsAnyTime = {
+    {"More [Y]es,N)o,C)ont,A)bort,J)ump?", "C"},
+    {"READ ALL new bulletins ([Y],N)?", "N"},
+};
 constexpr char kPassword[] = "SECRET1";
 const std::vector<std::string> kTypedLines = {"Hello Bob, this netmail left a real board.",
                                               "It went by binkd; CrashMail tossed it."};
@@ -168,7 +175,7 @@ class RealBoard : public ::testing::Test {
   std::string call(const std::string& name, const std::string& boardDirectory, const std::vector<Exchange>& script,
                    const std::string& farewell) {
     SerialCaller caller;
-    caller.answerWhenever(kMore, "C");
+    for (const Exchange& prompt : kPromptsAnyTime) caller.answerWhenever(prompt.prompt, prompt.answer);
     EXPECT_GT(caller.port(), 0);
     BoardUnderDosbox board(boardDirectory, caller.port(), name);
     EXPECT_TRUE(board.started());
