@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
-// One program started in the background with its arguments (and, when given,
-// extra NAME=value entries on top of this process's environment), standard
-// input from /dev/null, its console output into a file. Whatever happens to
-// the test, the process is stopped by its own process id (SIGTERM, then
-// SIGKILL) and reaped when the object goes.
+// One program (a full path) started in the background with its arguments
+// (and, when given, extra NAME=value entries on top of this process's
+// environment), standard input from /dev/null, its console output into a
+// file. The process is stopped by its own process id (SIGTERM, then SIGKILL)
+// and reaped when the object goes, and the kernel kills it should the test
+// itself be killed.
 class BackgroundProcess {
  public:
   BackgroundProcess(const std::string& program, const std::vector<std::string>& arguments,

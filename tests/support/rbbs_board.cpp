@@ -132,7 +132,7 @@ BoardUnderDosbox::BoardUnderDosbox(const std::string& boardDirectory, int linePo
   writeBytes(configFile, dosboxConfig(boardDirectory, linePort));
   const std::string dosbox = findTool("dosbox");
   process_ = std::make_unique<BackgroundProcess>(
-      dosbox.empty() ? "dosbox" : dosbox, std::vector<std::string>{"-conf", configFile},
+      dosbox.empty() ? "/usr/bin/dosbox" : dosbox, std::vector<std::string>{"-conf", configFile},
       boardDirectory + "/" + name + ".console",
       std::vector<std::string>{"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "HOME=" + boardDirectory});
 }
