@@ -20,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <map>
 #include <optional>
 #include <regex>
 #include <string>
@@ -42,8 +41,8 @@ using std::chrono::seconds;
 namespace {
 
 // Prompts that come or not, depending on the texts and on what the caller
-// has seen before: "More" after a screenful (C)ontinuous: no more of them),
-// new bulletins since the last call (not now).
+// has seen before: "More" after a screenful (answered C, continuous: no
+// more of them), and new bulletins since the last call (not read).
 const std::vector<Exchange> kPromptsAnyTime = {
     {"More [Y]es,N)o,C)ont,A)bort,J)ump?", "C"},
     {"READ ALL new bulletins ([Y],N)?", "N"},
