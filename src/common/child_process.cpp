@@ -2,8 +2,10 @@
 // its own (child_process_windows.cpp).
 #include "common/child_process.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -51,4 +53,11 @@ ChildEnd runChildProgram(const std::vector<std::string>& arguments) {
   }
   if (WIFEXITED(status)) return {ChildEnd::How::kExited, WEXITSTATUS(status)};
   return {ChildEnd::How::kSignalled, WTERMSIG(status)};
+}
+
+int64_t currentProcessId() { return ::getpid(); }
+
+bool processIsRunning(int64_t pid) {
+  if (pid <= 0 || pid > 0x3FFFFFFF) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }

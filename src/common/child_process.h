@@ -1,8 +1,10 @@
-// Starting an outside program and waiting for it: the one place where either
-// build starts a child process (msgform in RTS mode). No shell ever reads the
+// Processes: starting an outside program and waiting for it, the one place
+// where either build starts a child process (msgform in RTS mode), and
+// processes by their id (the PID in a busy flag). No shell ever reads the
 // arguments: each reaches the program as it is given.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,3 +23,10 @@ struct ChildEnd {
 // outcome, not a failure; fails with 7 when memory runs out and with 5 when
 // the system refuses to start or wait for the child for any other reason.
 ChildEnd runChildProgram(const std::vector<std::string>& arguments);
+
+// This process's id, as the system numbers its processes.
+int64_t currentProcessId();
+
+// True when a process with this id runs on this machine (also one this
+// process may not look into).
+bool processIsRunning(int64_t pid);

@@ -96,3 +96,15 @@ ChildEnd runChildProgram(const std::vector<std::string>& arguments) {
   if (!known) fail(ErrorNumber::kIllegalFunctionCall, "wait for " + name + ": Windows error " + std::to_string(error));
   return {ChildEnd::How::kExited, static_cast<int>(status)};
 }
+
+int64_t currentProcessId() { return GetCurrentProcessId(); }
+
+bool processIsRunning(int64_t pid) {
+  if (pid <= 0 || pid > 0xFFFFFFFF) return false;
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD status = 0;
+  bool running = GetExitCodeProcess(process, &status) && status == STILL_ACTIVE;
+  CloseHandle(process);
+  return running;
+}
