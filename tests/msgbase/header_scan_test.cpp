@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <fstream>
 
 #include "common/text.h"
 
@@ -232,8 +231,7 @@ TEST_F(HeaderScanTest, TheHeaderFieldsAreTakenFromTheirColumns) {
 }
 
 TEST_F(HeaderScanTest, TheSampleBoardHoldsNoNetmail) {
-  std::ifstream in(std::string(TARSIER_SAMPLES_DIR) + "/MAINM.DEF", std::ios::binary);
-  std::string sample(std::istreambuf_iterator<char>(in), {});
+  const std::string sample = sampleMessageBase();
   openBase(sample);
   findNextNetmail();
   EXPECT_TRUE(endOfMail());

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <regex>
 #include <sstream>
@@ -35,13 +34,6 @@ const PostingTime kPostedAt{"12:34:56", "05-07-93"};
 // 12, last record 64; its welcome message fills records 3-11.
 constexpr int kSampleNextRecord = 12;
 
-std::string sampleBase() {
-  std::ifstream in(std::string(TARSIER_SAMPLES_DIR) + "/MAINM.DEF", std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 std::string fit(const std::string& text, size_t width) {
   std::string out = text.substr(0, width);
   out.resize(width, ' ');
@@ -59,7 +51,7 @@ class MsgformTest : public ::testing::Test {
   MsgformTest() {
     resetProgramState();
     console.reset();
-    original = sampleBase();
+    original = sampleMessageBase();
     board.writeFile(kBase, original);
     board.writeFile(kLetter, "John Caller\r\n1:234/6\r\nHello there.\r\nSecond line.\r\n");
   }

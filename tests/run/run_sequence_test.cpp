@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 
 #include "common/program_state.h"
 #include "run/console.h"
@@ -263,8 +262,7 @@ TEST_F(RunTest, NoNetmailToExport) {
 
 TEST_F(RunTest, TheSampleBoardsMessageBaseIsLeftByteForByte) {
   board.writeStandardConfig();
-  std::ifstream in(std::string(TARSIER_SAMPLES_DIR) + "/MAINM.DEF", std::ios::binary);
-  std::string sample(std::istreambuf_iterator<char>(in), {});
+  const std::string sample = sampleMessageBase();
   ASSERT_EQ(sample.size(), 64u * 128);
   board.writeFile("MAINM.DEF", sample);
   EXPECT_EQ(runInProcess(), 0);

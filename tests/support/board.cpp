@@ -22,6 +22,15 @@ namespace fs = std::filesystem;
 int pausesTaken = 0;
 std::vector<PauseSnapshot> pauseSnapshots;
 
+std::string sampleMessageBase() {
+  const std::string path = std::string(TARSIER_TEST_DATA_DIR) + "/MAINM.DEF";
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  if (!in || content.str().empty()) throw std::runtime_error("cannot read the test fixture " + path);
+  return content.str();
+}
+
 ScratchBoard::ScratchBoard() {
   previous_ = fs::current_path().string();
   std::string pattern = (fs::temp_directory_path() / "tarsier-test-XXXXXX").string();

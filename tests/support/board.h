@@ -8,6 +8,11 @@
 
 #include "run/console.h"
 
+// The message base of a real RBBS-PC board (a welcome message, no netmail),
+// kept byte for byte in tests/data/MAINM.DEF. Throws when the file cannot
+// be read, so a missing fixture is reported as such.
+std::string sampleMessageBase();
+
 // A fresh temporary directory, made the current directory for the test's
 // lifetime (tarsier works in the current directory) and removed afterwards.
 class ScratchBoard {
