@@ -1,4 +1,5 @@
 // The message base as a file of 128-byte records, and the checkpoint step.
+#include "config/configuration.h"
 #include "msgbase/message_base.h"
 
 #include <gtest/gtest.h>

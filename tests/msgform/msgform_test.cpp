@@ -1,6 +1,7 @@
 // msgform: a letter file posted into a real message base of the board the
 // way the board posts a message, read back with Tarsier's own record layer;
 // every refusal leaves the message base as it was.
+#include "config/configuration.h"
 #include "msgform/letter_posting.h"
 
 #include <gtest/gtest.h>
@@ -10,15 +11,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <regex>
 #include <sstream>
 
 #include "common/program_state.h"
+#include "console/console.h"
 #include "msgbase/header_scan.h"
 #include "msgbase/message_base.h"
 #include "msgbase/message_text.h"
-#include "run/console.h"
+#include "run/program_reset.h"
 #include "support/board.h"
 #include "support/faulty_file_system.h"
 

@@ -1,6 +1,7 @@
 // Whole runs over a scratch board: the screen, the activity log, the message
 // base and the outbound after each, for a normal run and for every way a
 // run can end abnormally or skip a message.
+#include "config/configuration.h"
 #include "run/run_sequence.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +10,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 
 #include "common/program_state.h"
-#include "run/console.h"
+#include "console/console.h"
 #include "support/board.h"
 #include "support/faulty_file_system.h"
 
@@ -262,7 +264,7 @@ TEST_F(RunTest, NoNetmailToExport) {
 
 TEST_F(RunTest, TheSampleBoardsMessageBaseIsLeftByteForByte) {
   board.writeStandardConfig();
-  const std::string sample = sampleMessageBase();
+  std::string sample = sampleMessageBase();
   ASSERT_EQ(sample.size(), 64u * 128);
   board.writeFile("MAINM.DEF", sample);
   EXPECT_EQ(runInProcess(), 0);
