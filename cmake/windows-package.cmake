@@ -8,6 +8,8 @@
 #
 # The man pages are set as plain UTF-8 text by groff (package groff-base) on
 # the build machine.
+install(TARGETS tarsier msgform tarsier-pkt RUNTIME DESTINATION .)
+
 find_program(TARSIER_GROFF groff REQUIRED)
 set(manuals)
 foreach(page tarsier msgform tarsier-pkt)
