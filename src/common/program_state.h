@@ -57,6 +57,8 @@ struct RunState {
   int16_t mainZone = 0;          // the run, once, from the ADDRESS setting
   FailureStage stage = FailureStage::kNone;  // the run, before each step
   int16_t lastFailure = 0;       // the failure handlers
+  int16_t leftForNextRun = 0;    // the run: netmail of busy nodes, left unexported and unmarked
+  bool boardBusy = false;        // the run: another run held the board lock, nothing was done
 };
 
 // The fourteen fields of the current message's header record, as text.

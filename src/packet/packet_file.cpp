@@ -7,8 +7,11 @@
 // case; a new packet is created under the name as built.
 #include "packet/packet_file.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
+#include "board/board_lock.h"
 #include "common/bytes.h"
 #include "common/error_number.h"
 #include "common/failure.h"
@@ -16,6 +19,7 @@
 #include "common/number.h"
 #include "common/program_state.h"
 #include "common/text.h"
+#include "packet/busy_flags.h"
 #include "packet/message_date.h"
 #include "packet/packed_message.h"
 #include "packet/packet_layout.h"
@@ -34,7 +38,8 @@ constexpr std::string_view kToLabel = "To:  ";
 constexpr std::string_view kFirstLineEnd = "               ";         // 15 blanks
 constexpr std::string_view kSecondLineEnd = "                       ";  // 23 blanks
 constexpr std::string_view kSysopName = "SYSOP";
-// A new packet is written under its name with this added, then renamed.
+// A new packet is written under its name with ".", the run's PID and this
+// added, then renamed: two runs never share a temporary name.
 constexpr std::string_view kNewPacketSuffix = ".tarsier-new";
 
 std::string parentOf(const std::string& path) {
@@ -129,9 +134,11 @@ void finishPacket() {
 // A new packet: header and message, written under a temporary name and
 // renamed into place once complete, so that the mailer never sees, and a
 // killed run never leaves, a half-made packet under the packet's name. On
-// a failure the temporary file is removed.
+// a failure the temporary file is removed; the board lock's list names it
+// for the next run in case this one is killed before.
 void createPacket(const std::string& path, const std::string& message) {
-  std::string temporary = path + std::string(kNewPacketSuffix);
+  std::string temporary = path + "." + std::to_string(::getpid()) + std::string(kNewPacketSuffix);
+  noteRunFile(temporary);
   fileSlots.packetOrLetter = fileSystem().open(temporary, OpenMode::kCreateEmpty);
   try {
     std::string header = packetHeaderBytes();
@@ -211,6 +218,11 @@ std::string zoneSuffix(int16_t zone) {
 
 std::string packetFileName() { return packetDirectory() + "/" + baseName(); }
 
+std::string destinationFlagPath() {
+  const HexPairs& pairs = destinationHexPairs;
+  return busyFlagPath(packetDirectory(), pairs.netHigh + pairs.netLow + pairs.nodeHigh + pairs.nodeLow);
+}
+
 std::string packetHeaderBytes() {
   std::string out;
   putI16le(out, originAddress.node);
@@ -233,10 +245,14 @@ std::string packetHeaderBytes() {
   return out;
 }
 
-void writeNetmailPacket() {
+bool writeNetmailPacket() {
   showStatusPanel();
   std::string msgidLine = buildMsgidLine(messageHeader.date, messageHeader.time);
   runState.exportedCount = add16(runState.exportedCount, 1);
+  if (!holdNodeFlag(destinationFlagPath())) {
+    runState.exportedCount = add16(runState.exportedCount, -1);
+    return false;
+  }
   if (upperCase(messageHeader.fromName) == kSysopName) messageHeader.fromName = settings.sysop;
   std::string path = caseInsensitivePath(packetFileName());
   messageText = buildControlLines(msgidLine) + messageText;
@@ -249,4 +265,5 @@ void writeNetmailPacket() {
     appendToPacket(path, message);
   }
   activityLog.writeLine(exportLogLine());
+  return true;
 }

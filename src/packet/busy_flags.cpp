@@ -1,0 +1,238 @@
+// Busy flags of the outbound: taking, holding, the stale rule, letting go,
+// and letting go on SIGINT and SIGTERM.
+#include "packet/busy_flags.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "board/board_lock.h"
+#include "common/failure.h"
+#include "common/file_system.h"
+#include "common/text.h"
+
+namespace {
+
+constexpr std::string_view kFlagOwner = "Tarsier";
+constexpr size_t kFlagReadLimit = 256;
+
+// A held flag as the signal handler sees it: the path in a buffer of its
+// own and whether it was let go already. Entries are linked in before the
+// flag is made and never unlinked or freed during the run, so the handler
+// can walk the list at any moment.
+struct HeldFlag {
+  std::string path;
+  volatile sig_atomic_t released = 0;
+  HeldFlag* next = nullptr;
+};
+
+std::atomic<HeldFlag*> heldFlags{nullptr};
+bool handlersInstalled = false;
+
+// Chains to a handler already in place (the terminal's restore, which
+// ends with the signal's default action), so that both run: the flags
+// first. Only unlink is called on the flags: a signal handler may not go
+// through the file system abstraction, which allocates and throws.
+struct sigaction previousInt, previousTerm;
+
+void onTerminatingSignal(int signalNumber) {
+  for (HeldFlag* flag = heldFlags.load(); flag != nullptr; flag = flag->next)
+    if (!flag->released) ::unlink(flag->path.c_str());
+  const struct sigaction& previous = signalNumber == SIGINT ? previousInt : previousTerm;
+  bool chained = (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler != SIG_DFL &&
+                 previous.sa_handler != SIG_IGN && previous.sa_handler != onTerminatingSignal;
+  if (chained) {
+    previous.sa_handler(signalNumber);
+    return;
+  }
+  ::signal(signalNumber, SIG_DFL);
+  ::raise(signalNumber);
+}
+
+void installHandlers() {
+  if (handlersInstalled) return;
+  handlersInstalled = true;
+  struct sigaction action {};
+  action.sa_handler = onTerminatingSignal;
+  sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGINT);
+  sigaddset(&action.sa_mask, SIGTERM);
+  ::sigaction(SIGINT, &action, &previousInt);
+  ::sigaction(SIGTERM, &action, &previousTerm);
+}
+
+HeldFlag* findHeld(const std::string& path) {
+  for (HeldFlag* flag = heldFlags.load(); flag != nullptr; flag = flag->next)
+    if (!flag->released && flag->path == path) return flag;
+  return nullptr;
+}
+
+std::string parentOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string nameOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The flag's name in upper case, as a mailer of DOS descent writes it.
+std::string upperCaseTwin(const std::string& path) {
+  std::string parent = parentOf(path);
+  std::string name = upperCase(nameOf(path));
+  return path.find('/') == std::string::npos ? name : (parent == "/" ? "/" : parent + "/") + name;
+}
+
+struct FlagContent {
+  int64_t pid = 0;  // 0 when the first line holds no number
+  bool ours = false;
+  int64_t modifiedAt = 0;
+};
+
+FlagContent readFlag(const std::string& path) {
+  std::unique_ptr<File> file = fileSystem().open(path, OpenMode::kReadOnly);
+  FlagContent content;
+  content.modifiedAt = file->modifiedAt();
+  std::string text = file->readAt(0, kFlagReadLimit);
+  file->close();
+  size_t at = text.find_first_not_of(" \t");
+  while (at != std::string::npos && at < text.size() && text[at] >= '0' && text[at] <= '9' &&
+         content.pid < 100000000)
+    content.pid = content.pid * 10 + (text[at++] - '0');
+  size_t lineEnd = text.find('\n');
+  if (lineEnd != std::string::npos) {
+    std::string second = text.substr(lineEnd + 1);
+    second = second.substr(0, second.find_first_of("\r\n"));
+    content.ours = second == kFlagOwner;
+  }
+  return content;
+}
+
+int64_t now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+bool isStale(const FlagContent& flag) {
+  if (flag.pid > 0 && processRuns(flag.pid)) return false;
+  return flag.ours || now() - flag.modifiedAt >= kForeignFlagStaleSeconds;
+}
+
+// Removes the flag at path when it is stale; true when it is gone. A flag
+// that vanishes meanwhile is gone too.
+bool removeIfStale(const std::string& path) {
+  try {
+    if (!fileSystem().isRegularFile(path)) return true;
+    if (!isStale(readFlag(path))) return false;
+    fileSystem().remove(path);
+    return true;
+  } catch (const Failure&) {
+    return !fileSystem().isRegularFile(path);
+  }
+}
+
+// Makes the flag; false when a file of its name appeared first.
+bool createFlag(const std::string& path) {
+  std::unique_ptr<File> file;
+  try {
+    file = fileSystem().open(path, OpenMode::kCreateNew);
+  } catch (const Failure&) {
+    if (fileSystem().isRegularFile(path)) return false;
+    throw;
+  }
+  try {
+    file->writeAt(0, std::to_string(::getpid()) + "\n" + std::string(kFlagOwner) + "\n");
+    file->close();
+  } catch (const Failure&) {
+    file.reset();
+    ::unlink(path.c_str());
+    throw;
+  }
+  return true;
+}
+
+void removeQuietly(const std::string& path) {
+  try {
+    if (fileSystem().isRegularFile(path)) fileSystem().remove(path);
+  } catch (const Failure&) {
+    // Left for the next run.
+  }
+}
+
+}  // namespace
+
+std::string busyFlagPath(const std::string& directory, const std::string& netNodeHex) {
+  std::string name;
+  for (char c : netNodeHex) name += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return directory + "/" + name + std::string(kBusyFlagExtension);
+}
+
+bool holdsNodeFlag(const std::string& flagPath) { return findHeld(flagPath) != nullptr; }
+
+bool holdNodeFlag(const std::string& flagPath) {
+  if (holdsNodeFlag(flagPath)) return true;
+  std::string twin = upperCaseTwin(flagPath);
+  if (twin != flagPath && !removeIfStale(twin)) return false;
+  if (!removeIfStale(flagPath)) return false;
+  installHandlers();
+  noteRunFile(flagPath);
+  auto* entry = new HeldFlag{flagPath, 1, heldFlags.load()};
+  heldFlags.store(entry);
+  if (!createFlag(flagPath)) return false;
+  entry->released = 0;
+  // Both names taken at once means another mailer won the race for the
+  // twin: the node is theirs.
+  if (twin != flagPath && fileSystem().isRegularFile(twin)) {
+    entry->released = 1;
+    removeQuietly(flagPath);
+    return false;
+  }
+  return true;
+}
+
+void releaseAllNodeFlags() {
+  HeldFlag* flag = heldFlags.exchange(nullptr);
+  while (flag != nullptr) {
+    if (!flag->released) {
+      flag->released = 1;
+      try {
+        fileSystem().remove(flag->path);
+      } catch (const Failure&) {
+        // The next run's stale rule takes it over.
+      }
+    }
+    HeldFlag* next = flag->next;
+    delete flag;
+    flag = next;
+  }
+}
+
+void clearAwayNotedRunFiles() {
+  try {
+    std::vector<std::string> survivors;
+    for (const std::string& path : notedRunFiles()) {
+      if (holdsNodeFlag(path)) continue;
+      bool flag = path.size() > kBusyFlagExtension.size() &&
+                  path.compare(path.size() - kBusyFlagExtension.size(), kBusyFlagExtension.size(),
+                               kBusyFlagExtension) == 0;
+      if (flag) removeIfStale(path);
+      else removeQuietly(path);
+      if (fileSystem().isRegularFile(path)) survivors.push_back(path);
+    }
+    clearNotedRunFiles();
+    for (const std::string& path : survivors) noteRunFile(path);
+  } catch (const Failure&) {
+    // Tried again by the next run.
+  }
+}
+
+bool processRuns(int64_t pid) {
+  if (pid <= 0 || pid > 0x3FFFFFFF) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
