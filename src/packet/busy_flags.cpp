@@ -19,6 +19,7 @@
 namespace {
 
 constexpr std::string_view kFlagOwner = "Tarsier";
+constexpr std::string_view kTemporarySuffix = ".tarsier-new";
 constexpr size_t kFlagReadLimit = 256;
 
 // A held flag as the signal handler sees it: the path in a buffer of its
@@ -119,7 +120,10 @@ int64_t now() {
       .count();
 }
 
+// Asked only of flags this run does not hold: one of its own PID that says
+// Tarsier is an earlier run's in the same process (or of a PID used again).
 bool isStale(const FlagContent& flag) {
+  if (flag.ours && flag.pid == ::getpid()) return true;
   if (flag.pid > 0 && processRuns(flag.pid)) return false;
   return flag.ours || now() - flag.modifiedAt >= kForeignFlagStaleSeconds;
 }
@@ -137,32 +141,33 @@ bool removeIfStale(const std::string& path) {
   }
 }
 
-// Makes the flag; false when a file of its name appeared first.
-bool createFlag(const std::string& path) {
-  std::unique_ptr<File> file;
-  try {
-    file = fileSystem().open(path, OpenMode::kCreateNew);
-  } catch (const Failure&) {
-    if (fileSystem().isRegularFile(path)) return false;
-    throw;
-  }
-  try {
-    file->writeAt(0, std::to_string(::getpid()) + "\n" + std::string(kFlagOwner) + "\n");
-    file->close();
-  } catch (const Failure&) {
-    file.reset();
-    ::unlink(path.c_str());
-    throw;
-  }
-  return true;
-}
-
 void removeQuietly(const std::string& path) {
   try {
     if (fileSystem().isRegularFile(path)) fileSystem().remove(path);
   } catch (const Failure&) {
     // Left for the next run.
   }
+}
+
+// Makes the flag, whole: its lines are written under a name of this run's
+// own, which is then renamed to the flag's name without replacing anything
+// there, so that no one ever sees a flag without its PID. False when a
+// file of the flag's name appeared first. The temporary name is noted in
+// the board lock before it is made.
+bool createFlag(const std::string& path) {
+  std::string temporary = path + "." + std::to_string(::getpid()) + std::string(kTemporarySuffix);
+  noteRunFile(temporary);
+  try {
+    std::unique_ptr<File> file = fileSystem().open(temporary, OpenMode::kCreateEmpty);
+    file->writeAt(0, std::to_string(::getpid()) + "\n" + std::string(kFlagOwner) + "\n");
+    file->close();
+    fileSystem().rename(temporary, path);
+  } catch (const Failure&) {
+    removeQuietly(temporary);
+    if (fileSystem().isRegularFile(path)) return false;
+    throw;
+  }
+  return true;
 }
 
 }  // namespace

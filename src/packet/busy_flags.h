@@ -21,7 +21,8 @@
 //     Tarsier flag (a run of this board killed part-way: the board lock
 //     guarantees that no other run of the board is alive) or nothing has
 //     changed it for kForeignFlagStaleSeconds. A flag whose PID runs is
-//     never touched, whoever made it.
+//     never touched, whoever made it, but for a Tarsier flag of this very
+//     process that the run does not hold (an earlier run in the process).
 //   - Every flag is noted in the board lock's list before it is made, so
 //     that the next run clears away the flags of a run killed with SIGKILL
 //     (clearAwayNotedRunFiles), even of nodes it has no mail for.

@@ -249,14 +249,16 @@ bool writeNetmailPacket() {
   showStatusPanel();
   std::string msgidLine = buildMsgidLine(messageHeader.date, messageHeader.time);
   runState.exportedCount = add16(runState.exportedCount, 1);
-  if (!holdNodeFlag(destinationFlagPath())) {
-    runState.exportedCount = add16(runState.exportedCount, -1);
-    return false;
-  }
   if (upperCase(messageHeader.fromName) == kSysopName) messageHeader.fromName = settings.sysop;
   std::string path = caseInsensitivePath(packetFileName());
   messageText = buildControlLines(msgidLine) + messageText;
   std::string message = packedMessageBytes();
+  // The message as it would go out is ready (a failure's return letter
+  // quotes it); nothing of the node's is touched before its flag is held.
+  if (!holdNodeFlag(destinationFlagPath())) {
+    runState.exportedCount = add16(runState.exportedCount, -1);
+    return false;
+  }
   if (!fileSystem().isRegularFile(path)) {
     showProgress(kCreating);
     createPacket(path, message);
