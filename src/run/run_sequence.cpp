@@ -62,7 +62,7 @@ RunPoint logOpen() {
 // (appended, never cutting anything), and the program ends at once.
 RunPoint boardBusy() {
   runState.boardBusy = true;
-  console.writeLine(kBoardBusy);
+  console.locate(kMessageAreaTopRow, 1);  console.writeLine(kBoardBusy);
   activityLog.open(ActivityLog::EndMark::kLeave);  activityLog.writeStampedLine(kBoardBusyLine);
   activityLog.close();
   return RunPoint::kExit;
