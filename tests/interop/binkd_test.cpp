@@ -341,9 +341,10 @@ TEST(BinkdOutbound, PollingWhileTarsierRunsDeliversEveryNetmailOnce) {
   ASSERT_TRUE(destinations.running()) << destinations.console();
 
   // The board's binkd polls every destination, again as soon as it is done.
-  // After each poll the destinations' tosser takes what arrived out of the
-  // inbound (binkd names a netmail packet after its own clock and would
-  // find a name taken by an earlier arrival).
+  // The destinations' tosser keeps taking what arrives out of their inbound:
+  // binkd gives a packet it sends again under the same name a name of its
+  // own that depends on the packet's name, and the receiving binkd cannot
+  // store an arrival whose name is taken.
   std::atomic<bool> polling{true};
   std::atomic<int> polls{0};
   int tossed = 0;
@@ -351,6 +352,12 @@ TEST(BinkdOutbound, PollingWhileTarsierRunsDeliversEveryNetmailOnce) {
     for (const std::string& file : filesUnder("inbound-b"))
       if (file.ends_with(".pkt")) fs::rename(file, "tossed/" + std::to_string(tossed++) + ".pkt");
   };
+  std::thread tosser([&] {
+    while (polling) {
+      toss();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
   std::thread poller([&] {
     std::vector<std::string> arguments = {"-p"};
     for (const std::string& node : nodes) arguments.insert(arguments.end(), {"-P", node});
@@ -358,7 +365,6 @@ TEST(BinkdOutbound, PollingWhileTarsierRunsDeliversEveryNetmailOnce) {
     while (polling) {
       BinkdProcess poll(binkd, arguments, root + "/binkd-a.console");
       poll.waitForExit(std::chrono::seconds(30));
-      toss();
       ++polls;
     }
   });
@@ -400,6 +406,7 @@ TEST(BinkdOutbound, PollingWhileTarsierRunsDeliversEveryNetmailOnce) {
   waitFor([&] { return polls >= pollsSoFar + 2; }, std::chrono::seconds(30));
   polling = false;
   poller.join();
+  tosser.join();
   destinations.stop();
 
   const std::string logs = "board's binkd:\n" + readWholeFile("binkd-a.log") + "\ndestinations' binkd:\n" +
@@ -407,18 +414,27 @@ TEST(BinkdOutbound, PollingWhileTarsierRunsDeliversEveryNetmailOnce) {
   EXPECT_EQ(postFailures, 0);
   EXPECT_EQ(badStatuses, std::vector<int>{});
   EXPECT_FALSE(packetsWaiting()) << logs;
+  EXPECT_EQ(readWholeFile("binkd-b.log").find("error renaming"), std::string::npos) << logs;
   // Every packet that arrived reads whole; every netmail is in one of them once.
   std::map<std::string, int> arrived;
+  std::vector<std::string> untagged;
   int packetsArrived = 0;
   toss();
   for (const std::string& file : filesUnder("tossed")) {
     ++packetsArrived;
     PacketView view = readPacketFile(file);
     EXPECT_TRUE(view.valid) << file << ": " << view.damage;
-    for (const MessageView& message : view.messages)
+    for (const MessageView& message : view.messages) {
+      bool tagged = false;
       for (const std::string& line : message.textLines)
-        if (line.rfind("Tag ", 0) == 0) ++arrived[line.substr(4)];
+        if (line.rfind("Tag ", 0) == 0) {
+          ++arrived[line.substr(4)];
+          tagged = true;
+        }
+      if (!tagged) untagged.push_back(message.text);
+    }
   }
+  EXPECT_EQ(untagged, std::vector<std::string>{});
   std::vector<std::string> notOnce;
   for (const std::string& tag : tags)
     if (arrived[tag] != 1) notOnce.push_back(tag + " x" + std::to_string(arrived[tag]));
