@@ -152,8 +152,10 @@ void removeQuietly(const std::string& path) {
 // Makes the flag, whole: its lines are written under a name of this run's
 // own, which is then renamed to the flag's name without replacing anything
 // there, so that no one ever sees a flag without its PID. False when a
-// file of the flag's name appeared first. The temporary name is noted in
-// the board lock before it is made.
+// file of the flag's name was there first. A failure with no flag there
+// afterwards is thrown: either the rename failed for another reason, or a
+// mailer's session came and went in between (the caller tries again). The
+// temporary name is noted in the board lock before it is made.
 bool createFlag(const std::string& path) {
   std::string temporary = path + "." + std::to_string(::getpid()) + std::string(kTemporarySuffix);
   noteRunFile(temporary);
@@ -170,6 +172,10 @@ bool createFlag(const std::string& path) {
   return true;
 }
 
+// How often a flag that someone else made and removed again while this run
+// was making its own is tried once more.
+constexpr int kFlagAttempts = 3;
+
 }  // namespace
 
 std::string busyFlagPath(const std::string& directory, const std::string& netNodeHex) {
@@ -183,13 +189,20 @@ bool holdsNodeFlag(const std::string& flagPath) { return findHeld(flagPath) != n
 bool holdNodeFlag(const std::string& flagPath) {
   if (holdsNodeFlag(flagPath)) return true;
   std::string twin = upperCaseTwin(flagPath);
-  if (twin != flagPath && !removeIfStale(twin)) return false;
-  if (!removeIfStale(flagPath)) return false;
   installHandlers();
-  noteRunFile(flagPath);
   auto* entry = new HeldFlag{flagPath, 1, heldFlags.load()};
   heldFlags.store(entry);
-  if (!createFlag(flagPath)) return false;
+  for (int attempt = 1;; ++attempt) {
+    if (twin != flagPath && !removeIfStale(twin)) return false;
+    if (!removeIfStale(flagPath)) return false;
+    if (attempt == 1) noteRunFile(flagPath);
+    try {
+      if (!createFlag(flagPath)) return false;
+      break;
+    } catch (const Failure&) {
+      if (attempt == kFlagAttempts) throw;
+    }
+  }
   entry->released = 0;
   // Both names taken at once means another mailer won the race for the
   // twin: the node is theirs.

@@ -413,6 +413,8 @@ TEST(BinkdOutbound, PollingWhileTarsierRunsDeliversEveryNetmailOnce) {
                            readWholeFile("binkd-b.log");
   EXPECT_EQ(postFailures, 0);
   EXPECT_EQ(badStatuses, std::vector<int>{});
+  // No run met a failure: none was skipped and marked.
+  EXPECT_EQ(readWholeFile("TARSIER.LOG").find("ERROR!"), std::string::npos) << readWholeFile("TARSIER.LOG");
   EXPECT_FALSE(packetsWaiting()) << logs;
   EXPECT_EQ(readWholeFile("binkd-b.log").find("error renaming"), std::string::npos) << logs;
   // Every packet that arrived reads whole; every netmail is in one of them once.

@@ -10,12 +10,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "board/board_lock.h"
 #include "common/failure.h"
 #include "support/board.h"
+#include "support/faulty_file_system.h"
 
 namespace {
 
@@ -116,6 +120,38 @@ TEST_F(BusyFlags, AMissingZoneDirectoryFailsWith76AndHoldsNothing) {
     EXPECT_EQ(failure.errorNumber, 76);
   }
   EXPECT_FALSE(holdsNodeFlag("OUT.002/01180007.bsy"));
+}
+
+// Making the flag fails without a flag there afterwards: a mailer's session
+// that made and removed its flag in between (tried again), or a refusal that
+// stays (reported after the last try). Either way no temporary file is left.
+TEST_F(BusyFlags, AFlagThatCameAndWentIsTriedAgain) {
+  struct Case {
+    const char* what;
+    bool persistent;
+    bool held;
+  };
+  for (const Case& c : {Case{"one refused rename", false, true}, Case{"every rename refused", true, false}}) {
+    SCOPED_TRACE(c.what);
+    FaultPlan plan;
+    plan.failAt = 1;
+    plan.platformError = c.persistent ? EACCES : EEXIST;
+    plan.persistent = c.persistent;
+    plan.counts = [](FileOperation operation) { return operation == FileOperation::kRename; };
+    FaultyFileSystem faulty(plan);
+    {
+      ScopedFileSystem scoped(faulty);
+      if (c.held) {
+        EXPECT_TRUE(holdNodeFlag("OUT/00ea000a.bsy"));
+      } else {
+        EXPECT_THROW(holdNodeFlag("OUT/00ea000a.bsy"), Failure);
+      }
+    }
+    EXPECT_EQ(faulty.countedOf(FileOperation::kRename), c.persistent ? 3 : 2);
+    EXPECT_EQ(board.exists("OUT/00ea000a.bsy"), c.held);
+    releaseAllNodeFlags();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("OUT"), std::filesystem::directory_iterator()), 0);
+  }
 }
 
 // SIGTERM (as SIGINT) removes the held flags, then ends the process as the

@@ -252,6 +252,7 @@ TEST_F(PacketFile, NewPacketAppearsUnderItsNameOnlyWhenComplete) {
   FaultPlan plan;
   plan.failAt = 1;
   plan.platformError = EIO;
+  plan.pathContains = kPlainPacket;
   plan.counts = [](FileOperation operation) { return operation == FileOperation::kRename; };
   {
     FaultyFileSystem faulty(plan);
@@ -397,7 +398,7 @@ TEST_F(PacketFile, FailedWriteLeavesThePacketAsItWas) {
         plan.failAt = failAt;
         plan.platformError = fault.platformError;
         plan.tornWriteBytes = fault.tornWriteBytes;
-        plan.pathContains = "01180007";
+        plan.pathContains = "01180007.OUT";  // the packet, not the node's busy flag
         size_t logSize = logLines().size();
         FaultyFileSystem faulty(plan);
         setFileSystem(&faulty);
