@@ -15,6 +15,8 @@
 #include "common/program_state.h"
 #include "common/text.h"
 #include "config/configuration.h"
+#include "console/activity_log.h"
+#include "console/console.h"
 #include "msgbase/export_mark.h"
 #include "msgbase/header_scan.h"
 #include "msgbase/message_base.h"
@@ -24,8 +26,6 @@
 #include "packet/name_case.h"
 #include "packet/packed_message.h"
 #include "packet/packet_file.h"
-#include "run/activity_log.h"
-#include "run/console.h"
 #include "run/exit_status.h"
 #include "run/failure_handlers.h"
 #include "run/run_texts.h"
@@ -42,7 +42,24 @@ std::map<std::string, NodeLeft> nodesLeft;
 
 void setStage(FailureStage stage) { runState.stage = stage; }
 
-// Steps 1-3, before any stage: a failure here is not caught.
+void parseOriginAddress() { originAddress = parseAddress(originAddressText).address; }
+
+void parseDestinationAddress() {
+  ParsedAddress destination = parseAddress(messageHeader.subject);
+  destinationAddress = destination.address;
+  destinationHexPairs = destination.hexPairs;
+}
+
+// The packet's type words are constants of the packet layout, so the packet
+// setup has nothing left to prepare; its stage stays in the sequence.
+void setUpPacket() {}
+
+void capitaliseNames() {
+  messageHeader.toName = capitaliseName(messageHeader.toName);
+  messageHeader.fromName = capitaliseName(messageHeader.fromName);
+}
+
+// The start-up screen, before any stage: a failure here is not caught.
 void startUp() {
   console.setColours(Colour::kBrightWhite, Colour::kBlack);  console.clear();
   console.write(kBanner);  console.write(kNotice);
@@ -89,15 +106,9 @@ RunPoint nextMessage() {
   setStage(FailureStage::kTextExport);     showStageKeepingRow(kExtractingStage);  readMessageText();
   if (zoneValue(messageHeader.subject) != zoneValue(originAddressText)) chooseOriginAddress();
   setStage(FailureStage::kOriginHex);      showStage(kConvertingStage);
-                                           originAddress = parseAddress(originAddressText).address;
-  setStage(FailureStage::kDestinationAddress);
-  ParsedAddress destination = parseAddress(messageHeader.subject);
-  destinationAddress = destination.address;  destinationHexPairs = destination.hexPairs;
-  setStage(FailureStage::kAttributes);     setMessageAttribute();
-  setStage(FailureStage::kDateFields);     splitMessageDate();
-  setStage(FailureStage::kPacketSetup);    preparePacketTypePair();
-  setStage(FailureStage::kNameCase);       messageHeader.toName = capitaliseName(messageHeader.toName);
-                                           messageHeader.fromName = capitaliseName(messageHeader.fromName);
+  for (const MessageStep& step : kMessagePreparation) {
+    setStage(step.stage);                  step.run();
+  }
   setStage(FailureStage::kPacketWrite);    showStageKeepingRow(kWritingStage);
                                            if (!writeNetmailPacket()) return RunPoint::kLeaveForNextRun;
   return RunPoint::kExportMarkStep;
@@ -135,7 +146,7 @@ void reportNodesLeft() {
 
 namespace {
 
-// Steps 24-25, under the last stage the loop set.
+// The normal end, under the last stage the loop set.
 RunPoint normalEnd() {
   if (runState.exportedCount == 0 && runState.leftForNextRun == 0) console.writeLine(kNoNewMail);
   reportNodesLeft();
@@ -151,7 +162,7 @@ void letGoOfTheBoard() {
   releaseBoardLock();
 }
 
-// Steps 26-30. Each file leaves its slot before it is closed, so a close
+// The closing sequence. Each file leaves its slot before it is closed, so a close
 // that fails is never tried again.
 RunPoint closingSequence() {
   activityLog.close();
@@ -203,6 +214,15 @@ ExitStatus orderlyEndStatus() {
 }
 
 }  // namespace
+
+const std::array<MessageStep, 6> kMessagePreparation = {{
+    {FailureStage::kOriginHex, parseOriginAddress},
+    {FailureStage::kDestinationAddress, parseDestinationAddress},
+    {FailureStage::kAttributes, setMessageAttribute},
+    {FailureStage::kDateFields, splitMessageDate},
+    {FailureStage::kPacketSetup, setUpPacket},
+    {FailureStage::kNameCase, capitaliseNames},
+}};
 
 std::string modeTextFrom(const std::vector<std::string>& arguments) {
   std::string joined;

@@ -35,11 +35,11 @@
 #include <thread>
 #include <vector>
 
-#include "pktview/packet_view.h"
+#include "pktformat/packet_reader.h"
 #include "support/board.h"
+#include "support/checks.h"
 #include "support/crashmail.h"
 #include "support/tools.h"
-#include "support/checks.h"
 #include "support/outbound_check.h"
 
 extern char** environ;

@@ -2,7 +2,7 @@
 // The log is open for appending only: every piece goes to the end of the
 // file as it stands at that moment, so lines of two writers (a run and a
 // second one turned away by the board lock) never overwrite each other.
-#include "run/activity_log.h"
+#include "console/activity_log.h"
 
 #include <cstdio>
 #include <ctime>
