@@ -1,5 +1,5 @@
 // Busy flags of the outbound: taking, holding, the stale rule, letting go,
-// and letting go on SIGINT and SIGTERM.
+// and letting go on SIGINT, SIGTERM and SIGHUP.
 #include "packet/busy_flags.h"
 
 #include <signal.h>
@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "board/board_lock.h"
@@ -39,12 +40,15 @@ bool handlersInstalled = false;
 // ends with the signal's default action), so that both run: the flags
 // first. Only unlink is called on the flags: a signal handler may not go
 // through the file system abstraction, which allocates and throws.
-struct sigaction previousInt, previousTerm;
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction previousActions[std::size(kEndingSignals)];
 
 void onTerminatingSignal(int signalNumber) {
   for (HeldFlag* flag = heldFlags.load(); flag != nullptr; flag = flag->next)
     if (!flag->released) ::unlink(flag->path.c_str());
-  const struct sigaction& previous = signalNumber == SIGINT ? previousInt : previousTerm;
+  size_t which = 0;
+  while (which + 1 < std::size(kEndingSignals) && kEndingSignals[which] != signalNumber) ++which;
+  const struct sigaction& previous = previousActions[which];
   bool chained = (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler != SIG_DFL &&
                  previous.sa_handler != SIG_IGN && previous.sa_handler != onTerminatingSignal;
   if (chained) {
@@ -61,10 +65,8 @@ void installHandlers() {
   struct sigaction action {};
   action.sa_handler = onTerminatingSignal;
   sigemptyset(&action.sa_mask);
-  sigaddset(&action.sa_mask, SIGINT);
-  sigaddset(&action.sa_mask, SIGTERM);
-  ::sigaction(SIGINT, &action, &previousInt);
-  ::sigaction(SIGTERM, &action, &previousTerm);
+  for (int signalNumber : kEndingSignals) sigaddset(&action.sa_mask, signalNumber);
+  for (size_t i = 0; i < std::size(kEndingSignals); ++i) ::sigaction(kEndingSignals[i], &action, &previousActions[i]);
 }
 
 HeldFlag* findHeld(const std::string& path) {

@@ -8,8 +8,9 @@
 // Contract:
 //   - A run takes a node's flag (holdNodeFlag) before it first touches the
 //     node's packet files, and holds it until it lets go of all of them at
-//     its end (releaseAllNodeFlags), on every failure path too. SIGINT and
-//     SIGTERM remove the held flags before the program dies of the signal.
+//     its end (releaseAllNodeFlags), on every failure path too. SIGINT,
+//     SIGTERM and SIGHUP remove the held flags before the program dies of
+//     the signal.
 //   - A flag is made atomically (created only when no file has its name)
 //     in lower case, as binkd on Linux names its own; a flag in upper case
 //     counts as well. It holds the PID on its first line, as binkd's do, and

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <iterator>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -154,21 +155,24 @@ TEST_F(BusyFlags, AFlagThatCameAndWentIsTriedAgain) {
   }
 }
 
-// SIGTERM (as SIGINT) removes the held flags, then ends the process as the
-// signal does.
-TEST_F(BusyFlags, SigtermRemovesTheHeldFlags) {
-  pid_t child = fork();
-  if (child == 0) {
-    if (!holdNodeFlag("OUT/00ea000a.bsy") || !holdNodeFlag("OUT/00ea000b.bsy")) _exit(1);
-    raise(SIGTERM);
-    _exit(2);
+// A signal that ends the run removes the held flags, then ends the process
+// as the signal does.
+TEST_F(BusyFlags, EndingSignalsRemoveTheHeldFlags) {
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signalNumber));
+    pid_t child = fork();
+    if (child == 0) {
+      if (!holdNodeFlag("OUT/00ea000a.bsy") || !holdNodeFlag("OUT/00ea000b.bsy")) _exit(1);
+      raise(signalNumber);
+      _exit(2);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), signalNumber);
+    EXPECT_FALSE(board.exists("OUT/00ea000a.bsy"));
+    EXPECT_FALSE(board.exists("OUT/00ea000b.bsy"));
   }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status)) << status;
-  EXPECT_EQ(WTERMSIG(status), SIGTERM);
-  EXPECT_FALSE(board.exists("OUT/00ea000a.bsy"));
-  EXPECT_FALSE(board.exists("OUT/00ea000b.bsy"));
 }
 
 // A run killed with SIGKILL leaves its flags; the next holder of the board
