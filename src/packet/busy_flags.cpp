@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <unordered_map>
 #include <iterator>
 #include <vector>
 
@@ -20,7 +21,6 @@
 namespace {
 
 constexpr std::string_view kFlagOwner = "Tarsier";
-constexpr std::string_view kTemporarySuffix = ".tarsier-new";
 constexpr size_t kFlagReadLimit = 256;
 
 // A held flag as the signal handler sees it: the path in a buffer of its
@@ -34,6 +34,8 @@ struct HeldFlag {
 };
 
 std::atomic<HeldFlag*> heldFlags{nullptr};
+// The flags the run holds, by path, for the lookups of the run itself.
+std::unordered_map<std::string, HeldFlag*> heldByPath;
 bool handlersInstalled = false;
 
 // Chains to a handler already in place (the terminal's restore, which
@@ -70,9 +72,8 @@ void installHandlers() {
 }
 
 HeldFlag* findHeld(const std::string& path) {
-  for (HeldFlag* flag = heldFlags.load(); flag != nullptr; flag = flag->next)
-    if (!flag->released && flag->path == path) return flag;
-  return nullptr;
+  auto found = heldByPath.find(path);
+  return found == heldByPath.end() ? nullptr : found->second;
 }
 
 std::string parentOf(const std::string& path) {
@@ -131,11 +132,14 @@ bool isStale(const FlagContent& flag) {
 }
 
 // Removes the flag at path when it is stale; true when it is gone. A flag
-// that vanishes meanwhile is gone too.
-bool removeIfStale(const std::string& path) {
+// that vanishes meanwhile is gone too. A flag that the board lock's list
+// names (noted) and that holds no PID is a run's that was killed between
+// making it and writing it.
+bool removeIfStale(const std::string& path, bool noted = false) {
   try {
     if (!fileSystem().isRegularFile(path)) return true;
-    if (!isStale(readFlag(path))) return false;
+    FlagContent flag = readFlag(path);
+    if (!(noted && flag.pid == 0) && !isStale(flag)) return false;
     fileSystem().remove(path);
     return true;
   } catch (const Failure&) {
@@ -151,24 +155,26 @@ void removeQuietly(const std::string& path) {
   }
 }
 
-// Makes the flag, whole: its lines are written under a name of this run's
-// own, which is then renamed to the flag's name without replacing anything
-// there, so that no one ever sees a flag without its PID. False when a
-// file of the flag's name was there first. A failure with no flag there
-// afterwards is thrown: either the rename failed for another reason, or a
-// mailer's session came and went in between (the caller tries again). The
-// temporary name is noted in the board lock before it is made.
+// Makes the flag in one step that fails when a file of its name exists
+// (O_CREAT|O_EXCL, as binkd makes its own), then writes its lines. False
+// when a file of the flag's name was there first. A failure with no flag
+// there afterwards is thrown: either the file system refused for another
+// reason, or a mailer's session came and went in between (the caller tries
+// again). A flag that cannot be written is removed again.
 bool createFlag(const std::string& path) {
-  std::string temporary = path + "." + std::to_string(::getpid()) + std::string(kTemporarySuffix);
-  noteRunFile(temporary);
+  std::unique_ptr<File> file;
   try {
-    std::unique_ptr<File> file = fileSystem().open(temporary, OpenMode::kCreateEmpty);
+    file = fileSystem().open(path, OpenMode::kCreateNew);
+  } catch (const Failure&) {
+    if (fileSystem().isRegularFile(path)) return false;
+    throw;
+  }
+  try {
     file->writeAt(0, std::to_string(::getpid()) + "\n" + std::string(kFlagOwner) + "\n");
     file->close();
-    fileSystem().rename(temporary, path);
   } catch (const Failure&) {
-    removeQuietly(temporary);
-    if (fileSystem().isRegularFile(path)) return false;
+    file.reset();
+    removeQuietly(path);
     throw;
   }
   return true;
@@ -206,10 +212,12 @@ bool holdNodeFlag(const std::string& flagPath) {
     }
   }
   entry->released = 0;
+  heldByPath[flagPath] = entry;
   // Both names taken at once means another mailer won the race for the
   // twin: the node is theirs.
   if (twin != flagPath && fileSystem().isRegularFile(twin)) {
     entry->released = 1;
+    heldByPath.erase(flagPath);
     removeQuietly(flagPath);
     return false;
   }
@@ -217,6 +225,7 @@ bool holdNodeFlag(const std::string& flagPath) {
 }
 
 void releaseAllNodeFlags() {
+  heldByPath.clear();
   HeldFlag* flag = heldFlags.exchange(nullptr);
   while (flag != nullptr) {
     if (!flag->released) {
@@ -241,7 +250,7 @@ void clearAwayNotedRunFiles() {
       bool flag = path.size() > kBusyFlagExtension.size() &&
                   path.compare(path.size() - kBusyFlagExtension.size(), kBusyFlagExtension.size(),
                                kBusyFlagExtension) == 0;
-      if (flag) removeIfStale(path);
+      if (flag) removeIfStale(path, true);
       else removeQuietly(path);
       if (fileSystem().isRegularFile(path)) survivors.push_back(path);
     }

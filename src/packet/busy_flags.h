@@ -11,10 +11,10 @@
 //     its end (releaseAllNodeFlags), on every failure path too. SIGINT,
 //     SIGTERM and SIGHUP remove the held flags before the program dies of
 //     the signal.
-//   - A flag is made atomically (created only when no file has its name)
-//     in lower case, as binkd on Linux names its own; a flag in upper case
-//     counts as well. It holds the PID on its first line, as binkd's do, and
-//     "Tarsier" on its second.
+//   - A flag is made atomically (created only when no file has its name,
+//     O_CREAT|O_EXCL) in lower case, as binkd on Linux names its own; a flag
+//     in upper case counts as well. It holds the PID on its first line, as
+//     binkd's do, and "Tarsier" on its second.
 //   - A flag someone else holds makes the node busy: the run leaves its
 //     netmail alone, unexported and unmarked, for the next run.
 //   - Stale rule. A flag is taken over (removed and made afresh) only when
@@ -26,7 +26,8 @@
 //     process that the run does not hold (an earlier run in the process).
 //   - Every flag is noted in the board lock's list before it is made, so
 //     that the next run clears away the flags of a run killed with SIGKILL
-//     (clearAwayNotedRunFiles), even of nodes it has no mail for.
+//     (clearAwayNotedRunFiles), even of nodes it has no mail for; a listed
+//     flag without a PID is one such run's, killed before it wrote it.
 #pragma once
 
 #include <cstdint>

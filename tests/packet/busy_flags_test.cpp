@@ -132,13 +132,14 @@ TEST_F(BusyFlags, AFlagThatCameAndWentIsTriedAgain) {
     bool persistent;
     bool held;
   };
-  for (const Case& c : {Case{"one refused rename", false, true}, Case{"every rename refused", true, false}}) {
+  for (const Case& c : {Case{"one refused create", false, true}, Case{"every create refused", true, false}}) {
     SCOPED_TRACE(c.what);
     FaultPlan plan;
     plan.failAt = 1;
     plan.platformError = c.persistent ? EACCES : EEXIST;
     plan.persistent = c.persistent;
-    plan.counts = [](FileOperation operation) { return operation == FileOperation::kRename; };
+    plan.pathContains = "00ea000a.bsy";
+    plan.counts = [](FileOperation operation) { return operation == FileOperation::kOpen; };
     FaultyFileSystem faulty(plan);
     {
       ScopedFileSystem scoped(faulty);
@@ -148,7 +149,7 @@ TEST_F(BusyFlags, AFlagThatCameAndWentIsTriedAgain) {
         EXPECT_THROW(holdNodeFlag("OUT/00ea000a.bsy"), Failure);
       }
     }
-    EXPECT_EQ(faulty.countedOf(FileOperation::kRename), c.persistent ? 3 : 2);
+    EXPECT_EQ(faulty.countedOf(FileOperation::kOpen), c.persistent ? 3 : 2);
     EXPECT_EQ(board.exists("OUT/00ea000a.bsy"), c.held);
     releaseAllNodeFlags();
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("OUT"), std::filesystem::directory_iterator()), 0);
