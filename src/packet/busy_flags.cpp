@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <unordered_map>
 #include <iterator>
+#include <unordered_map>
 #include <vector>
 
 #include "board/board_lock.h"
@@ -68,7 +68,12 @@ void installHandlers() {
   action.sa_handler = onTerminatingSignal;
   sigemptyset(&action.sa_mask);
   for (int signalNumber : kEndingSignals) sigaddset(&action.sa_mask, signalNumber);
-  for (size_t i = 0; i < std::size(kEndingSignals); ++i) ::sigaction(kEndingSignals[i], &action, &previousActions[i]);
+  for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    ::sigaction(kEndingSignals[i], &action, &previousActions[i]);
+    // A signal the program was started to ignore (nohup) stays ignored.
+    if ((previousActions[i].sa_flags & SA_SIGINFO) == 0 && previousActions[i].sa_handler == SIG_IGN)
+      ::sigaction(kEndingSignals[i], &previousActions[i], nullptr);
+  }
 }
 
 HeldFlag* findHeld(const std::string& path) {
