@@ -257,7 +257,10 @@ void clearAwayNotedRunFiles() {
                                kBusyFlagExtension) == 0;
       if (flag) removeIfStale(path, true);
       else removeQuietly(path);
-      if (fileSystem().isRegularFile(path)) survivors.push_back(path);
+      // A flag that stays is kept on the list only while it is Tarsier's:
+      // one that a mailer holds at a listed name (a node that was busy) is
+      // not this board's to clear away.
+      if (fileSystem().isRegularFile(path) && (!flag || readFlag(path).ours)) survivors.push_back(path);
     }
     clearNotedRunFiles();
     for (const std::string& path : survivors) noteRunFile(path);

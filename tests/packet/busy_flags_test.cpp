@@ -177,8 +177,9 @@ TEST_F(BusyFlags, EndingSignalsRemoveTheHeldFlags) {
 }
 
 // A run killed with SIGKILL leaves its flags; the next holder of the board
-// lock clears away those it listed (even of nodes it has no mail for) and
-// leaves a flag that a mailer has made at a listed name since.
+// lock clears away those it listed (even of nodes it has no mail for),
+// leaves a flag that a mailer has made at a listed name since, and drops
+// that one from the list: it is not the board's to clear away.
 TEST_F(BusyFlags, FlagsOfAKilledRunAreClearedByTheNextRun) {
   releaseBoardLock();
   pid_t child = fork();
@@ -198,7 +199,7 @@ TEST_F(BusyFlags, FlagsOfAKilledRunAreClearedByTheNextRun) {
   clearAwayNotedRunFiles();
   EXPECT_FALSE(board.exists("OUT/00ea000a.bsy"));
   EXPECT_EQ(board.readFile("OUT/00ea000b.bsy"), "1\n");
-  EXPECT_EQ(notedRunFiles(), std::vector<std::string>{"OUT/00ea000b.bsy"});
+  EXPECT_EQ(notedRunFiles(), std::vector<std::string>{});
 }
 
 }  // namespace
