@@ -106,6 +106,43 @@ class WindowsFile : public File {
     }
   }
 
+  // Writes at the end of the file as it stands at this moment: an offset of
+  // all ones bits asks Windows to append, as FILE_APPEND_DATA would.
+  void append(std::string_view bytes) override {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      OVERLAPPED position{};
+      position.Offset = 0xFFFFFFFFu;
+      position.OffsetHigh = 0xFFFFFFFFu;
+      DWORD n = 0;
+      if (!WriteFile(handle_, bytes.data() + done, pieceSize(bytes.size() - done), &n, &position))
+        failFromLastError(path_, "write");
+      if (n == 0) failFromWindowsError(ERROR_DISK_FULL, path_, "write");
+      done += n;
+    }
+  }
+
+  int64_t modifiedAt() override {
+    FILETIME written{};
+    if (!GetFileTime(handle_, nullptr, nullptr, &written)) failFromLastError(path_, "stat");
+    // 100-nanosecond intervals since 1601.
+    uint64_t ticks = (static_cast<uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+    constexpr uint64_t kTicksPerSecond = 10000000;
+    constexpr uint64_t kSecondsFrom1601To1970 = 11644473600;
+    return static_cast<int64_t>(ticks / kTicksPerSecond) - static_cast<int64_t>(kSecondsFrom1601To1970);
+  }
+
+  // A lock of every byte there can be, which Windows drops when the handle
+  // is closed or the process ends, however it ends.
+  bool tryLockExclusive() override {
+    OVERLAPPED whole{};
+    if (LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole))
+      return true;
+    DWORD error = GetLastError();
+    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return false;
+    failFromWindowsError(error, path_, "lock");
+  }
+
   int64_t size() override {
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(handle_, &size)) failFromLastError(path_, "stat");
@@ -150,6 +187,9 @@ OpenRequest openRequest(OpenMode mode) {
     case OpenMode::kCreateEmpty: return {GENERIC_WRITE, CREATE_ALWAYS};
     case OpenMode::kCreateNew: return {GENERIC_WRITE, CREATE_NEW};
     case OpenMode::kUpdateExisting: return {GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING};
+    // Written through append, which always goes to the end of the file.
+    case OpenMode::kAppendCreate: return {GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS};
+    case OpenMode::kLockCreate: return {GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS};
   }
   return {GENERIC_READ, OPEN_EXISTING};
 }

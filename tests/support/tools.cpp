@@ -7,8 +7,11 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -165,6 +168,80 @@ int runTool(const std::vector<std::string>& arguments, std::string* output) {
   return known ? static_cast<int>(status) : -1;
 }
 
+StartedProgram::StartedProgram(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return;
+  std::string program = findTool(arguments[0]);
+  if (program.empty()) return;
+  std::string commandLine = quotedArgument(program);
+  for (size_t i = 1; i < arguments.size(); ++i) commandLine += " " + quotedArgument(arguments[i]);
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE nul = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                           OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = startup.hStdOutput = startup.hStdError = nul;
+  PROCESS_INFORMATION child{};
+  started_ = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                            &startup, &child);
+  if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
+  if (!started_) return;
+  CloseHandle(child.hThread);
+  process_ = reinterpret_cast<intptr_t>(child.hProcess);
+}
+
+StartedProgram::~StartedProgram() {
+  if (started_ && !ended_) kill();
+}
+
+int StartedProgram::wait() {
+  if (!started_) return -1;
+  if (ended_) return status_;
+  HANDLE process = reinterpret_cast<HANDLE>(process_);
+  WaitForSingleObject(process, INFINITE);
+  DWORD status = 0;
+  status_ = GetExitCodeProcess(process, &status) ? static_cast<int>(status) : -1;
+  CloseHandle(process);
+  ended_ = true;
+  return status_;
+}
+
+void StartedProgram::kill() {
+  if (!started_ || ended_) return;
+  TerminateProcess(reinterpret_cast<HANDLE>(process_), 1);
+  wait();
+  status_ = -1;
+}
+
+int64_t endedProcessId() {
+  char self[MAX_PATH];
+  DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
+  std::string commandLine = quotedArgument(std::string(self, length)) + " --gtest_list_tests --gtest_filter=-*";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child{};
+  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child))
+    return -1;
+  WaitForSingleObject(child.hProcess, INFINITE);
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);
+  return child.dwProcessId;
+}
+
+int64_t otherRunningProcessId() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  int64_t found = -1;
+  for (bool more = Process32First(snapshot, &entry); more && found < 0; more = Process32Next(snapshot, &entry))
+    if (entry.th32ProcessID != 0 && entry.th32ProcessID != GetCurrentProcessId() &&
+        entry.th32ProcessID != entry.th32ParentProcessID)
+      found = entry.th32ProcessID;
+  CloseHandle(snapshot);
+  return found;
+}
+
 void setEnvironment(const std::string& name, const std::string& value) { _putenv_s(name.c_str(), value.c_str()); }
 
 void unsetEnvironment(const std::string& name) { _putenv_s(name.c_str(), ""); }
@@ -215,6 +292,54 @@ int runTool(const std::vector<std::string>& arguments, std::string* output) {
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+StartedProgram::StartedProgram(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  started_ = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  process_ = child;
+}
+
+StartedProgram::~StartedProgram() {
+  if (started_ && !ended_) kill();
+}
+
+int StartedProgram::wait() {
+  if (!started_) return -1;
+  if (ended_) return status_;
+  int status = 0;
+  while (waitpid(static_cast<pid_t>(process_), &status, 0) < 0) {
+    if (errno != EINTR) break;
+  }
+  ended_ = true;
+  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return status_;
+}
+
+void StartedProgram::kill() {
+  if (!started_ || ended_) return;
+  ::kill(static_cast<pid_t>(process_), SIGKILL);
+  wait();
+}
+
+int64_t endedProcessId() {
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return child;
+}
+
+int64_t otherRunningProcessId() { return 1; }
 
 void setEnvironment(const std::string& name, const std::string& value) { ::setenv(name.c_str(), value.c_str(), 1); }
 

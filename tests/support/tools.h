@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -48,3 +49,33 @@ extern const char kPathListSeparator;
 // programs it starts).
 void setEnvironment(const std::string& name, const std::string& value);
 void unsetEnvironment(const std::string& name);
+
+// A program started with its arguments and left running beside the test,
+// standard input and output on the null device. Killed (SIGKILL, on Windows
+// TerminateProcess) and waited for when the object goes, if still running.
+class StartedProgram {
+ public:
+  explicit StartedProgram(const std::vector<std::string>& arguments);
+  ~StartedProgram();
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+
+  bool started() const { return started_; }
+  // Waits for the end: the exit status, or -1 for an end by a signal (or a kill).
+  int wait();
+  // Ends it at once, as a power cut or SIGKILL would, and waits for it.
+  void kill();
+
+ private:
+  bool started_ = false;
+  bool ended_ = false;
+  int status_ = -1;
+  intptr_t process_ = 0;  // the process id, on Windows the process handle
+};
+
+// The id of a process that has ended, which no running process has.
+int64_t endedProcessId();
+
+// The id of a process that runs beside this one for the whole test: init
+// (1) on Linux, one of the system's own processes on Windows.
+int64_t otherRunningProcessId();
