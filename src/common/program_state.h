@@ -26,6 +26,7 @@ struct Settings {
   std::string outbound;   // OUTBOUND: the outbound directory
   std::array<std::string, 9> aka;  // AKA1..AKA9: alternative addresses, AKA1 first
   int16_t intl = 0;       // INTL: 1 puts an INTL line into every message
+  std::string inbound;    // INBOUND: the mailer's inbound directory, read by tarsier-toss
 };
 
 // The thirteen failure stages, in the order in which a run sets them.

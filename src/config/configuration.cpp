@@ -108,6 +108,7 @@ void loadSettings() {
   settings.outbound = read("OUTBOUND");
   for (size_t i = 0; i < settings.aka.size(); ++i) settings.aka[i] = read("AKA" + std::to_string(i + 1));
   settings.intl = numberFromText(read("INTL"));
+  settings.inbound = read("INBOUND");
   auto file = std::move(fileSlots.configOrMessageBase);
   file->close();
 }

@@ -9,7 +9,7 @@
 inline constexpr std::string_view kConfigurationFileName = "TARSIER.CFG";
 
 // The configuration step: shows the first status line, opens TARSIER.CFG
-// into fileSlots.configOrMessageBase, reads the seventeen keywords into
+// into fileSlots.configOrMessageBase, reads the eighteen keywords into
 // settings and closes the file. Fails with 53 when the file is missing, with
 // 6 when ELVISMODE or INTL does not fit into 16 bits, with 62 when the file
 // shrinks under the reader.
