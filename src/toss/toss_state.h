@@ -45,8 +45,8 @@ struct TossState {
   std::vector<InboundItem> items;               // listInbound
   size_t nextItem = 0;                          // the run, after each item
   std::string currentItem;                      // the run: the packet or bundle being tossed
-  PacketOutcome outcome = PacketOutcome::kTossed;  // tossInboundItem
-  std::string damage;                           // tossInboundItem: why a packet is damaged
+  PacketOutcome outcome = PacketOutcome::kTossed;  // tossPacketFile, tossBundle
+  std::string damage;                           // tossPacketFile, tossBundle: why it is damaged or left alone
   std::vector<NodeAddress> ownAddresses;        // the run, from the settings: ADDRESS first
   int activeMessages = 0;                       // openTossMessageBase; counted up by each posting
   int posted = 0;                               // postNetmail
