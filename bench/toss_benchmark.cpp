@@ -25,8 +25,9 @@
 
 #include "common/bytes.h"
 #include "common/program_state.h"
-#include "run/activity_log.h"
-#include "run/console.h"
+#include "run/program_reset.h"
+#include "console/activity_log.h"
+#include "console/console.h"
 #include "run/run_sequence.h"
 #include "toss/dupe_history.h"
 #include "toss/toss_run.h"

@@ -10,12 +10,13 @@
 #include "common/number.h"
 #include "common/program_state.h"
 #include "common/text.h"
-#include "run/console.h"
+#include "console/console.h"
+
+Settings settings;
 
 namespace {
 
 constexpr std::string_view kFirstStatusLine = "STATUS:  Initializing Tarsier configuration                   ";
-constexpr int kStatusRow = 23;
 constexpr char kCtrlZ = 0x1A;
 constexpr size_t kMaxValueLength = 25;
 constexpr size_t kShortLine = 3;  // lines shorter than this are passed over
@@ -73,10 +74,30 @@ std::string withoutTrailingComment(const std::string& line) {
 
 }  // namespace
 
-std::string readConfigValue(std::string_view keyword, int16_t length) {
+const std::array<ConfigurationKeyword, 18> kConfigurationKeywords = {{
+    {"SYSOP",     [](std::string value) { settings.sysop = std::move(value); }},
+    {"MSGBASE",   [](std::string value) { settings.msgBase = std::move(value); }},
+    {"ELVISMODE", [](std::string value) { settings.elvisMode = numberFromText(value); }},
+    {"EXPLETIVE", [](std::string value) { settings.expletive = std::move(value); }},
+    {"ADDRESS",   [](std::string value) { settings.address = std::move(value); }},
+    {"FLAVOR",    [](std::string value) { settings.flavor = std::move(value); }},
+    {"OUTBOUND",  [](std::string value) { settings.outbound = std::move(value); }},
+    {"AKA1",      [](std::string value) { settings.aka[0] = std::move(value); }},
+    {"AKA2",      [](std::string value) { settings.aka[1] = std::move(value); }},
+    {"AKA3",      [](std::string value) { settings.aka[2] = std::move(value); }},
+    {"AKA4",      [](std::string value) { settings.aka[3] = std::move(value); }},
+    {"AKA5",      [](std::string value) { settings.aka[4] = std::move(value); }},
+    {"AKA6",      [](std::string value) { settings.aka[5] = std::move(value); }},
+    {"AKA7",      [](std::string value) { settings.aka[6] = std::move(value); }},
+    {"AKA8",      [](std::string value) { settings.aka[7] = std::move(value); }},
+    {"AKA9",      [](std::string value) { settings.aka[8] = std::move(value); }},
+    {"INTL",      [](std::string value) { settings.intl = numberFromText(value); }},
+    {"INBOUND",   [](std::string value) { settings.inbound = std::move(value); }},
+}};
+
+std::string readConfigValue(std::string_view keyword) {
   if (!fileSlots.configOrMessageBase) fail(ErrorNumber::kBadFileNumber, "configuration file not open");
-  if (length < 0) fail(ErrorNumber::kIllegalFunctionCall, "negative keyword length");
-  size_t keywordLength = static_cast<size_t>(length);
+  size_t keywordLength = keyword.size();
   LineReader reader(*fileSlots.configOrMessageBase);
   while (!reader.atEnd()) {
     std::string line = reader.readLine();
@@ -96,19 +117,7 @@ void loadSettings() {
   console.setColours(Colour::kBrightWhite, Colour::kGreen);
   console.write(kFirstStatusLine);
   fileSlots.configOrMessageBase = fileSystem().open(std::string(kConfigurationFileName), OpenMode::kReadOnly);
-  auto read = [](std::string_view keyword) {
-    return readConfigValue(keyword, static_cast<int16_t>(keyword.size()));
-  };
-  settings.sysop = read("SYSOP");
-  settings.msgBase = read("MSGBASE");
-  settings.elvisMode = numberFromText(read("ELVISMODE"));
-  settings.expletive = read("EXPLETIVE");
-  settings.address = read("ADDRESS");
-  settings.flavor = read("FLAVOR");
-  settings.outbound = read("OUTBOUND");
-  for (size_t i = 0; i < settings.aka.size(); ++i) settings.aka[i] = read("AKA" + std::to_string(i + 1));
-  settings.intl = numberFromText(read("INTL"));
-  settings.inbound = read("INBOUND");
+  for (const ConfigurationKeyword& keyword : kConfigurationKeywords) keyword.store(readConfigValue(keyword.name));
   auto file = std::move(fileSlots.configOrMessageBase);
   file->close();
 }

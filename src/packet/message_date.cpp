@@ -3,8 +3,12 @@
 #include <array>
 #include <cstdio>
 
+#include "address/origin_choice.h"
 #include "common/number.h"
 #include "common/program_state.h"
+#include "msgbase/header_scan.h"
+
+MessageDate messageDate;
 
 const std::string_view kUnknownMonthName = "JAN";
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "console/system_figures.h"
+#include "console/terminal_output.h"
 #include "run/run_sequence.h"
-#include "run/system_figures.h"
-#include "run/terminal_output.h"
 
 namespace {
 

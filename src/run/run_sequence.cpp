@@ -13,6 +13,8 @@
 #include "common/program_state.h"
 #include "common/text.h"
 #include "config/configuration.h"
+#include "console/activity_log.h"
+#include "console/console.h"
 #include "msgbase/export_mark.h"
 #include "msgbase/header_scan.h"
 #include "msgbase/message_base.h"
@@ -21,8 +23,6 @@
 #include "packet/name_case.h"
 #include "packet/packed_message.h"
 #include "packet/packet_file.h"
-#include "run/activity_log.h"
-#include "run/console.h"
 #include "run/failure_handlers.h"
 #include "run/run_texts.h"
 
@@ -30,7 +30,24 @@ namespace {
 
 void setStage(FailureStage stage) { runState.stage = stage; }
 
-// Steps 1-3, before any stage: a failure here is not caught.
+void parseOriginAddress() { originAddress = parseAddress(originAddressText).address; }
+
+void parseDestinationAddress() {
+  ParsedAddress destination = parseAddress(messageHeader.subject);
+  destinationAddress = destination.address;
+  destinationHexPairs = destination.hexPairs;
+}
+
+// The packet's type words are constants of the packet layout, so the packet
+// setup has nothing left to prepare; its stage stays in the sequence.
+void setUpPacket() {}
+
+void capitaliseNames() {
+  messageHeader.toName = capitaliseName(messageHeader.toName);
+  messageHeader.fromName = capitaliseName(messageHeader.fromName);
+}
+
+// The start-up screen, before any stage: a failure here is not caught.
 void startUp() {
   console.setColours(Colour::kBrightWhite, Colour::kBlack);  console.clear();
   console.write(kBanner);  console.write(kNotice);
@@ -64,15 +81,9 @@ RunPoint nextMessage() {
   setStage(FailureStage::kTextExport);     showStageKeepingRow(kExtractingStage);  readMessageText();
   if (zoneValue(messageHeader.subject) != zoneValue(originAddressText)) chooseOriginAddress();
   setStage(FailureStage::kOriginHex);      showStage(kConvertingStage);
-                                           originAddress = parseAddress(originAddressText).address;
-  setStage(FailureStage::kDestinationAddress);
-  ParsedAddress destination = parseAddress(messageHeader.subject);
-  destinationAddress = destination.address;  destinationHexPairs = destination.hexPairs;
-  setStage(FailureStage::kAttributes);     setMessageAttribute();
-  setStage(FailureStage::kDateFields);     splitMessageDate();
-  setStage(FailureStage::kPacketSetup);    preparePacketTypePair();
-  setStage(FailureStage::kNameCase);       messageHeader.toName = capitaliseName(messageHeader.toName);
-                                           messageHeader.fromName = capitaliseName(messageHeader.fromName);
+  for (const MessageStep& step : kMessagePreparation) {
+    setStage(step.stage);                  step.run();
+  }
   setStage(FailureStage::kPacketWrite);    showStageKeepingRow(kWritingStage);  writeNetmailPacket();
   return RunPoint::kExportMarkStep;
 }
@@ -83,14 +94,14 @@ RunPoint exportMarkStep() {
   return runState.currentRecord != runState.endRecord ? RunPoint::kNextMessage : RunPoint::kNormalEnd;
 }
 
-// Steps 24-25, under the last stage the loop set.
+// The normal end, under the last stage the loop set.
 RunPoint normalEnd() {
   if (runState.exportedCount == 0) console.writeLine(kNoNewMail);
   activityLog.writeStampedLine(kEndedNormallyLine);
   return RunPoint::kClosingSequence;
 }
 
-// Steps 26-30. Each file leaves its slot before it is closed, so a close
+// The closing sequence. Each file leaves its slot before it is closed, so a close
 // that fails is never tried again.
 RunPoint closingSequence() {
   activityLog.close();
@@ -131,6 +142,15 @@ void abandonOpenFiles() {
 }
 
 }  // namespace
+
+const std::array<MessageStep, 6> kMessagePreparation = {{
+    {FailureStage::kOriginHex, parseOriginAddress},
+    {FailureStage::kDestinationAddress, parseDestinationAddress},
+    {FailureStage::kAttributes, setMessageAttribute},
+    {FailureStage::kDateFields, splitMessageDate},
+    {FailureStage::kPacketSetup, setUpPacket},
+    {FailureStage::kNameCase, capitaliseNames},
+}};
 
 std::string modeTextFrom(const std::vector<std::string>& arguments) {
   std::string joined;

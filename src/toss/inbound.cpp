@@ -6,6 +6,7 @@
 #include "common/error_number.h"
 #include "common/failure.h"
 #include "common/program_state.h"
+#include "config/configuration.h"
 #include "common/text.h"
 
 namespace {

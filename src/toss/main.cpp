@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "run/system_figures.h"
-#include "run/terminal_output.h"
+#include "console/system_figures.h"
+#include "console/terminal_output.h"
 #include "toss/toss_run.h"
 
 namespace {

@@ -2,13 +2,18 @@
 #include "toss/packet_toss.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
+#include "common/file_system.h"
 #include "common/program_state.h"
+#include "config/configuration.h"
 #include "common/text.h"
 #include "msgform/letter_posting.h"
-#include "pktview/packet_view.h"
-#include "run/activity_log.h"
-#include "run/console.h"
+#include "pktformat/packet_layout.h"
+#include "pktformat/packet_reader.h"
+#include "console/activity_log.h"
+#include "console/console.h"
 #include "toss/dupe_history.h"
 #include "toss/netmail_text.h"
 #include "toss/toss_state.h"
@@ -59,9 +64,15 @@ void postNetmail(const InboundNetmail& netmail, const NetmailAddresses& addresse
   report(kPostedLabel, netmail, addresses, " (message " + std::to_string(posted.number) + ")");
 }
 
-}  // namespace
+// The packet file's bytes, read through the file system.
+std::string wholeFile(const std::string& path) {
+  std::unique_ptr<File> file = fileSystem().open(path, OpenMode::kReadOnly);
+  std::string bytes = file->readAt(0, static_cast<size_t>(file->size()));
+  file->close();
+  return bytes;
+}
 
-std::string packedDateText(std::string_view dateTime) { return trimmed(dateTime.substr(0, dateTime.find('\0'))); }
+}  // namespace
 
 void tossNetmail(const InboundNetmail& netmail) {
   NetmailText text = boardText(trimmed(netmail.subject), netmail.text);
@@ -86,23 +97,26 @@ void tossNetmail(const InboundNetmail& netmail) {
 void tossPacketFile(const std::string& path) {
   tossState.outcome = PacketOutcome::kTossed;
   tossState.damage.clear();
-  PacketView packet = readPacketFile(path);
+  std::string bytes = wholeFile(path);
+  PacketReader packet(bytes);
   // Behind a header that is not a type-2 header nothing is taken for a message.
-  bool headerSound = packet.headerComplete && packet.header.packetType == 2;
-  for (const MessageView& message : packet.messages) {
-    if (!headerSound || !message.complete()) continue;
+  bool headerSound = packet.headerComplete() && packet.header().packetType == PacketLayout::kPacketType;
+  while (headerSound) {
+    std::optional<MessageView> message = packet.nextMessage();
+    if (!message || !message->complete()) break;
     InboundNetmail netmail;
-    netmail.route = {packet.header.origZone, packet.header.destZone, message.origNet,
-                     message.origNode,       message.destNet,        message.destNode};
-    netmail.fromName = message.fromName;
-    netmail.toName = message.toName;
-    netmail.subject = message.subject;
-    netmail.dateTime = message.dateTime;
-    netmail.text = message.text;
+    netmail.route = {packet.header().origZone, packet.header().destZone, message->origNet,
+                     message->origNode,        message->destNet,          message->destNode};
+    netmail.fromName = message->fromName;
+    netmail.toName = message->toName;
+    netmail.subject = message->subject;
+    netmail.dateTime = message->dateTime;
+    netmail.text = message->text;
     tossNetmail(netmail);
   }
-  if (!packet.valid) {
+  if (!packet.headerComplete() || !packet.damages().empty()) {
     tossState.outcome = PacketOutcome::kDamaged;
-    tossState.damage = packet.damage;
+    for (const Damage& damage : packet.damages())
+      tossState.damage += (tossState.damage.empty() ? "" : "; ") + damage.description;
   }
 }

@@ -25,6 +25,3 @@ void tossNetmail(const InboundNetmail& netmail);
 // are tossed), kHeld when a message in it is for another address, else
 // kTossed. Fails as the file system or the posting fails.
 void tossPacketFile(const std::string& path);
-
-// The packed message's date and time field as a caller reads it.
-std::string packedDateText(std::string_view dateTime);

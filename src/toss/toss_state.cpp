@@ -1,6 +1,6 @@
 #include "toss/toss_state.h"
 
-#include "common/program_state.h"
+#include "run/program_reset.h"
 
 TossState tossState;
 TossFiles tossFiles;

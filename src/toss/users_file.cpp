@@ -4,6 +4,7 @@
 
 #include "common/bytes.h"
 #include "common/program_state.h"
+#include "config/configuration.h"
 #include "common/text.h"
 #include "toss/toss_state.h"
 

@@ -35,12 +35,12 @@
 #include <vector>
 
 #include "msgform/letter_posting.h"
-#include "pktview/packet_view.h"
+#include "pktformat/packet_reader.h"
 #include "support/board.h"
+#include "support/checks.h"
 #include "support/crashmail.h"
 #include "support/inbound_packets.h"
 #include "support/tools.h"
-#include "support/checks.h"
 
 extern char** environ;
 

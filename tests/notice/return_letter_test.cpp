@@ -18,8 +18,9 @@
 #include "common/file_system.h"
 #include "common/program_state.h"
 #include "common/text.h"
-#include "run/activity_log.h"
-#include "run/console.h"
+#include "console/activity_log.h"
+#include "console/console.h"
+#include "run/program_reset.h"
 #include "run/run_sequence.h"
 #include "support/board.h"
 

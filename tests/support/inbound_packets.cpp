@@ -8,8 +8,8 @@
 
 #include "common/bytes.h"
 #include "common/file_system.h"
-#include "run/activity_log.h"
-#include "run/console.h"
+#include "console/activity_log.h"
+#include "console/console.h"
 #include "toss/dupe_history.h"
 #include "toss/toss_run.h"
 #include "toss/toss_state.h"

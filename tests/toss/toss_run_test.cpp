@@ -10,7 +10,7 @@
 
 #include "common/bytes.h"
 #include "msgform/letter_posting.h"
-#include "pktview/packet_view.h"
+#include "pktformat/packet_reader.h"
 #include "support/board.h"
 #include "support/inbound_packets.h"
 
