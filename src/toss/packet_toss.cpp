@@ -64,14 +64,6 @@ void postNetmail(const InboundNetmail& netmail, const NetmailAddresses& addresse
   report(kPostedLabel, netmail, addresses, " (message " + std::to_string(posted.number) + ")");
 }
 
-// The packet file's bytes, read through the file system.
-std::string wholeFile(const std::string& path) {
-  std::unique_ptr<File> file = fileSystem().open(path, OpenMode::kReadOnly);
-  std::string bytes = file->readAt(0, static_cast<size_t>(file->size()));
-  file->close();
-  return bytes;
-}
-
 }  // namespace
 
 void tossNetmail(const InboundNetmail& netmail) {
@@ -97,8 +89,9 @@ void tossNetmail(const InboundNetmail& netmail) {
 void tossPacketFile(const std::string& path) {
   tossState.outcome = PacketOutcome::kTossed;
   tossState.damage.clear();
-  std::string bytes = wholeFile(path);
-  PacketReader packet(bytes);
+  // Read a piece at a time: memory holds one message, whatever the packet's size.
+  std::unique_ptr<File> file = fileSystem().open(path, OpenMode::kReadOnly);
+  PacketReader packet(*file);
   // Behind a header that is not a type-2 header nothing is taken for a message.
   bool headerSound = packet.headerComplete() && packet.header().packetType == PacketLayout::kPacketType;
   while (headerSound) {
@@ -119,4 +112,5 @@ void tossPacketFile(const std::string& path) {
     for (const Damage& damage : packet.damages())
       tossState.damage += (tossState.damage.empty() ? "" : "; ") + damage.description;
   }
+  file->close();
 }
