@@ -9,12 +9,15 @@
 // the base is a private netmail whose records follow one another exactly
 // as its header counts them, its lines no longer than the board's line
 // length and no more than its number of lines; and the second toss of the
-// same bytes posts nothing: nothing is posted twice.
+// same bytes posts nothing: nothing is posted twice. The packet reader
+// reads the file in small pieces exactly as it reads the bytes whole.
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +28,7 @@
 #include "confined_directory.h"
 #include "fuzz_support.h"
 #include "msgbase/record_layout.h"
+#include "pktformat/packet_reader.h"
 #include "toss/dupe_history.h"
 #include "toss/netmail_text.h"
 #include "toss/toss_run.h"
@@ -91,6 +95,26 @@ void checkInbound(const std::string& name, std::string_view bytes) {
   }
 }
 
+// The reader over the file in pieces of a few bytes gives what it gives
+// over the bytes in memory.
+void checkPiecewiseReading(const std::string& path, const std::string& bytes) {
+  std::unique_ptr<File> file = fileSystem().open(path, OpenMode::kReadOnly);
+  PacketReader pieces(*file, 1 + bytes.size() % 7);
+  PacketReader whole(bytes);
+  FUZZ_CHECK(pieces.headerComplete() == whole.headerComplete(), "the header is read alike");
+  for (;;) {
+    std::optional<MessageView> a = whole.nextMessage(), b = pieces.nextMessage();
+    FUZZ_CHECK(a.has_value() == b.has_value(), "as many messages either way");
+    if (!a) break;
+    FUZZ_CHECK(a->offset == b->offset && a->reached == b->reached && a->toName == b->toName &&
+                   a->fromName == b->fromName && a->subject == b->subject && a->text == b->text &&
+                   a->dateTime == b->dateTime && a->destNode == b->destNode,
+               "every message reads alike");
+  }
+  FUZZ_CHECK(pieces.damages().size() == whole.damages().size(), "the same damage either way");
+  file->close();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -108,6 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ConfinedFileSystem confined;
   const std::string first = bundle ? "00000001.SU0" : "00000001.PKT";
   writeFile("IN/" + first, input);
+  if (!bundle) checkPiecewiseReading("IN/" + first, std::string(input));
   FUZZ_CHECK(toss(confined) == 0, "the toss ends in order");
   checkInbound(first, input);
   int posted = checkedMessages(readWholeFile("MAINM.DEF"));
