@@ -124,13 +124,16 @@ void disposeOfItem() {
       fileSystem().remove(path);
       return;
     case PacketOutcome::kDamaged:
+      ++tossState.kept;
       progress("  " + name + " is damaged (" + tossState.damage + "): kept as " + keepInInbound(path, name, ".bad"));
       return;
     case PacketOutcome::kHeld:
+      ++tossState.kept;
       progress("  " + name + " holds netmail for another address or other files: kept as " +
                keepInInbound(path, name, ".held"));
       return;
     case PacketOutcome::kLeftAlone:
+      ++tossState.kept;
       progress("  " + name + " is left alone: " + tossState.damage);
       return;
   }
@@ -151,6 +154,7 @@ TossPoint normalEnd() {
 }
 
 TossPoint abnormalEnd() {
+  tossState.endedAbnormally = true;
   std::string errorLine = std::string(kErrorWas) + numberForm(tossState.lastFailure) + std::string(kIn) +
                           (tossState.currentItem.empty() ? settings.msgBase : tossState.currentItem);
   console.writeLine(errorLine);
@@ -259,6 +263,13 @@ void reportUncaught(const Failure& failure) {
                     failure.what() + ")");
 }
 
+int exitStatus() {
+  TossExitStatus status = tossState.endedAbnormally ? TossExitStatus::kAbnormalEnd
+                          : tossState.kept > 0      ? TossExitStatus::kKept
+                                                    : TossExitStatus::kAllTossed;
+  return static_cast<int>(status);
+}
+
 void abandonOpenFiles() {
   try {
     activityLog.close();
@@ -284,12 +295,12 @@ int runToss(const std::vector<std::string>&) {
         point = handleTossFailure(Failure(ErrorNumber::kOutOfMemory, "out of memory"));
       }
     }
-    return 0;
+    return exitStatus();
   } catch (const Failure& failure) {
     reportUncaught(failure);
   } catch (const UncaughtTossFailure& uncaught) {
     reportUncaught(uncaught.failure);
   }
   abandonOpenFiles();
-  return kTossUncaughtFailureStatus;
+  return static_cast<int>(TossExitStatus::kHandlerFailure);
 }

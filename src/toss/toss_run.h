@@ -22,8 +22,14 @@ enum class TossPoint {
   kExit,
 };
 
-inline constexpr int kTossUncaughtFailureStatus = 255;
+// The exit statuses of a toss, numbered as tarsier's own. A wrapper (cron,
+// the mailer's after-session hook) tells from them whether all was done.
+enum class TossExitStatus : int {
+  kAllTossed = 0,         // ended in order, and nothing in the inbound was kept
+  kAbnormalEnd = 1,       // ended abnormally: the packet being tossed stays in the inbound
+  kKept = 3,              // ended in order, but a packet or bundle was kept (.bad, .held) or left alone
+  kHandlerFailure = 255,  // a failure while another was being handled, or before the first stage
+};
 
-// One whole toss in the current directory. Returns the exit status: 0
-// after every orderly end, 255 after a failure that no stage catches.
+// One whole toss in the current directory. Returns its exit status.
 int runToss(const std::vector<std::string>& arguments);

@@ -52,6 +52,8 @@ struct TossState {
   int posted = 0;                               // postNetmail
   int duplicates = 0;                           // tossNetmail
   int held = 0;                                 // tossNetmail: netmail for another address
+  int kept = 0;                                 // disposeOfItem: files kept or left alone
+  bool endedAbnormally = false;                 // abnormalEnd
   int16_t lastFailure = 0;                      // the failure handlers
 };
 

@@ -81,7 +81,7 @@ TEST(TossReliability, AFailureAtAnyFileOperationThenARerunPostsEverythingOnce) {
       plan.tornWriteBytes = torn;
       FaultyFileSystem faulty(plan);
       int status = runTossInProcess(&faulty);
-      EXPECT_TRUE(status == 0 || status == 255);
+      EXPECT_TRUE(status == 0 || status == 1 || status == 255) << status;
       EXPECT_EQ(runTossInProcess(), 0);
       expectEveryLetterOnceAndAnEmptyInbound(board);
       if (HasFailure()) return;
@@ -238,7 +238,7 @@ TEST(TossReliability, WithoutPermissionThePacketStaysAndARerunPostsNothingTwice)
                                                            fs::perms::group_exec | fs::perms::others_read |
                                                            fs::perms::others_exec);
     std::string output;
-    EXPECT_EQ(runTossAsNobody(&output), 0) << output;
+    EXPECT_EQ(runTossAsNobody(&output), 1) << output;
     size_t posted = 0;
     for (const auto& [letter, times] : lettersPosted(board)) posted += static_cast<size_t>(times);
     EXPECT_LE(posted, c.postedByThefirstRun);

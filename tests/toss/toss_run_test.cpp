@@ -140,7 +140,7 @@ TEST_F(TossTest, ADamagedPacketIsKeptAndWhatCouldBeReadIsPostedOnce) {
     setUpTossBoard(fresh);
     fresh.writeFile("IN/0000ABCD.PKT", c.bytes);
     for (int run = 0; run < 2; ++run) {
-      ASSERT_EQ(runTossInProcess(), 0);
+      ASSERT_EQ(runTossInProcess(), 3) << "a packet kept";
       if (run == 0) fresh.writeFile("IN/0000ABCD.PKT", fresh.readFile("IN/0000ABCD.PKT.bad"));  // tossed again
     }
     EXPECT_EQ(boardMessages(fresh.readFile(kTossBase)).size(), 1 + c.posted);
@@ -156,7 +156,7 @@ TEST_F(TossTest, NetmailForAnotherAddressIsKept) {
   otherPoint.text = "\x01TOPT 4\r" + otherPoint.text;
   std::string bytes = packetBytes({1, 234, 10, 1, 234, 5, {netmailTo("Jane Sysop", 1), elsewhere, otherPoint}});
   putInbound("0000ABCD.PKT", bytes);
-  ASSERT_EQ(runTossInProcess(), 0);
+  ASSERT_EQ(runTossInProcess(), 3) << "a packet kept";
   ASSERT_EQ(posted().size(), 1u);
   EXPECT_EQ(posted()[0].lines[0], "Subject: Letter 1");
   EXPECT_EQ(inbound("0000ABCD.PKT.held"), bytes);
@@ -194,7 +194,7 @@ TEST_F(TossTest, AFullMessageBaseStopsTheTossWithThePacketKept) {
     setUpTossBoard(fresh);
     c.fill(fresh);
     fresh.writeFile("IN/0000ABCD.PKT", bytes);
-    EXPECT_EQ(runTossInProcess(), 0);
+    EXPECT_EQ(runTossInProcess(), 1) << "an abnormal end";
     EXPECT_EQ(boardMessages(fresh.readFile(kTossBase)).size(), 1 + c.posted);
     EXPECT_EQ(fresh.readFile("IN/0000ABCD.PKT"), bytes) << "the packet stays as it came";
     std::string log = fresh.readFile("TARSIER.LOG");
@@ -222,7 +222,7 @@ TEST_F(TossTest, TheSettingsAndDirectoriesItNeeds) {
     ScratchBoard fresh;
     setUpTossBoard(fresh);
     fresh.writeConfig(c.config);
-    EXPECT_EQ(runTossInProcess(), 0);
+    EXPECT_EQ(runTossInProcess(), 1) << "an abnormal end";
     std::string log = fresh.readFile("TARSIER.LOG");
     EXPECT_NE(log.find(c.report), std::string::npos) << log;
     EXPECT_NE(log.find("Ended ABNORMALLY"), std::string::npos);
@@ -261,7 +261,7 @@ TEST_F(TossTest, BundlesAreReadThroughLibarchive) {
   putInbound("0000fff4.we3", mixed);
   putInbound("0000fff5.th", "not a bundle name");
 
-  ASSERT_EQ(runTossInProcess(), 0);
+  ASSERT_EQ(runTossInProcess(), 3) << "files kept and left alone";
   std::vector<StoredBoardMessage> got = posted();
   ASSERT_EQ(got.size(), 2u) << log();
   EXPECT_EQ(got[0].lines[0], "Subject: Letter 1");
