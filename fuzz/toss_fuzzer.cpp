@@ -4,8 +4,9 @@
 //
 // Each input runs in a fresh board directory made the current one, on the
 // real file system confined to it. Whatever the bytes, the toss ends in
-// order (status 0, or 3 when it kept the file); the inbound then holds nothing, or the file as it came
-// under a kept name (.bad, .held) or its own (left alone); every message in
+// order (status 0, or 3 when it kept the file); the inbound then holds
+// nothing, or the file as it came under a kept name (.bad, .held) or its
+// own (left alone); every message in
 // the base is a private netmail whose records follow one another exactly
 // as its header counts them, its lines no longer than the board's line
 // length and no more than its number of lines; and the second toss of the
