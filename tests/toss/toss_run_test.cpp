@@ -110,7 +110,7 @@ TEST_F(TossTest, ANetmailSeenBeforeIsNotPostedAgain) {
     fresh.writeFile("IN/1.pkt", bytes);
     ASSERT_EQ(runTossInProcess(), 0);
     fresh.writeFile("IN/2.PKT", bytes + "");  // the mailer got it twice
-    PacketSpec twice{1, 234, 10, 1, 234, 5, {netmailTo("Jane Sysop", 1, withMsgid), netmailTo("Jane Sysop", 1, withMsgid)}};
+    PacketPlan twice{1, 234, 10, 1, 234, 5, {netmailTo("Jane Sysop", 1, withMsgid), netmailTo("Jane Sysop", 1, withMsgid)}};
     fresh.writeFile("IN/3.pkt", packetBytes(twice));
     ASSERT_EQ(runTossInProcess(), 0);
     EXPECT_EQ(boardMessages(fresh.readFile(kTossBase)).size(), 2u) << "the welcome message and one netmail";
