@@ -1,18 +1,18 @@
 # The ZIP of the Windows build (cmake --build build-windows --target package):
 #
 #   tarsier-0.57-windows-x64/
-#       tarsier.exe  msgform.exe  tarsier-pkt.exe
-#       manuals/tarsier.txt  msgform.txt  tarsier-pkt.txt   the man pages as text, CR LF
+#       tarsier.exe  msgform.exe  tarsier-pkt.exe  tarsier-toss.exe
+#       manuals/tarsier.txt  ...                             the man pages as text, CR LF
 #       example/TARSIER.CFG  export-netmail.cmd              a board in C:\RBBS beside binkd
 #       sample-board/                                        the sample board, to try it on
 #
 # The man pages are set as plain UTF-8 text by groff (package groff-base) on
 # the build machine.
-install(TARGETS tarsier msgform tarsier-pkt RUNTIME DESTINATION .)
+install(TARGETS tarsier msgform tarsier-pkt tarsier-toss RUNTIME DESTINATION .)
 
 find_program(TARSIER_GROFF groff REQUIRED)
 set(manuals)
-foreach(page tarsier msgform tarsier-pkt)
+foreach(page tarsier msgform tarsier-pkt tarsier-toss)
   set(text ${PROJECT_BINARY_DIR}/manuals/${page}.txt)
   add_custom_command(OUTPUT ${text}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/manuals
