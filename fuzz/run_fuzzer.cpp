@@ -56,7 +56,7 @@ bool isStampedLine(std::string_view line, std::string_view text) {
 int runOnce(bool rts) {
   freshRun();
   int status = runTarsier(rts ? std::vector<std::string>{"RTS"} : std::vector<std::string>{});
-  FUZZ_CHECK(status == 0 || status == 255, "a run exits with 0 or 255");
+  FUZZ_CHECK(status == 0 || status == 1 || status == 3 || status == 255, "a run exits with 0, 1, 3 or 255");
   return status;
 }
 
@@ -80,7 +80,7 @@ bool checkFirstRun(int status) {
     ends += isStampedLine(line, kEndedNormallyLine) || isStampedLine(line, kEndedAbnormallyLine);
   }
   FUZZ_CHECK(starts == 1 && isStampedLine(lines.front(), kStartedLine), "the log starts with one start line");
-  if (status == 0) {
+  if (status != 255) {
     FUZZ_CHECK(ends == 1, "an orderly end writes one end line");
     FUZZ_CHECK(isStampedLine(lines.back(), kEndedNormallyLine) || isStampedLine(lines.back(), kEndedAbnormallyLine),
                "the end line comes last");
@@ -91,7 +91,9 @@ bool checkFirstRun(int status) {
       if (!packet.valid) std::fprintf(stderr, "%s: %s\n", entry.path().c_str(), packet.damage.c_str());
       FUZZ_CHECK(packet.valid, "every file in the outbound is a valid packet");
     }
-  return status == 0 && isStampedLine(lines.back(), kEndedNormallyLine);
+  FUZZ_CHECK((status == 1) == isStampedLine(lines.back(), kEndedAbnormallyLine) || status == 255,
+             "exit status 1 goes with an abnormal end line");
+  return (status == 0 || status == 3) && isStampedLine(lines.back(), kEndedNormallyLine);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "common/file_system.h"
 
 // The values of TARSIER.CFG, one field per keyword; set by loadSettings.
-// Texts are at most 25 characters; a keyword no line matches leaves its
+// Texts are at most 25 characters, the paths whole; a keyword no line matches leaves its
 // text empty and its number 0.
 struct Settings {
   std::string sysop;      // SYSOP: the operator's name, put in place of a writer "SYSOP"
@@ -26,6 +26,7 @@ struct Settings {
   std::string outbound;   // OUTBOUND: the outbound directory
   std::array<std::string, 9> aka;  // AKA1..AKA9: alternative addresses, AKA1 first
   int16_t intl = 0;       // INTL: 1 puts an INTL line into every message
+  std::map<std::string, int> lines;  // the line that set each keyword read, 0 for none
 };
 
 // The thirteen failure stages, in the order in which a run sets them.
@@ -46,6 +47,16 @@ enum class FailureStage {
   kExportMark,
 };
 
+// What has become of the current message. It is marked as exported only
+// when it is on disk in its packet, or when it can never be sent (a failure
+// of its own: a destination that cannot be read, a zone without an outbound
+// directory). Every other failure leaves it unmarked for the next run.
+enum class MessageFate {
+  kPending,   // not yet in a packet: never marked
+  kInPacket,  // written and synced into its packet
+  kRefused,   // skipped for a fault of its own: marked without a packet
+};
+
 // Record positions and counters of the run. Record numbers count the
 // message base's 128-byte records from 1.
 struct RunState {
@@ -54,9 +65,15 @@ struct RunState {
   int16_t recordsLeft = 0;       // findNextNetmail; counted down by readMessageText
   int16_t nextHeaderRecord = 0;  // findNextNetmail: the header after the current message
   int16_t exportedCount = 0;     // writeNetmailPacket, before anything is written
+  int16_t sentCount = 0;         // writeNetmailPacket: messages on disk in their packets
+  int16_t skippedCount = 0;      // the failure handlers: messages marked without a packet
+  int16_t leftCount = 0;         // netmail found but left unmarked for the next run
+  MessageFate fate = MessageFate::kPending;  // the run, writeNetmailPacket, the failure handlers
   int16_t mainZone = 0;          // the run, once, from the ADDRESS setting
   FailureStage stage = FailureStage::kNone;  // the run, before each step
   int16_t lastFailure = 0;       // the failure handlers
+  bool endedAbnormally = false;  // the abnormal end, a failure no stage catches, a log that cannot open
+  std::string endReason;         // the failure handlers: what ended the run abnormally
 };
 
 // The fourteen fields of the current message's header record, as text.

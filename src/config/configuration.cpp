@@ -4,7 +4,9 @@
 #include "config/configuration.h"
 
 #include <array>
+#include <climits>
 
+#include "address/address.h"
 #include "common/error_number.h"
 #include "common/failure.h"
 #include "common/number.h"
@@ -71,25 +73,82 @@ std::string withoutTrailingComment(const std::string& line) {
   return std::string(trimTrailingBlanks(std::string_view(line).substr(0, semicolon)));
 }
 
+// The separator between a keyword and its value: one blank, tab or "=", or
+// an "=" with blanks or tabs around it ("ADDRESS = 1:234/5").
+size_t valueStart(std::string_view line, size_t keywordLength) {
+  size_t at = keywordLength;
+  auto isBlank = [&](size_t i) { return i < line.size() && (line[i] == ' ' || line[i] == '\t'); };
+  size_t afterBlanks = at;
+  while (isBlank(afterBlanks)) ++afterBlanks;
+  if (afterBlanks < line.size() && line[afterBlanks] == '=') {
+    ++afterBlanks;
+    while (isBlank(afterBlanks)) ++afterBlanks;
+    return afterBlanks;
+  }
+  return at + 1;
+}
+
 }  // namespace
 
-std::string readConfigValue(std::string_view keyword, int16_t length) {
+SettingLine findSetting(std::string_view keyword, size_t maxLength) {
   if (!fileSlots.configOrMessageBase) fail(ErrorNumber::kBadFileNumber, "configuration file not open");
-  if (length < 0) fail(ErrorNumber::kIllegalFunctionCall, "negative keyword length");
-  size_t keywordLength = static_cast<size_t>(length);
+  size_t keywordLength = keyword.size();
   LineReader reader(*fileSlots.configOrMessageBase);
+  int lineNumber = 0;
   while (!reader.atEnd()) {
     std::string line = reader.readLine();
+    ++lineNumber;
     if (line.size() < kShortLine || line[0] == ';') continue;
     line = withoutTrailingComment(line);
-    if (line.size() == keywordLength && upperCase(trimTrailingBlanks(line)) == keyword) return "1";
+    if (line.size() == keywordLength && upperCase(trimTrailingBlanks(line)) == keyword) return {"1", lineNumber};
     if (line.size() >= keywordLength && upperCase(line.substr(0, keywordLength)) == keyword) {
-      if (line.size() <= keywordLength + 1) return "";
-      return std::string(trimTrailingBlanks(std::string_view(line).substr(keywordLength + 1, kMaxValueLength)));
+      size_t start = valueStart(line, keywordLength);
+      if (line.size() <= start) return {"", lineNumber};
+      return {std::string(trimTrailingBlanks(std::string_view(line).substr(start, maxLength))), lineNumber};
     }
   }
-  return "";
+  return {"", 0};
 }
+
+std::string readConfigValue(std::string_view keyword, int16_t length) {
+  if (length < 0) fail(ErrorNumber::kIllegalFunctionCall, "negative keyword length");
+  return findSetting(keyword.substr(0, static_cast<size_t>(length)), kMaxValueLength).value;
+}
+
+namespace {
+
+// "TARSIER.CFG line 5: ADDRESS \"1:234\": ...", or "TARSIER.CFG: no ADDRESS
+// line: ..." for a keyword that no line sets.
+[[noreturn]] void badSetting(int16_t number, const std::string& keyword, const std::string& value,
+                             std::string_view problem) {
+  auto found = settings.lines.find(keyword);
+  int line = found == settings.lines.end() ? 0 : found->second;
+  std::string where = line > 0 ? "TARSIER.CFG line " + std::to_string(line) + ": " + keyword + " \"" + value + "\""
+                               : "TARSIER.CFG: no " + keyword + " line";
+  fail(number, where + ": " + std::string(problem));
+}
+
+// A path is taken whole, without the blanks after it; trailing slashes of
+// a directory are dropped ("OUT/" is the directory OUT).
+std::string readPath(std::string_view keyword, bool directory) {
+  SettingLine found = findSetting(keyword, std::string::npos);
+  settings.lines[std::string(keyword)] = found.line;
+  std::string path = found.value;
+  if (directory)
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// A number setting; one outside 16 bits fails with 6, naming its line.
+int16_t readNumber(const std::string& keyword, const std::string& value) {
+  try {
+    return numberFromText(value);
+  } catch (const Failure& failure) {
+    badSetting(failure.errorNumber, keyword, value, "a number out of range");
+  }
+}
+
+}  // namespace
 
 void loadSettings() {
   console.locate(kStatusRow, 1);
@@ -97,17 +156,47 @@ void loadSettings() {
   console.write(kFirstStatusLine);
   fileSlots.configOrMessageBase = fileSystem().open(std::string(kConfigurationFileName), OpenMode::kReadOnly);
   auto read = [](std::string_view keyword) {
-    return readConfigValue(keyword, static_cast<int16_t>(keyword.size()));
+    SettingLine found = findSetting(keyword, kMaxValueLength);
+    settings.lines[std::string(keyword)] = found.line;
+    return found.value;
   };
   settings.sysop = read("SYSOP");
-  settings.msgBase = read("MSGBASE");
-  settings.elvisMode = numberFromText(read("ELVISMODE"));
+  settings.msgBase = readPath("MSGBASE", false);
+  settings.elvisMode = readNumber("ELVISMODE", read("ELVISMODE"));
   settings.expletive = read("EXPLETIVE");
   settings.address = read("ADDRESS");
   settings.flavor = read("FLAVOR");
-  settings.outbound = read("OUTBOUND");
+  settings.outbound = readPath("OUTBOUND", true);
   for (size_t i = 0; i < settings.aka.size(); ++i) settings.aka[i] = read("AKA" + std::to_string(i + 1));
-  settings.intl = numberFromText(read("INTL"));
+  settings.intl = readNumber("INTL", read("INTL"));
   auto file = std::move(fileSlots.configOrMessageBase);
   file->close();
+}
+
+namespace {
+
+void checkAddress(const std::string& keyword, const std::string& value) {
+  if (!isFullAddress(value)) badSetting(ErrorNumber::kIllegalFunctionCall, keyword, value, "not a zone:net/node[.point] address");
+}
+
+void checkPath(const std::string& keyword, const std::string& path, bool directory) {
+  if (path.empty()) badSetting(ErrorNumber::kBadFileName, keyword, path, "no path given");
+  if (path.size() >= static_cast<size_t>(PATH_MAX))
+    badSetting(ErrorNumber::kBadFileName, keyword, path.substr(0, 40) + "...", "longer than the system's path limit");
+  if (directory && !fileSystem().isDirectory(path))
+    badSetting(ErrorNumber::kPathNotFound, keyword, path, "the directory does not exist");
+  if (!directory && !fileSystem().isRegularFile(path))
+    badSetting(ErrorNumber::kFileNotFound, keyword, path, "the message base does not exist");
+}
+
+}  // namespace
+
+void checkSettings() {
+  checkAddress("ADDRESS", settings.address);
+  // AKA1 may be left empty by a board without other zones; the AKAs after
+  // the first empty one are never looked at.
+  for (size_t i = 0; i < settings.aka.size() && !settings.aka[i].empty(); ++i)
+    checkAddress("AKA" + std::to_string(i + 1), settings.aka[i]);
+  checkPath("MSGBASE", settings.msgBase, false);
+  checkPath("OUTBOUND", settings.outbound, true);
 }

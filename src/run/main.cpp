@@ -39,5 +39,7 @@ int main(int argc, char** argv) {
   attachConsoleToStandardOutput();
   int status = runTarsier(arguments);
   detachConsoleFromStandardOutput();
+  std::string reason = endReason();
+  if (!reason.empty()) std::fprintf(stderr, "tarsier: %s\n", reason.c_str());
   return status;
 }

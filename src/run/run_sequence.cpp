@@ -24,6 +24,7 @@
 #include "run/activity_log.h"
 #include "run/console.h"
 #include "run/failure_handlers.h"
+#include "run/exit_status.h"
 #include "run/run_texts.h"
 
 namespace {
@@ -44,7 +45,7 @@ RunPoint logOpen() {
 }
 
 RunPoint settingsStep() {
-  setStage(FailureStage::kConfiguration);  loadSettings();
+  setStage(FailureStage::kConfiguration);  loadSettings();  checkSettings();
   return RunPoint::kCheckpointStep;
 }
 
@@ -58,15 +59,18 @@ RunPoint checkpointStep() {
 }
 
 RunPoint nextMessage() {
-  originAddressText = settings.address;
+  originAddressText = settings.address;  runState.fate = MessageFate::kPending;
   setStage(FailureStage::kHeaderScan);     findNextNetmail();
   if (endOfMail()) return RunPoint::kNormalEnd;
   setStage(FailureStage::kTextExport);     showStageKeepingRow(kExtractingStage);  readMessageText();
-  if (zoneValue(messageHeader.subject) != zoneValue(originAddressText)) chooseOriginAddress();
+  setStage(FailureStage::kDestinationAddress);
+  std::string destinationText = destinationOf(messageHeader.subject);
+  setStage(FailureStage::kTextExport);
+  if (zoneValue(destinationText) != zoneValue(originAddressText)) chooseOriginAddress();
   setStage(FailureStage::kOriginHex);      showStage(kConvertingStage);
                                            originAddress = parseAddress(originAddressText).address;
   setStage(FailureStage::kDestinationAddress);
-  ParsedAddress destination = parseAddress(messageHeader.subject);
+  ParsedAddress destination = parseAddress(destinationText);
   destinationAddress = destination.address;  destinationHexPairs = destination.hexPairs;
   setStage(FailureStage::kAttributes);     setMessageAttribute();
   setStage(FailureStage::kDateFields);     splitMessageDate();
@@ -77,8 +81,12 @@ RunPoint nextMessage() {
   return RunPoint::kExportMarkStep;
 }
 
+// The one place where a message is marked: only when it is on disk in its
+// packet, or refused for a fault of its own (MessageFate).
 RunPoint exportMarkStep() {
-  setStage(FailureStage::kExportMark);     markExported();
+  setStage(FailureStage::kExportMark);     if (runState.fate == MessageFate::kPending)
+                                             fail(ErrorNumber::kIllegalFunctionCall, "message not in a packet");
+                                           markExported();
   runState.currentRecord = runState.nextHeaderRecord;  messageText.clear();
   return runState.currentRecord != runState.endRecord ? RunPoint::kNextMessage : RunPoint::kNormalEnd;
 }
@@ -130,7 +138,22 @@ void abandonOpenFiles() {
   fileSlots = {};
 }
 
+ExitStatus runStatus() {
+  if (runState.endedAbnormally) return ExitStatus::kAbnormalEnd;
+  if (runState.skippedCount > 0 || runState.leftCount > 0) return ExitStatus::kMailLeft;
+  return ExitStatus::kAllExported;
+}
+
 }  // namespace
+
+std::string endReason() {
+  std::string figures = std::to_string(runState.sentCount) + " exported, " +
+                        std::to_string(runState.leftCount) + " left for the next run, " +
+                        std::to_string(runState.skippedCount) + " skipped";
+  if (runState.endedAbnormally) return "ended abnormally: " + runState.endReason + "; " + figures;
+  if (runState.skippedCount > 0 || runState.leftCount > 0) return "not all sent: " + figures;
+  return "";
+}
 
 std::string modeTextFrom(const std::vector<std::string>& arguments) {
   std::string joined;
@@ -153,12 +176,13 @@ int runTarsier(const std::vector<std::string>& arguments) {
         point = handleFailure(Failure(ErrorNumber::kOutOfMemory, "out of memory"));
       }
     }
-    return 0;
+    return exitCode(runStatus());
   } catch (const Failure& failure) {
     reportUncaughtFailure(failure);
   } catch (const UncaughtFailure& uncaught) {
     reportUncaughtFailure(uncaught.failure);
   }
   abandonOpenFiles();
-  return kUncaughtFailureStatus;
+  runState.endedAbnormally = true;
+  return exitCode(ExitStatus::kHandlerFailure);
 }

@@ -23,6 +23,12 @@ enum class RunPoint {
 // leading blanks dropped, a-z in upper case.
 std::string modeTextFrom(const std::vector<std::string>& arguments);
 
-// One whole run in the current directory. Returns the exit status: 0 after
-// every orderly end, 255 after a failure that no stage catches.
+// One whole run in the current directory. Returns the exit status
+// (ExitStatus): 0 when every netmail found went out, 1 after an abnormal
+// end, 3 when the run ended but netmail was skipped or left for the next
+// run, 255 after a failure that no stage catches.
 int runTarsier(const std::vector<std::string>& arguments);
+
+// The one-line reason of a run that did not export all its netmail, with
+// the run's figures; "" after a run that did.
+std::string endReason();

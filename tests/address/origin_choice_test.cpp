@@ -13,6 +13,7 @@
 #include "common/error_number.h"
 #include "common/failure.h"
 #include "common/program_state.h"
+#include "run/exit_status.h"
 #include "support/board.h"
 
 namespace {
@@ -133,7 +134,7 @@ TEST_F(OriginChoiceRun, AnotherZoneWithoutAkaEndsTheRunInTextExport) {
   BoardMessage otherZone;
   otherZone.subject = "2:99/9";
   MessageBaseBuilder().add(otherZone).writeTo("MAINM.DEF");
-  EXPECT_EQ(runInProcess(), 0);
+  EXPECT_EQ(runInProcess(), exitCode(ExitStatus::kAbnormalEnd));
   EXPECT_TRUE(logHas("Drat!...Tarsier terminated inside message text export."));
   EXPECT_TRUE(logHas("ERROR!  Error was  5  on message "));
   EXPECT_TRUE(logHas("Tarsier (0.57) Ended ABNORMALLY"));

@@ -14,6 +14,7 @@
 #include "common/failure.h"
 #include "common/program_state.h"
 #include "run/console.h"
+#include "run/exit_status.h"
 #include "support/board.h"
 #include "support/faulty_file_system.h"
 #include "support/checks.h"
@@ -229,21 +230,24 @@ TEST_F(ConfigurationRun, FailuresEndTheRunWithTheExpletiveReadSoFar) {
   const RunCase cases[] = {
       {"no configuration file",
        {},
-       {kStarted, "...Tarsier's configuration file is not proper.", "ERROR!  Error was  53  on message ", kAbnormal}},
+       {kStarted, "...Tarsier's configuration file is not proper.", "open TARSIER.CFG: No such file or directory",
+        "ERROR!  Error was  53  on message ", kAbnormal}},
       {"ELVISMODE overflows before EXPLETIVE is read",
        {"EXPLETIVE Drat!", "ELVISMODE 40000", "MSGBASE MAINM.DEF"},
-       {kStarted, "...Tarsier's configuration file is not proper.", "ERROR!  Error was  6  on message ", kAbnormal}},
+       {kStarted, "...Tarsier's configuration file is not proper.",
+        "TARSIER.CFG line 2: ELVISMODE \"40000\": a number out of range", "ERROR!  Error was  6  on message ",
+        kAbnormal}},
       {"INTL overflows after EXPLETIVE is read",
        {"EXPLETIVE Drat!", "INTL -1D9", "MSGBASE MAINM.DEF"},
-       {kStarted, "Drat!...Tarsier's configuration file is not proper.", "ERROR!  Error was  6  on message ",
-        kAbnormal}},
+       {kStarted, "Drat!...Tarsier's configuration file is not proper.",
+        "TARSIER.CFG line 2: INTL \"-1D9\": a number out of range", "ERROR!  Error was  6  on message ", kAbnormal}},
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchBoard board;
     if (!c.config.empty()) board.writeConfig(c.config);
     MessageBaseBuilder().writeTo("MAINM.DEF");
-    EXPECT_EQ(runInProcess(), 0);
+    EXPECT_EQ(runInProcess(), exitCode(ExitStatus::kAbnormalEnd));
     EXPECT_EQ(crlfLines(board.readFile("TARSIER.LOG")), c.log);
     EXPECT_FALSE(fileSlots.configOrMessageBase);
   }

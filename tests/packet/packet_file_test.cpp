@@ -16,6 +16,7 @@
 #include "packet/message_setup.h"
 #include "run/activity_log.h"
 #include "run/console.h"
+#include "run/exit_status.h"
 #include "support/board.h"
 #include "support/faulty_file_system.h"
 
@@ -420,12 +421,13 @@ TEST(PacketWriteRun, MissingZoneDirectoryIsReportedAndTheMessageMarked) {
   toZone2.subject = "2:280/7";
   toZone1.subject = "1:280/7";
   MessageBaseBuilder().add(toZone2).add(toZone1).writeTo("MAINM.DEF");
-  EXPECT_EQ(runInProcess(), 0);
+  EXPECT_EQ(runInProcess(), exitCode(ExitStatus::kMailLeft));
   std::vector<std::string> log = crlfLines(board.readFile("TARSIER.LOG"));
   std::string text;
   for (const std::string& line : log) text += line + "\n";
   EXPECT_NE(text.find("Drat!...Tarsier choked while trying to write netmail packet.\n"
                       "Does the outbound directory exist for this message???\n"
+                      "The cause: error 76, the directory does not exist.\n"
                       "Tarsier attempted to mark message as sent and to continue.\n"
                       "ERROR!  Error was  76  on message number 1"),
             std::string::npos)

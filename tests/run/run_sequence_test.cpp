@@ -13,6 +13,7 @@
 
 #include "common/program_state.h"
 #include "run/console.h"
+#include "run/exit_status.h"
 #include "support/board.h"
 #include "support/faulty_file_system.h"
 
@@ -130,53 +131,48 @@ Lines standardConfig(const std::vector<std::string>& replaced) {
   return lines;
 }
 
+// A setting refused before anything is exported: the report names the
+// keyword, its line and the value.
+AbnormalCase settingCase(const char* what, const Lines& configLines, const std::string& problem, int number) {
+  std::string expletive = configLines.empty() ? "" : "Drat!";
+  std::string text = expletive + "...Tarsier's configuration file is not proper.";
+  std::string n = std::to_string(number);
+  return {what,
+          configLines,
+          {netmail("1:234/6")},
+          true,
+          {text, problem, " " + n + " ", "ERROR!  Error was  " + n + "  on message number "},
+          {kStarted, text, problem, "ERROR!  Error was  " + n + "  on message ", kEndedAbnormally}};
+}
+
 const AbnormalCase kAbnormalCases[] = {
-    {"no TARSIER.CFG",
-     {},
-     {},
-     false,
-     {"...Tarsier's configuration file is not proper.", " 53 ", "ERROR!  Error was  53  on message number "},
-     {kStarted, "...Tarsier's configuration file is not proper.", "ERROR!  Error was  53  on message ",
-      kEndedAbnormally}},
-    {"MSGBASE empty",
-     standardConfig({"MSGBASE "}),
-     {},
-     false,
-     {"Drat!...The checkpoint record in  may be corrupt.", std::string(kCleanHouse),
-      "ERROR!  Error was  64  on message number "},
-     {kStarted, "Drat!...The checkpoint record in  may be corrupt.", "ERROR!  Error was  64  on message ",
-      kEndedAbnormally}},
-    {"MSGBASE in a missing directory",
-     standardConfig({"MSGBASE NODIR/MAINM.DEF"}),
-     {},
-     false,
-     {"Drat!...The checkpoint record in NODIR/MAINM.DEF may be corrupt.", std::string(kCleanHouse),
-      "ERROR!  Error was  76  on message number "},
-     {kStarted, "Drat!...The checkpoint record in NODIR/MAINM.DEF may be corrupt.",
-      "ERROR!  Error was  76  on message ", kEndedAbnormally}},
-    {"a new, empty message base: record 0",
+    settingCase("no TARSIER.CFG", {}, "open TARSIER.CFG: No such file or directory", 53),
+    settingCase("MSGBASE empty", standardConfig({"MSGBASE "}), "TARSIER.CFG line 1: MSGBASE \"\": no path given", 64),
+    settingCase("MSGBASE in a missing directory", standardConfig({"MSGBASE NODIR/MAINM.DEF"}),
+                "TARSIER.CFG line 1: MSGBASE \"NODIR/MAINM.DEF\": the message base does not exist", 53),
+    settingCase("a missing message base", standardConfig({"MSGBASE NOBASE.DEF"}),
+                "TARSIER.CFG line 1: MSGBASE \"NOBASE.DEF\": the message base does not exist", 53),
+    settingCase("a missing outbound", standardConfig({"OUTBOUND NOPE"}),
+                "TARSIER.CFG line 1: OUTBOUND \"NOPE\": the directory does not exist", 76),
+    settingCase("no OUTBOUND line", {"MSGBASE MAINM.DEF", "EXPLETIVE Drat!", "ADDRESS 1:234/5"},
+                "TARSIER.CFG: no OUTBOUND line: no path given", 64),
+    settingCase("ADDRESS without a zone", standardConfig({"ADDRESS 234/5"}),
+                "TARSIER.CFG line 1: ADDRESS \"234/5\": not a zone:net/node[.point] address", 5),
+    settingCase("ADDRESS without a node", standardConfig({"ADDRESS 1:234"}),
+                "TARSIER.CFG line 1: ADDRESS \"1:234\": not a zone:net/node[.point] address", 5),
+    settingCase("ADDRESS in words", standardConfig({"ADDRESS one:two/three"}),
+                "TARSIER.CFG line 1: ADDRESS \"one:two/three\": not a zone:net/node[.point] address", 5),
+    settingCase("ADDRESS out of range", standardConfig({"ADDRESS 1:99999/5"}),
+                "TARSIER.CFG line 1: ADDRESS \"1:99999/5\": not a zone:net/node[.point] address", 5),
+    settingCase("an AKA with text after it", standardConfig({"AKA1 2:280/1", "AKA2 3:1/1 x"}),
+                "TARSIER.CFG line 2: AKA2 \"3:1/1 x\": not a zone:net/node[.point] address", 5),
+    {"an empty message base: record 0",
      standardConfig({}),
      {},
      false,
      {"Drat!...Tarsier terminated inside the Message Headers.", "The message header in MAINM.DEF may be corrupt.",
       std::string(kCleanHouse), "ERROR!  Error was  63  on message number "},
      {kStarted, "Drat!...Tarsier terminated inside the Message Headers.", "ERROR!  Error was  63  on message ",
-      kEndedAbnormally}},
-    {"ADDRESS without a zone",
-     standardConfig({"ADDRESS 234/5"}),
-     {netmail("1:234/6")},
-     true,
-     {"Drat!...The checkpoint record in MAINM.DEF may be corrupt.", std::string(kCleanHouse),
-      "ERROR!  Error was  5  on message number "},
-     {kStarted, "Drat!...The checkpoint record in MAINM.DEF may be corrupt.", "ERROR!  Error was  5  on message ",
-      kEndedAbnormally}},
-    {"destination without a zone",
-     standardConfig({}),
-     {netmail("234/6"), netmail("1:234/7")},
-     true,
-     {"Drat!...Tarsier terminated inside message text export.", "The message text may be corrupt in MAINM.DEF",
-      std::string(kCleanHouse), "ERROR!  Error was  5  on message number 1   "},
-     {kStarted, "Drat!...Tarsier terminated inside message text export.", "ERROR!  Error was  5  on message 1   ",
       kEndedAbnormally}},
     {"a header count that would not move the scan on",
      standardConfig({}),
@@ -206,8 +202,10 @@ TEST_F(RunTest, AbnormalEndsReportAndLogTheirStagesFailure) {
       for (const BoardMessage& m : c.messages) builder.add(m);
       base = builder.bytes();
       scratch.writeFile("MAINM.DEF", base);
+    } else {
+      scratch.writeFile("MAINM.DEF", "");
     }
-    EXPECT_EQ(runInProcess(), 0);
+    EXPECT_EQ(runInProcess(), exitCode(ExitStatus::kAbnormalEnd));
     // The report in white on red from row 5, then the pause of the abnormal
     // end and the pause of the closing sequence.
     ASSERT_EQ(pauseSnapshots.size(), 2u);
@@ -224,9 +222,7 @@ TEST_F(RunTest, AbnormalEndsReportAndLogTheirStagesFailure) {
     }
     EXPECT_EQ(crlfLines(scratch.readFile("TARSIER.LOG")), c.log);
     // Nothing exported, nothing marked.
-    if (c.writeBase) {
-      EXPECT_EQ(scratch.readFile("MAINM.DEF"), base);
-    }
+    EXPECT_EQ(scratch.readFile("MAINM.DEF"), base);
     EXPECT_TRUE(std::filesystem::is_empty(scratch.path() + "/OUT"));
     expectFarewell(Colour::kRed);
   }
@@ -319,11 +315,12 @@ TEST_F(RunTest, AMessageBaseCutAtEveryLengthEndsInOrder) {
     scratch.writeStandardConfig();
     std::string cut = whole.substr(0, length);
     scratch.writeFile("MAINM.DEF", cut);
-    ASSERT_EQ(runInProcess(), 0);
+    int status = runInProcess();
     Lines log = crlfLines(scratch.readFile("TARSIER.LOG"));
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log.front(), kStarted);
     EXPECT_TRUE(log.back() == kEndedNormally || log.back() == kEndedAbnormally) << log.back();
+    EXPECT_EQ(status, exitCode(log.back() == kEndedNormally ? ExitStatus::kAllExported : ExitStatus::kAbnormalEnd));
     std::string after = scratch.readFile("MAINM.DEF");
     if (after == cut) continue;
     std::string header = cut;
@@ -340,7 +337,7 @@ TEST_F(RunTest, ABadDestinationIsMarkedAndTheNextMessageExported) {
   std::string base = builder.bytes();
   board.writeFile("MAINM.DEF", base);
 
-  EXPECT_EQ(runInProcess(), 0);
+  EXPECT_EQ(runInProcess(), exitCode(ExitStatus::kMailLeft));
   // The report, then the second message's progress over its first two rows.
   const Console& last = reportScreen();
   EXPECT_EQ(last.rowText(5), row("Creating FTSC-0001 Netmail Packet for 1:234/6" + std::string(18 + 15, ' ')));
@@ -365,9 +362,10 @@ TEST_F(RunTest, AMissingOutboundDirectorySkipsOnlyThatMessage) {
   std::string base = builder.bytes();
   board.writeFile("MAINM.DEF", base);
 
-  EXPECT_EQ(runInProcess(), 0);
+  EXPECT_EQ(runInProcess(), exitCode(ExitStatus::kMailLeft));
   EXPECT_EQ(logLines(), (Lines{kStarted, "Drat!...Tarsier choked while trying to write netmail packet.",
                                "Does the outbound directory exist for this message???",
+                               "The cause: error 76, the directory does not exist.",
                                "Tarsier attempted to mark message as sent and to continue.",
                                "ERROR!  Error was  76  on message number 1   ", exportLine("1:234/6"),
                                kEndedNormally}));
@@ -377,6 +375,9 @@ TEST_F(RunTest, AMissingOutboundDirectorySkipsOnlyThatMessage) {
   EXPECT_FALSE(board.exists("OUT.002"));
 }
 
+// A packet in the outbound that cannot be continued is no fault of the
+// message: it stays unmarked, the run ends abnormally, and the report names
+// the cause.
 TEST_F(RunTest, AnExistingPacketTooShortToContinueIsLeftAlone) {
   board.writeStandardConfig();
   board.writeFile("OUT/00EA0006.OUT", "X");
@@ -385,33 +386,20 @@ TEST_F(RunTest, AnExistingPacketTooShortToContinueIsLeftAlone) {
   std::string base = builder.bytes();
   board.writeFile("MAINM.DEF", base);
 
-  EXPECT_EQ(runInProcess(), 0);
-  const Console& last = reportScreen();
-  // The second message's progress rows cover the report's first two.
-  EXPECT_EQ(last.rowText(7), row("ERROR!  Error was  63  on message number 1   "));
+  EXPECT_EQ(runInProcess(), exitCode(ExitStatus::kAbnormalEnd));
+  EXPECT_EQ(rowsFromFive(reportScreen(), 5),
+            asRows({"Drat!...Tarsier choked while trying to write netmail packet.",
+                    "The cause: error 63, a record or file position out of range.",
+                    "The message is left unmarked; the next run will send it.",
+                    "ERROR!  Error was  63  on message number 1   ", ""}));
   EXPECT_EQ(logLines(), (Lines{kStarted, "Drat!...Tarsier choked while trying to write netmail packet.",
                                "Does the outbound directory exist for this message???",
-                               "Tarsier attempted to mark message as sent and to continue.",
-                               "ERROR!  Error was  63  on message number 1   ", exportLine("1:234/7"),
-                               kEndedNormally}));
+                               "The cause: error 63, a record or file position out of range.",
+                               "The message is left unmarked; the next run will send it.",
+                               "ERROR!  Error was  63  on message 1   ", kEndedAbnormally}));
   EXPECT_EQ(board.readFile("OUT/00EA0006.OUT"), "X");
-  EXPECT_EQ(outboundFiles(), (Lines{"00EA0006.OUT", "00EA0007.OUT"}));
-  EXPECT_EQ(board.readFile("MAINM.DEF"), markedBase(base, {3, 5}, "John Caller", "Jane Sysop"));
-}
-
-TEST_F(RunTest, ThePacketStagesReportOnTheConsole) {
-  board.writeStandardConfig();
-  board.writeFile("OUT/00EA0006.OUT", "X");
-  MessageBaseBuilder builder;
-  builder.add(netmail("1:234/6"));
-  board.writeFile("MAINM.DEF", builder.bytes());
-  EXPECT_EQ(runInProcess(), 0);
-  // The one message failed after it was counted: no "No New Mail".
-  EXPECT_EQ(rowsFromFive(reportScreen(), 4),
-            asRows({"Drat!...Tarsier choked while trying to write netmail packet.",
-                    "Tarsier will attempt to mark as sent and continue.",
-                    "ERROR!  Error was  63  on message number 1   ", ""}));
-  EXPECT_EQ(runState.exportedCount, 1);
+  EXPECT_EQ(outboundFiles(), (Lines{"00EA0006.OUT"}));
+  EXPECT_EQ(board.readFile("MAINM.DEF"), base);
 }
 
 TEST_F(RunTest, TwoRunsExportEachMessageOnce) {
@@ -470,7 +458,7 @@ TEST_F(RunTest, ALogThatCannotBeOpenedEndsTheRunAtOnce) {
     scratch.writeStandardConfig();
     if (c.directory) scratch.makeDirectory("TARSIER.LOG");
     FaultyFileSystem faulty(c.plan);
-    EXPECT_EQ(runInProcess({}, &faulty), 0);
+    EXPECT_EQ(runInProcess({}, &faulty), exitCode(ExitStatus::kAbnormalEnd));
     ASSERT_EQ(pauseSnapshots.size(), 2u);
     EXPECT_EQ(pauseSnapshots[0].seconds, 4);
     const Console& report = reportScreen();

@@ -211,7 +211,7 @@ TEST_F(RendererTest, PlainOutputIsTheTextWithOneLinePerLineEnd) {
 TEST(PlainRun, ProgramWritesNoControlSequenceIntoAPipe) {
   ScratchBoard board;  // no TARSIER.CFG: the configuration report
   std::string out;
-  EXPECT_EQ(runBinary({}, &out), 0);
+  EXPECT_EQ(runBinary({}, &out), 1);
   EXPECT_EQ(out.find('\x1b'), std::string::npos);
   EXPECT_EQ(out.find('\a'), std::string::npos);
   EXPECT_NE(out.find("Tarsier - Netmail for RBBS (0.57) \n"), std::string::npos) << out;
