@@ -402,6 +402,77 @@ TEST_F(RunTest, AnExistingPacketTooShortToContinueIsLeftAlone) {
   EXPECT_EQ(board.readFile("MAINM.DEF"), base);
 }
 
+// Whatever a caller writes into a header (subject, names, date, time) at
+// worst skips that one message: it is marked with its report, and the
+// netmail behind it still goes out.
+TEST_F(RunTest, AHostileHeaderAtWorstSkipsItsMessage) {
+  const struct {
+    const char* what;
+    BoardMessage message;
+    int skippedWith;  // the error number of the report; 0: exported as usual
+  } cases[] = {
+      {"a public subject starting with a digit", [] { BoardMessage m = netmail("2nd meeting"); return m; }(), 5},
+      {"no net and node", netmail("1:234"), 5},
+      {"letters for net and node", netmail("1:abc/def"), 5},
+      {"no zone", netmail("234/6"), 5},
+      {"a net past 16 bits", netmail("1:99999/1"), 6},
+      {"a point without digits", netmail("1:234/6."), 5},
+      {"a date of letters", [] { BoardMessage m = netmail("1:234/6"); m.date = "ab-cd-ef"; return m; }(), 0},
+      {"a time of exponents", [] { BoardMessage m = netmail("1:234/6"); m.time = "9D:9E:&H"; return m; }(), 0},
+      {"names of control bytes", [] { BoardMessage m = netmail("1:234/6"); m.fromName = "\x1b]0;x\x07"; m.toName = std::string(22, '\x01'); return m; }(), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchBoard scratch;
+    scratch.writeStandardConfig();
+    MessageBaseBuilder builder;
+    builder.add(c.message).add(netmail("1:234/7"));
+    scratch.writeFile("MAINM.DEF", builder.bytes());
+    EXPECT_EQ(runInProcess(), exitCode(c.skippedWith ? ExitStatus::kMailLeft : ExitStatus::kAllExported));
+    Lines log = crlfLines(scratch.readFile("TARSIER.LOG"));
+    EXPECT_EQ(log.back(), kEndedNormally);
+    std::string errorLine = "ERROR!  Error was  " + std::to_string(c.skippedWith) + "  on message number 1   ";
+    if (c.skippedWith) {
+      EXPECT_EQ(reportScreen().rowText(8), row(errorLine));
+    }
+    EXPECT_EQ(recordOf(scratch.readFile("MAINM.DEF"), 3)[63], '.');  // marked either way
+    EXPECT_TRUE(scratch.exists("OUT/00EA0007.OUT"));
+    EXPECT_EQ(scratch.exists("OUT/00EA0006.OUT"), c.skippedWith == 0);
+  }
+}
+
+// Settings written the ways sysops write them, and paths longer than the
+// old 25-character values.
+TEST_F(RunTest, SettingsAreTakenAsWritten) {
+  const std::string longOutbound = "OUTBOUND-DIRECTORY-OF-28-CH";
+  ASSERT_GT(longOutbound.size(), 25u);
+  const struct {
+    const char* what;
+    Lines config;
+    std::string outbound;  // where the main zone's packet must be
+  } cases[] = {
+      {"ADDRESS = value", standardConfig({"ADDRESS = 1:234/5"}), "OUT"},
+      {"a trailing slash on OUTBOUND", standardConfig({"OUTBOUND OUT/"}), "OUT"},
+      {"an OUTBOUND past 25 characters", standardConfig({"OUTBOUND " + longOutbound}), longOutbound},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchBoard scratch;
+    scratch.writeConfig(c.config);
+    scratch.makeDirectory(c.outbound);
+    scratch.makeDirectory(c.outbound + ".002");
+    MessageBaseBuilder builder;
+    builder.add(netmail("1:234/6")).add(netmail("2:280/6"));
+    scratch.writeFile("MAINM.DEF", builder.bytes());
+    std::ofstream(scratch.path() + "/TARSIER.CFG", std::ios::app) << "AKA1 2:280/1\r\n";
+    EXPECT_EQ(runInProcess(), exitCode(ExitStatus::kAllExported));
+    EXPECT_TRUE(scratch.exists(c.outbound + "/00EA0006.OUT"));
+    EXPECT_TRUE(scratch.exists(c.outbound + ".002/01180006.OUT"));
+    EXPECT_EQ(runState.mainZone, 1);
+    EXPECT_EQ(originAddress.zone, 2);
+  }
+}
+
 TEST_F(RunTest, TwoRunsExportEachMessageOnce) {
   board.writeStandardConfig();
   MessageBaseBuilder builder;
