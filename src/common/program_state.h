@@ -62,6 +62,7 @@ enum class MessageFate {
 struct RunState {
   int16_t currentRecord = 0;     // openMessageBase; moved by findNextNetmail, readMessageText, the run
   int16_t endRecord = 0;         // openMessageBase, from the checkpoint record
+  int16_t headerRecord = 0;      // findNextNetmail: the header of the current message
   int16_t recordsLeft = 0;       // findNextNetmail; counted down by readMessageText
   int16_t nextHeaderRecord = 0;  // findNextNetmail: the header after the current message
   int16_t exportedCount = 0;     // writeNetmailPacket, before anything is written

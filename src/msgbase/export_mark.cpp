@@ -17,7 +17,7 @@ void putField(const RecordField& layout, std::string_view value) {
 void markExported() {
   using namespace HeaderLayout;
   std::string markedSubject = std::string(trimTrailingBlanks(messageHeader.subject)) + "*";
-  int16_t record = sub16(runState.nextHeaderRecord, numberFromText(messageHeader.recordCount));
+  int16_t record = runState.headerRecord;
   std::string& time = messageHeader.time;
   time = fitToWidth(time, kTime.width);
   time[kExportMarkPosition] = kExportMark;

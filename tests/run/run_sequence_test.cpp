@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -470,6 +471,54 @@ TEST_F(RunTest, SettingsAreTakenAsWritten) {
     EXPECT_TRUE(scratch.exists(c.outbound + ".002/01180006.OUT"));
     EXPECT_EQ(runState.mainZone, 1);
     EXPECT_EQ(originAddress.zone, 2);
+  }
+}
+
+// A header whose record count runs past its own text: its text stops at
+// the next header, the damage is reported, and every message behind it is
+// found and exported, in this run and never again in the next.
+TEST_F(RunTest, AnOverstatedRecordCountKeepsToItsOwnText) {
+  const struct {
+    const char* what;
+    bool damagedIsNetmail;
+  } cases[] = {{"a netmail counting 200 records", true}, {"a public message counting 200 records", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchBoard scratch;
+    scratch.writeStandardConfig();
+    BoardMessage damaged = netmail(c.damagedIsNetmail ? "1:234/1" : "Meeting");
+    damaged.number = "0001";
+    damaged.lines = {"First letter."};
+    damaged.countText = " 200";
+    MessageBaseBuilder builder;
+    builder.add(damaged);
+    for (int n = 2; n <= 6; ++n) {
+      BoardMessage m = netmail("1:234/" + std::to_string(n));
+      m.lines = {"Letter " + std::to_string(n) + (n == 3 ? ", my password is HUNTER2" : "")};
+      m.status = n == 3 ? "*" : " ";
+      builder.add(m);
+    }
+    scratch.writeFile("MAINM.DEF", builder.bytes());
+
+    EXPECT_EQ(runInProcess(), exitCode(ExitStatus::kAllExported));
+    Lines log = crlfLines(scratch.readFile("TARSIER.LOG"));
+    const std::string report = "The message header in MAINM.DEF may be corrupt: message 0001 counts 200 records, 2 are its own.";
+    EXPECT_EQ(std::count(log.begin(), log.end(), report), c.damagedIsNetmail ? 1 : 0);
+    EXPECT_EQ(log.back(), kEndedNormally);
+    if (c.damagedIsNetmail) {
+      std::string first = scratch.readFile("OUT/00EA0001.OUT");
+      EXPECT_NE(first.find("First letter."), std::string::npos);
+      EXPECT_EQ(first.find("Letter 2"), std::string::npos);
+      EXPECT_EQ(first.find("HUNTER2"), std::string::npos);
+    }
+    for (int n = 2; n <= 6; ++n) {
+      std::string packet = scratch.readFile("OUT/00EA000" + std::to_string(n) + ".OUT");
+      EXPECT_NE(packet.find("Letter " + std::to_string(n)), std::string::npos) << n;
+    }
+    std::string marked = scratch.readFile("MAINM.DEF");
+    EXPECT_EQ(runInProcess(), exitCode(ExitStatus::kAllExported));
+    EXPECT_EQ(scratch.readFile("MAINM.DEF"), marked);
+    EXPECT_EQ(runState.sentCount, 0);
   }
 }
 
