@@ -1,11 +1,15 @@
 // tarsier: exports the netmail of an RBBS-PC message base as FidoNet
 // type-2 packets. Everything it does is in the run sequence; main only
-// answers --help and --version and attaches the console to the terminal.
+// answers --help and --version, refuses unknown options, attaches the
+// console to the terminal and puts the reason of a run that did not send
+// everything on standard error.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "run/exit_status.h"
 #include "run/run_sequence.h"
 #include "run/system_figures.h"
 #include "run/terminal_output.h"
@@ -21,6 +25,26 @@ constexpr const char* kUsage =
     "back through msgform. See tarsier(1).\n";
 
 constexpr const char* kVersion = "tarsier 0.57\n";
+constexpr const char* kUsageLine = "Usage: tarsier [RTS]   (tarsier --help, tarsier --version)\n";
+
+// Writes a text to standard output; false when it could not be written
+// whole (a closed pipe, a full disk behind a redirection).
+bool writeOut(const char* text) {
+  return std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
+int answer(const char* text) {
+  if (writeOut(text)) return exitCode(ExitStatus::kAllExported);
+  std::fprintf(stderr, "tarsier: cannot write to standard output: %s\n", std::strerror(errno));
+  return exitCode(ExitStatus::kAbnormalEnd);
+}
+
+// An argument that looks like an option and is none of tarsier's.
+const std::string* unknownOption(const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments)
+    if (!argument.empty() && argument[0] == '-') return &argument;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -28,13 +52,12 @@ int main(int argc, char** argv) {
   int stackTop = 0;
   markStackBase(&stackTop);
   std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (arguments.size() == 1 && arguments[0] == "--version") {
-    std::fputs(kVersion, stdout);
-    return 0;
+  if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) return answer(kUsage);
+  if (arguments.size() == 1 && arguments[0] == "--version") return answer(kVersion);
+  // An unknown option touches nothing: no console, no log, no export.
+  if (const std::string* option = unknownOption(arguments)) {
+    std::fprintf(stderr, "tarsier: unknown option '%s'\n%s", option->c_str(), kUsageLine);
+    return exitCode(ExitStatus::kUsage);
   }
   attachConsoleToStandardOutput();
   int status = runTarsier(arguments);

@@ -17,6 +17,7 @@
 #include "run/exit_status.h"
 #include "support/board.h"
 #include "support/faulty_file_system.h"
+#include "support/tools.h"
 
 namespace {
 
@@ -693,6 +694,23 @@ TEST_F(RunTest, HelpAndVersionTouchNoFile) {
   EXPECT_EQ(out, "tarsier 0.57\n");
   EXPECT_EQ(listing(), before);
   EXPECT_FALSE(board.exists("TARSIER.LOG"));
+
+  // Unknown options are refused with the usage line and status 2, before
+  // the console, the log or the export.
+  for (const Lines& arguments : {Lines{"-v"}, Lines{"--verbose"}, Lines{"--HELP"}, Lines{"--help", "now"},
+                                 Lines{"RTS", "-x"}}) {
+    SCOPED_TRACE(arguments.front());
+    EXPECT_EQ(runBinary(arguments, &out), exitCode(ExitStatus::kUsage));
+    EXPECT_EQ(out.rfind("tarsier: unknown option '", 0), 0u) << out;
+    EXPECT_NE(out.find("\nUsage: tarsier [RTS]"), std::string::npos) << out;
+    EXPECT_EQ(listing(), before);
+  }
+
+  // An answer that cannot be written fails.
+  std::string shell = std::string("'") + TARSIER_BINARY + "' ";
+  EXPECT_EQ(runTool({"sh", "-c", shell + "--version >/dev/full"}, &out), exitCode(ExitStatus::kAbnormalEnd)) << out;
+  EXPECT_NE(out.find("cannot write to standard output"), std::string::npos) << out;
+  EXPECT_EQ(runTool({"sh", "-c", shell + "--help >/dev/full"}, &out), exitCode(ExitStatus::kAbnormalEnd)) << out;
 }
 
 TEST(ModeText, ArgumentsJoinedUpperCasedWithoutLeadingBlanks) {
