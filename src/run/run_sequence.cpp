@@ -26,6 +26,7 @@
 #include "run/failure_handlers.h"
 #include "run/exit_status.h"
 #include "run/run_texts.h"
+#include "run/stop_request.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ RunPoint checkpointStep() {
 }
 
 RunPoint nextMessage() {
+  if (stopSignal() != 0) return RunPoint::kStopped;
   originAddressText = settings.address;  runState.fate = MessageFate::kPending;
   setStage(FailureStage::kHeaderScan);     findNextNetmail();
   if (endOfMail()) return RunPoint::kNormalEnd;
@@ -98,6 +100,21 @@ RunPoint normalEnd() {
   return RunPoint::kClosingSequence;
 }
 
+// A signal asked the run to stop: the messages exported so far are in
+// their packets, marked and logged; the rest waits for the next run.
+RunPoint stoppedEnd() {
+  std::string line = "Tarsier was stopped by signal " + std::to_string(stopSignal()) +
+                     "; the netmail not yet exported waits for the next run.";
+  console.locate(kMessageAreaTopRow, 1);
+  console.setColours(Colour::kBrightWhite, Colour::kRed);
+  console.writeLine(line);
+  activityLog.writeLine(line);
+  activityLog.writeStampedLine(kEndedAbnormallyLine);
+  runState.endedAbnormally = true;
+  runState.endReason = "stopped by signal " + std::to_string(stopSignal());
+  return RunPoint::kClosingSequence;
+}
+
 // Steps 26-30. Each file leaves its slot before it is closed, so a close
 // that fails is never tried again.
 RunPoint closingSequence() {
@@ -120,6 +137,7 @@ RunPoint runSegment(RunPoint point) {
     case RunPoint::kExportMarkStep: return exportMarkStep();
     case RunPoint::kNormalEnd: return normalEnd();
     case RunPoint::kAbnormalEnd: return abnormalEnd();
+    case RunPoint::kStopped: return stoppedEnd();
     case RunPoint::kClosingSequence: return closingSequence();
     case RunPoint::kExit: break;
   }

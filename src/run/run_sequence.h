@@ -15,6 +15,7 @@ enum class RunPoint {
   kExportMarkStep,   // steps 21-23: mark it and move on
   kNormalEnd,        // steps 24-25
   kAbnormalEnd,      // after a reported failure
+  kStopped,          // a signal asked the run to stop between two messages
   kClosingSequence,  // steps 26-30
   kExit,
 };

@@ -2,8 +2,10 @@
 // code page 437 glyphs on a terminal, plain lines elsewhere.
 #include "run/terminal_output.h"
 
+#include "run/stop_request.h"
 #include "run/system_figures.h"
 
+#include <errno.h>
 #include <iconv.h>
 #include <signal.h>
 #include <unistd.h>
@@ -67,7 +69,10 @@ void writeAll(int fd, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) return;  // the console is not tested for failure
+    if (n < 0 && errno == EINTR) continue;
+    // A console that can no longer be written (a closed pipe, a hung-up
+    // terminal) does not stop the export: its output is dropped.
+    if (n <= 0) return;
     done += static_cast<size_t>(n);
   }
 }
@@ -150,8 +155,9 @@ void PlainConsoleOutput::breakLine() {
 
 void PlainConsoleOutput::finish() { breakLine(); }
 
-// A signal that ends the run (Ctrl-C, a hang-up, a kill) must not leave the
-// sysop's terminal with a scrolling region, colours or the pause's input mode.
+// A second signal that ends the program at once (Ctrl-C, a hang-up, a kill)
+// must not leave the sysop's terminal with a scrolling region, colours or
+// the pause's input mode.
 static void restoreTerminalAndDie(int signalNumber) {
   restoreTerminalModeAfterSignal();
   static constexpr char kReset[] = "\x1b[r\x1b[0m\x1b[25;1H\r\n";
@@ -161,12 +167,16 @@ static void restoreTerminalAndDie(int signalNumber) {
 }
 
 void attachConsoleToStandardOutput() {
+  // Output to a reader that has gone (tarsier | head) fails with EPIPE
+  // instead of killing the run.
+  ::signal(SIGPIPE, SIG_IGN);
   if (isatty(STDOUT_FILENO)) {
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(signalNumber, restoreTerminalAndDie);
+    installStopHandlers(restoreTerminalAndDie);
     auto ansi = std::make_unique<AnsiConsoleOutput>(STDOUT_FILENO);
     ansi->begin();
     standardOutput = std::move(ansi);
   } else {
+    installStopHandlers();
     standardOutput = std::make_unique<PlainConsoleOutput>(STDOUT_FILENO);
   }
   console.setOutput(standardOutput.get());

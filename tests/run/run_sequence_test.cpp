@@ -4,6 +4,10 @@
 #include "run/run_sequence.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <sys/wait.h>
+#include <signal.h>
+#include <fcntl.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +17,7 @@
 #include <fstream>
 
 #include "common/program_state.h"
+#include "pktview/packet_view.h"
 #include "run/console.h"
 #include "run/exit_status.h"
 #include "support/board.h"
@@ -711,6 +716,96 @@ TEST_F(RunTest, HelpAndVersionTouchNoFile) {
   EXPECT_EQ(runTool({"sh", "-c", shell + "--version >/dev/full"}, &out), exitCode(ExitStatus::kAbnormalEnd)) << out;
   EXPECT_NE(out.find("cannot write to standard output"), std::string::npos) << out;
   EXPECT_EQ(runTool({"sh", "-c", shell + "--help >/dev/full"}, &out), exitCode(ExitStatus::kAbnormalEnd)) << out;
+}
+
+// Signals and pipes, seen from outside the program: a board of many
+// netmail, and the figures of what a run left behind.
+class OutsideRun : public ::testing::Test {
+ protected:
+  static constexpr int kMessages = 3000;
+
+  void SetUp() override { freshBoard(); }
+
+  // The board with nothing exported: no packets, no log.
+  void freshBoard() {
+    std::filesystem::remove_all(board.path() + "/OUT");
+    std::filesystem::remove(board.path() + "/TARSIER.LOG");
+    board.writeStandardConfig();
+    MessageBaseBuilder builder;
+    for (int n = 0; n < kMessages; ++n) builder.add(netmail("1:234/" + std::to_string(1 + n % 40)));
+    builder.lastRecord(2 * kMessages + 10);
+    board.writeFile("MAINM.DEF", builder.bytes());
+  }
+
+  struct Figures {
+    int logged = 0;    // export lines in the log
+    int marked = 0;    // headers carrying the export mark
+    int inPackets = 0; // messages in the outbound's packets
+  };
+  Figures figures() const {
+    Figures f;
+    for (const std::string& line : crlfLines(board.readFile("TARSIER.LOG"))) f.logged += line.rfind("  From:", 0) == 0;
+    std::string base = board.readFile("MAINM.DEF");
+    for (int n = 0; n < kMessages; ++n) f.marked += recordOf(base, 3 + 2 * n)[63] == '.';
+    for (const auto& entry : std::filesystem::directory_iterator(board.path() + "/OUT"))
+      f.inPackets += static_cast<int>(readPacket(board.readFile("OUT/" + entry.path().filename().string())).messages.size());
+    return f;
+  }
+
+  ScratchBoard board;
+};
+
+// A signal in the middle of the export: the message in hand is finished,
+// everything exported is in the log, the run ends abnormally with status 1,
+// and the next run sends the rest.
+TEST_F(OutsideRun, ASignalStopsTheRunBetweenMessagesWithEverythingLogged) {
+  for (int signalNumber : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signalNumber);
+    freshBoard();
+    pid_t child = ::fork();
+    if (child == 0) {
+      int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, 0);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::execl(TARSIER_BINARY, TARSIER_BINARY, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // Signalled once the first packet is there.
+    for (int waited = 0; waited < 20000 && std::filesystem::is_empty(board.path() + "/OUT"); ++waited) ::usleep(500);
+    ::kill(child, signalNumber);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), exitCode(ExitStatus::kAbnormalEnd));
+    Figures after = figures();
+    EXPECT_GT(after.marked, 0);
+    EXPECT_LT(after.marked, kMessages);
+    EXPECT_EQ(after.logged, after.marked);
+    EXPECT_EQ(after.inPackets, after.marked);
+    Lines log = crlfLines(board.readFile("TARSIER.LOG"));
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log.back().substr(20), "Tarsier (0.57) Ended ABNORMALLY");
+    EXPECT_EQ(log[log.size() - 2], "Tarsier was stopped by signal " + std::to_string(signalNumber) +
+                                       "; the netmail not yet exported waits for the next run.");
+
+    EXPECT_EQ(runBinary({}), exitCode(ExitStatus::kAllExported));
+    Figures rerun = figures();
+    EXPECT_EQ(rerun.marked, kMessages);
+    EXPECT_EQ(rerun.logged, kMessages);
+    EXPECT_EQ(rerun.inPackets, kMessages);
+  }
+}
+
+// A console whose reader has gone (tarsier | head) does not stop the export.
+TEST_F(OutsideRun, AClosedPipeOnTheConsoleDoesNotStopTheExport) {
+  std::string command = std::string("{ '") + TARSIER_BINARY + "' </dev/null; echo $? >status; } | head -3 >/dev/null";
+  ASSERT_EQ(runTool({"sh", "-c", command}), 0);
+  EXPECT_EQ(board.readFile("status"), "0\n");
+  Figures after = figures();
+  EXPECT_EQ(after.marked, kMessages);
+  EXPECT_EQ(after.logged, kMessages);
+  EXPECT_EQ(after.inPackets, kMessages);
 }
 
 TEST(ModeText, ArgumentsJoinedUpperCasedWithoutLeadingBlanks) {
