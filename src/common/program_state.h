@@ -73,6 +73,8 @@ struct RunState {
   int16_t mainZone = 0;          // the run, once, from the ADDRESS setting
   FailureStage stage = FailureStage::kNone;  // the run, before each step
   int16_t lastFailure = 0;       // the failure handlers
+  int64_t nextSerial = 0;         // uniqueSerial: the next MSGID serial to give
+  int64_t lastReservedSerial = 0; // uniqueSerial: the end of the block reserved in TARSIER.MID
   bool endedAbnormally = false;  // the abnormal end, a failure no stage catches, a log that cannot open
   std::string endReason;         // the failure handlers: what ended the run abnormally
 };

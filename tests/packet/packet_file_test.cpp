@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -103,8 +105,12 @@ class PacketFile : public ::testing::Test {
 
   // The message written as the export loop would, the handler's closing of
   // the packet file included. Returns the failure's number, 0 when none.
+  // Each write gives its MSGID as the first of a board, from its time alone,
+  // so that expected packets can be spelled out (serials: message_date_test).
   int write(const TestMessage& message = {}) {
     setUpMessage(message);
+    std::filesystem::remove(board.path() + "/" + std::string(kMsgidSerialFileName));
+    runState.nextSerial = runState.lastReservedSerial = 0;
     try {
       writeNetmailPacket();
       return 0;

@@ -643,6 +643,7 @@ TEST_F(FaultInjectionTest, AReadOnlyOutboundLeavesTheMailFor75) {
   fs::permissions(board.path(), fs::perms(0755));
   fs::permissions(board.path() + "/" + kBaseName, fs::perms(0666));
   fs::permissions(board.path() + "/" + kLogName, fs::perms(0666));
+  fs::permissions(board.path() + "/TARSIER.MID", fs::perms(0666));
   fs::permissions(board.path() + "/OUT/00EA0008.OUT", fs::perms(0444));
   fs::permissions(board.path() + "/OUT", fs::perms(0555));
   fs::permissions(board.path() + "/OUT.002", fs::perms(0555));

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "common/program_state.h"
 #include "pktview/packet_view.h"
@@ -526,6 +527,37 @@ TEST_F(RunTest, AnOverstatedRecordCountKeepsToItsOwnText) {
     EXPECT_EQ(scratch.readFile("MAINM.DEF"), marked);
     EXPECT_EQ(runState.sentCount, 0);
   }
+}
+
+// Letters of one second, in one run and in the next, each get a MSGID of
+// their own: tossers drop netmail whose MSGID they have seen.
+TEST_F(RunTest, EveryMsgidIsUnique) {
+  board.writeStandardConfig();
+  auto msgids = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator("OUT")) {
+      std::string packet = board.readFile("OUT/" + entry.path().filename().string());
+      for (size_t at = packet.find("\x01MSGID: "); at != std::string::npos; at = packet.find("\x01MSGID: ", at + 1))
+        found.push_back(packet.substr(at, packet.find('\r', at) - at));
+    }
+    return found;
+  };
+  MessageBaseBuilder first;
+  first.add(netmail("1:234/6")).add(netmail("1:234/6")).add(netmail("1:234/7"));
+  board.writeFile("MAINM.DEF", first.bytes());
+  ASSERT_EQ(runInProcess(), exitCode(ExitStatus::kAllExported));
+  std::vector<std::string> firstIds = msgids();
+  std::filesystem::remove_all("OUT");
+  board.makeDirectory("OUT");
+  board.writeFile("MAINM.DEF", first.bytes());  // the same letters posted again
+  ASSERT_EQ(runInProcess(), exitCode(ExitStatus::kAllExported));
+  std::vector<std::string> second = msgids();
+  ASSERT_EQ(second.size(), 3u);
+  // The first run's serials go on from the time base, 12:34:56.
+  std::set<std::string> all(firstIds.begin(), firstIds.end());
+  EXPECT_EQ(all, (std::set<std::string>{"\x01MSGID: 1:234/5 368CC0F0", "\x01MSGID: 1:234/5 368CC0F1",
+                                        "\x01MSGID: 1:234/5 368CC0F2"}));
+  for (const std::string& msgid : second) EXPECT_TRUE(all.insert(msgid).second) << msgid;
 }
 
 TEST_F(RunTest, TwoRunsExportEachMessageOnce) {
