@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
 #include "run/exit_status.h"
 #include "run/run_sequence.h"
 #include "run/system_figures.h"
@@ -63,6 +64,6 @@ int main(int argc, char** argv) {
   int status = runTarsier(arguments);
   detachConsoleFromStandardOutput();
   std::string reason = endReason();
-  if (!reason.empty()) std::fprintf(stderr, "tarsier: %s\n", reason.c_str());
+  if (!reason.empty()) std::fprintf(stderr, "tarsier: %s\n", caretControlBytes(reason).c_str());
   return status;
 }
