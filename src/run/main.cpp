@@ -63,7 +63,10 @@ int main(int argc, char** argv) {
   attachConsoleToStandardOutput();
   int status = runTarsier(arguments);
   detachConsoleFromStandardOutput();
+  // The figures stay on the screen under the farewell: on standard error
+  // with the reason when not everything went out, else on standard output.
   std::string reason = endReason();
   if (!reason.empty()) std::fprintf(stderr, "tarsier: %s\n", caretControlBytes(reason).c_str());
+  else std::printf("tarsier: %s\n", runFigures().c_str());
   return status;
 }

@@ -60,6 +60,7 @@ RunPoint checkpointStep() {
 }
 
 RunPoint nextMessage() {
+  console.refresh();
   if (stopSignal() != 0) return RunPoint::kStopped;
   originAddressText = settings.address;  runState.fate = MessageFate::kPending;
   setStage(FailureStage::kHeaderScan);     findNextNetmail();
@@ -164,10 +165,13 @@ ExitStatus runStatus() {
 
 }  // namespace
 
+std::string runFigures() {
+  return std::to_string(runState.sentCount) + " exported, " + std::to_string(runState.leftCount) +
+         " left for the next run, " + std::to_string(runState.skippedCount) + " skipped";
+}
+
 std::string endReason() {
-  std::string figures = std::to_string(runState.sentCount) + " exported, " +
-                        std::to_string(runState.leftCount) + " left for the next run, " +
-                        std::to_string(runState.skippedCount) + " skipped";
+  std::string figures = runFigures();
   if (runState.endedAbnormally) return "ended abnormally: " + runState.endReason + "; " + figures;
   if (runState.skippedCount > 0 || runState.leftCount > 0) return "not all sent: " + figures;
   return "";

@@ -30,6 +30,9 @@ std::string modeTextFrom(const std::vector<std::string>& arguments);
 // run, 255 after a failure that no stage catches.
 int runTarsier(const std::vector<std::string>& arguments);
 
+// The run's figures: "12 exported, 0 left for the next run, 1 skipped".
+std::string runFigures();
+
 // The one-line reason of a run that did not export all its netmail, with
 // the run's figures; "" after a run that did.
 std::string endReason();

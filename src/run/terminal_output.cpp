@@ -6,11 +6,14 @@
 #include "run/system_figures.h"
 
 #include <errno.h>
+#include <sys/ioctl.h>
 #include <iconv.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
+#include <string_view>
 #include <memory>
 
 namespace {
@@ -91,7 +94,17 @@ const std::string& cp437Glyph(unsigned char byte) {
 
 AnsiConsoleOutput::AnsiConsoleOutput(int fd) : fd_(fd) {}
 
-void AnsiConsoleOutput::emit(const std::string& bytes) { writeAll(fd_, bytes); }
+void AnsiConsoleOutput::emit(const std::string& bytes) {
+  constexpr size_t kMostPending = 64 * 1024;
+  pending_ += bytes;
+  if (pending_.size() >= kMostPending) refresh();
+}
+
+void AnsiConsoleOutput::refresh() {
+  if (pending_.empty()) return;
+  writeAll(fd_, pending_);
+  pending_.clear();
+}
 
 void AnsiConsoleOutput::begin() {
   emit("\x1b[1;24r");
@@ -100,6 +113,7 @@ void AnsiConsoleOutput::begin() {
 
 void AnsiConsoleOutput::end(int row, int column) {
   emit("\x1b[r\x1b[0m\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+  refresh();
 }
 
 void AnsiConsoleOutput::useColours(uint8_t foreground, uint8_t background) {
@@ -135,7 +149,10 @@ void AnsiConsoleOutput::scrolled(uint8_t foreground, uint8_t background) {
   row_ = column_ = 0;
 }
 
-void AnsiConsoleOutput::bell() { emit("\a"); }
+void AnsiConsoleOutput::bell() {
+  emit("\a");
+  refresh();
+}
 
 void PlainConsoleOutput::put(int, int, const Cell& cell) {
   line_ += cp437Glyph(static_cast<unsigned char>(cell.glyph));
@@ -166,11 +183,21 @@ static void restoreTerminalAndDie(int signalNumber) {
   ::raise(signalNumber);
 }
 
+bool terminalFitsConsole() {
+  if (!isatty(STDOUT_FILENO)) return false;
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && std::string_view(term) == "dumb") return false;
+  struct winsize size {};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col != 0 && size.ws_row != 0)
+    return size.ws_col >= kConsoleColumns && size.ws_row >= kConsoleRows;
+  return true;
+}
+
 void attachConsoleToStandardOutput() {
   // Output to a reader that has gone (tarsier | head) fails with EPIPE
   // instead of killing the run.
   ::signal(SIGPIPE, SIG_IGN);
-  if (isatty(STDOUT_FILENO)) {
+  if (terminalFitsConsole()) {
     installStopHandlers(restoreTerminalAndDie);
     auto ansi = std::make_unique<AnsiConsoleOutput>(STDOUT_FILENO);
     ansi->begin();
