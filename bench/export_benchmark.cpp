@@ -36,8 +36,9 @@
 #include <vector>
 
 #include "common/program_state.h"
-#include "run/activity_log.h"
-#include "run/console.h"
+#include "console/activity_log.h"
+#include "console/console.h"
+#include "run/program_reset.h"
 #include "run/run_sequence.h"
 
 namespace fs = std::filesystem;

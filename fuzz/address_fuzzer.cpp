@@ -14,6 +14,8 @@
 #include "common/error_number.h"
 #include "common/failure.h"
 #include "common/program_state.h"
+#include "config/configuration.h"
+#include "msgbase/header_scan.h"
 #include "fuzz_support.h"
 
 namespace {

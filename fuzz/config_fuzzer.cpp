@@ -57,9 +57,6 @@ class MemoryFileSystem : public FileSystem {
   std::string config_;
 };
 
-const std::vector<std::string> kKeywords = {"SYSOP", "MSGBASE", "ELVISMODE", "EXPLETIVE", "ADDRESS", "FLAVOR",
-                                            "OUTBOUND", "AKA1", "AKA2", "AKA3", "AKA4", "AKA5",
-                                            "AKA6", "AKA7", "AKA8", "AKA9", "INTL"};
 
 void checkValue(const std::string& value) {
   FUZZ_CHECK(value.size() <= 25, "a value is at most 25 characters");
@@ -87,10 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   fileSlots.configOrMessageBase = std::make_unique<MemoryFile>(content);
   std::vector<std::string> values;
-  for (const std::string& keyword : kKeywords) {
-    std::string value = readConfigValue(keyword, static_cast<int16_t>(keyword.size()));
+  for (const ConfigurationKeyword& keyword : kConfigurationKeywords) {
+    std::string value = readConfigValue(keyword.name);
     checkValue(value);
-    FUZZ_CHECK(value == readConfigValue(keyword, static_cast<int16_t>(keyword.size())), "a lookup is repeatable");
+    FUZZ_CHECK(value == readConfigValue(keyword.name), "a lookup is repeatable");
     values.push_back(value);
   }
   if (!overflowed) {

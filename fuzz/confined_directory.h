@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/file_system.h"
+#include "support/whole_file.h"
 
 // True for a path that stays inside the current directory. The path is
 // taken up to its first NUL, as the platform sees it.
@@ -69,11 +70,6 @@ class ConfinedFileSystem : public FileSystem {
 inline void writeFile(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string readWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // A fresh directory for one input, on /dev/shm when there is one, so that

@@ -8,8 +8,9 @@
 #include <string>
 
 #include "common/program_state.h"
-#include "run/activity_log.h"
-#include "run/console.h"
+#include "console/activity_log.h"
+#include "console/console.h"
+#include "run/program_reset.h"
 
 // Fresh program state, no console output, pauses instant, the real clock.
 inline void freshRun() {

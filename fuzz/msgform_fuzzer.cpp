@@ -70,7 +70,7 @@ bool asksForHelpOrVersion(const std::vector<std::string>& arguments) {
 std::map<std::string, std::string> directoryContents() {
   std::map<std::string, std::string> contents;
   for (const auto& entry : fs::directory_iterator("."))
-    contents[entry.path().filename().string()] = entry.is_regular_file() ? readWholeFile(entry.path()) : "<other>";
+    contents[entry.path().filename().string()] = entry.is_regular_file() ? readWholeFile(entry.path().string()) : "<other>";
   return contents;
 }
 

@@ -14,9 +14,9 @@
 
 #include "common/bytes.h"
 #include "fuzz_support.h"
-#include "packet/packet_layout.h"
+#include "pktformat/packet_layout.h"
+#include "pktformat/packet_reader.h"
 #include "pktview/packet_report.h"
-#include "pktview/packet_view.h"
 
 namespace {
 

@@ -33,7 +33,8 @@
 #include "common/text.h"
 #include "confined_directory.h"
 #include "fuzz_support.h"
-#include "pktview/packet_view.h"
+#include "config/configuration.h"
+#include "pktformat/packet_reader.h"
 #include "run/run_sequence.h"
 #include "run/run_texts.h"
 
@@ -87,7 +88,7 @@ bool checkFirstRun(int status) {
   }
   for (const char* directory : {"OUT", "OUT.002", "out.003"})
     for (const auto& entry : fs::directory_iterator(directory)) {
-      PacketView packet = readPacket(readWholeFile(entry.path()));
+      PacketView packet = readPacket(readWholeFile(entry.path().string()));
       if (!packet.valid) std::fprintf(stderr, "%s: %s\n", entry.path().c_str(), packet.damage.c_str());
       FUZZ_CHECK(packet.valid, "every file in the outbound is a valid packet");
     }

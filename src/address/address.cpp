@@ -9,6 +9,10 @@
 #include "common/failure.h"
 #include "common/number.h"
 
+FidoAddress originAddress;
+FidoAddress destinationAddress;
+HexPairs destinationHexPairs;
+
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -108,9 +112,4 @@ std::pair<HexPair, HexPair> splitHex(int16_t value) {
   char digits[5];
   std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(static_cast<uint16_t>(value)));
   return {std::string(digits, 2), std::string(digits + 2, 2)};
-}
-
-void preparePacketTypePair() {
-  auto [high, low] = splitHex(2);
-  packetTypePair = {low, high};
 }

@@ -7,7 +7,25 @@
 #include <string_view>
 #include <utility>
 
-#include "common/program_state.h"
+// The four numbers of a FidoNet address; set by parseAddress.
+struct FidoAddress {
+  int16_t zone = 0;
+  int16_t net = 0;
+  int16_t node = 0;
+  int16_t point = 0;
+};
+
+// Two upper-case hexadecimal digits.
+using HexPair = std::string;
+
+// The net and node of an address as hex pairs; the packet file's base name.
+struct HexPairs {
+  HexPair netHigh, netLow, nodeHigh, nodeLow;
+};
+
+extern FidoAddress originAddress;      // parseAddress of originAddressText
+extern FidoAddress destinationAddress; // parseAddress of the destination address field
+extern HexPairs destinationHexPairs;
 
 // True when the text is a full address: zone:net/node or zone:net/node.point,
 // each number one or more decimal digits that fit into 16 bits, the zone
@@ -41,6 +59,3 @@ ParsedAddress parseAddress(std::string_view addressText);
 // The 16 bits of a value as four upper-case hex digits, cut into the high
 // pair (first two digits) and the low pair (last two): {high, low}.
 std::pair<HexPair, HexPair> splitHex(int16_t value);
-
-// Sets packetTypePair to low "02", high "00".
-void preparePacketTypePair();

@@ -2,6 +2,10 @@
 
 #include "address/address.h"
 #include "common/program_state.h"
+#include "config/configuration.h"
+#include "msgbase/header_scan.h"
+
+std::string originAddressText;
 
 void chooseOriginAddress() {
   const std::string& destination = messageHeader.subject;

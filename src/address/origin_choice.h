@@ -1,6 +1,10 @@
 // Which of the board's addresses a message leaves from.
 #pragma once
 
+#include <string>
+
+extern std::string originAddressText;  // the run (ADDRESS), replaced by chooseOriginAddress
+
 // Replaces originAddressText by the first AKA in the destination's zone:
 // AKA1 matched by the value of its zone, AKA2 to AKA9 by the exact text of
 // their zone, the search ending at the first empty one among AKA2-AKA9.

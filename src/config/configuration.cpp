@@ -12,12 +12,13 @@
 #include "common/number.h"
 #include "common/program_state.h"
 #include "common/text.h"
-#include "run/console.h"
+#include "console/console.h"
+
+Settings settings;
 
 namespace {
 
 constexpr std::string_view kFirstStatusLine = "STATUS:  Initializing Tarsier configuration                   ";
-constexpr int kStatusRow = 23;
 constexpr char kCtrlZ = 0x1A;
 constexpr size_t kMaxValueLength = 25;
 constexpr size_t kShortLine = 3;  // lines shorter than this are passed over
@@ -90,6 +91,26 @@ size_t valueStart(std::string_view line, size_t keywordLength) {
 
 }  // namespace
 
+const std::array<ConfigurationKeyword, 17> kConfigurationKeywords = {{
+    {"SYSOP",     ValueKind::kText,      [](std::string value) { settings.sysop = std::move(value); }},
+    {"MSGBASE",   ValueKind::kPath,      [](std::string value) { settings.msgBase = std::move(value); }},
+    {"ELVISMODE", ValueKind::kText,      [](std::string value) { settings.elvisMode = numberFromText(value); }},
+    {"EXPLETIVE", ValueKind::kText,      [](std::string value) { settings.expletive = std::move(value); }},
+    {"ADDRESS",   ValueKind::kText,      [](std::string value) { settings.address = std::move(value); }},
+    {"FLAVOR",    ValueKind::kText,      [](std::string value) { settings.flavor = std::move(value); }},
+    {"OUTBOUND",  ValueKind::kDirectory, [](std::string value) { settings.outbound = std::move(value); }},
+    {"AKA1",      ValueKind::kText,      [](std::string value) { settings.aka[0] = std::move(value); }},
+    {"AKA2",      ValueKind::kText,      [](std::string value) { settings.aka[1] = std::move(value); }},
+    {"AKA3",      ValueKind::kText,      [](std::string value) { settings.aka[2] = std::move(value); }},
+    {"AKA4",      ValueKind::kText,      [](std::string value) { settings.aka[3] = std::move(value); }},
+    {"AKA5",      ValueKind::kText,      [](std::string value) { settings.aka[4] = std::move(value); }},
+    {"AKA6",      ValueKind::kText,      [](std::string value) { settings.aka[5] = std::move(value); }},
+    {"AKA7",      ValueKind::kText,      [](std::string value) { settings.aka[6] = std::move(value); }},
+    {"AKA8",      ValueKind::kText,      [](std::string value) { settings.aka[7] = std::move(value); }},
+    {"AKA9",      ValueKind::kText,      [](std::string value) { settings.aka[8] = std::move(value); }},
+    {"INTL",      ValueKind::kText,      [](std::string value) { settings.intl = numberFromText(value); }},
+}};
+
 SettingLine findSetting(std::string_view keyword, size_t maxLength) {
   if (!fileSlots.configOrMessageBase) fail(ErrorNumber::kBadFileNumber, "configuration file not open");
   size_t keywordLength = keyword.size();
@@ -110,10 +131,7 @@ SettingLine findSetting(std::string_view keyword, size_t maxLength) {
   return {"", 0};
 }
 
-std::string readConfigValue(std::string_view keyword, int16_t length) {
-  if (length < 0) fail(ErrorNumber::kIllegalFunctionCall, "negative keyword length");
-  return findSetting(keyword.substr(0, static_cast<size_t>(length)), kMaxValueLength).value;
-}
+std::string readConfigValue(std::string_view keyword) { return findSetting(keyword, kMaxValueLength).value; }
 
 namespace {
 
@@ -128,24 +146,17 @@ namespace {
   fail(number, where + ": " + std::string(problem));
 }
 
-// A path is taken whole, without the blanks after it; trailing slashes of
-// a directory are dropped ("OUT/" is the directory OUT).
-std::string readPath(std::string_view keyword, bool directory) {
-  SettingLine found = findSetting(keyword, std::string::npos);
-  settings.lines[std::string(keyword)] = found.line;
-  std::string path = found.value;
-  if (directory)
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
-
-// A number setting; one outside 16 bits fails with 6, naming its line.
-int16_t readNumber(const std::string& keyword, const std::string& value) {
-  try {
-    return numberFromText(value);
-  } catch (const Failure& failure) {
-    badSetting(failure.errorNumber, keyword, value, "a number out of range");
-  }
+// A keyword's value as its kind takes it: a path whole, a directory also
+// without its trailing slashes ("OUT/" is the directory OUT), any other
+// text cut to 25 characters.
+std::string valueOf(const ConfigurationKeyword& keyword) {
+  bool path = keyword.kind != ValueKind::kText;
+  SettingLine found = findSetting(keyword.name, path ? std::string::npos : kMaxValueLength);
+  settings.lines[std::string(keyword.name)] = found.line;
+  std::string value = found.value;
+  if (keyword.kind == ValueKind::kDirectory)
+    while (value.size() > 1 && value.back() == '/') value.pop_back();
+  return value;
 }
 
 }  // namespace
@@ -155,20 +166,15 @@ void loadSettings() {
   console.setColours(Colour::kBrightWhite, Colour::kGreen);
   console.write(kFirstStatusLine);
   fileSlots.configOrMessageBase = fileSystem().open(std::string(kConfigurationFileName), OpenMode::kReadOnly);
-  auto read = [](std::string_view keyword) {
-    SettingLine found = findSetting(keyword, kMaxValueLength);
-    settings.lines[std::string(keyword)] = found.line;
-    return found.value;
-  };
-  settings.sysop = read("SYSOP");
-  settings.msgBase = readPath("MSGBASE", false);
-  settings.elvisMode = readNumber("ELVISMODE", read("ELVISMODE"));
-  settings.expletive = read("EXPLETIVE");
-  settings.address = read("ADDRESS");
-  settings.flavor = read("FLAVOR");
-  settings.outbound = readPath("OUTBOUND", true);
-  for (size_t i = 0; i < settings.aka.size(); ++i) settings.aka[i] = read("AKA" + std::to_string(i + 1));
-  settings.intl = readNumber("INTL", read("INTL"));
+  for (const ConfigurationKeyword& keyword : kConfigurationKeywords) {
+    std::string value = valueOf(keyword);
+    try {
+      keyword.store(value);
+    } catch (const Failure& failure) {
+      // Only ELVISMODE and INTL can fail here: a number outside 16 bits.
+      badSetting(failure.errorNumber, std::string(keyword.name), value, "a number out of range");
+    }
+  }
   auto file = std::move(fileSlots.configOrMessageBase);
   file->close();
 }

@@ -6,14 +6,15 @@
 #include "common/number.h"
 #include "common/program_state.h"
 #include "common/text.h"
+#include "config/configuration.h"
+#include "console/activity_log.h"
+#include "console/console.h"
 #include "msgbase/message_base.h"
 #include "msgbase/record_layout.h"
-#include "run/activity_log.h"
-#include "run/console.h"
+
+MessageHeader messageHeader;
 
 namespace {
-
-std::string field(const RecordField& layout) { return std::string(layout.in(recordBuffer)); }
 
 bool isBlankOrNul(char c) { return c == ' ' || c == '\0'; }
 
@@ -86,21 +87,10 @@ void keepToOwnRecords() {
 
 void readHeader(int16_t n) {
   readRecord(n);
-  using namespace HeaderLayout;
-  messageHeader.status = field(kStatus);
-  messageHeader.number = field(kNumber);
-  messageHeader.fromName = std::string(trimTrailingBlanks(kFromName.in(recordBuffer)));
-  messageHeader.toName = std::string(trimTrailingBlanks(kToName.in(recordBuffer)));
-  messageHeader.time = field(kTime);
-  messageHeader.opaque67 = field(kOpaque67);
-  messageHeader.date = field(kDate);
-  messageHeader.subject = field(kSubject);
-  messageHeader.opaque101 = field(kOpaque101);
-  messageHeader.activeFlag = field(kActiveFlag);
-  messageHeader.recordCount = field(kRecordCount);
-  messageHeader.opaque121 = field(kOpaque121);
-  messageHeader.opaque123 = field(kOpaque123);
-  messageHeader.opaque126 = field(kOpaque126);
+  for (const HeaderField& field : kHeaderFields) {
+    std::string_view bytes = field.layout.in(recordBuffer);
+    messageHeader.*field.member = std::string(field.trimmed ? trimTrailingBlanks(bytes) : bytes);
+  }
 }
 
 bool isNetmail() {

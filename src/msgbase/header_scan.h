@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include "msgbase/message_header.h"
+
+extern MessageHeader messageHeader;
 
 // Reads headers from runState.currentRecord on into messageHeader and stops
 // at the next active netmail message without the export mark, or at the end

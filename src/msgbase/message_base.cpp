@@ -4,8 +4,9 @@
 #include "common/failure.h"
 #include "common/number.h"
 #include "common/program_state.h"
+#include "config/configuration.h"
+#include "console/console.h"
 #include "msgbase/record_layout.h"
-#include "run/console.h"
 
 std::string recordBuffer(kRecordSize, '\0');
 

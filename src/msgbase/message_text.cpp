@@ -7,8 +7,11 @@
 #include "common/number.h"
 #include "common/program_state.h"
 #include "common/text.h"
+#include "config/configuration.h"
 #include "msgbase/message_base.h"
 #include "msgbase/record_layout.h"
+
+std::string messageText;
 
 void readMessageText() {
   runState.recordsLeft = sub16(runState.recordsLeft, 1);  // the header record

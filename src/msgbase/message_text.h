@@ -1,6 +1,10 @@
 // The text of the message just found by the header scan.
 #pragma once
 
+#include <string>
+
+extern std::string messageText;        // readMessageText; control lines put in front by writeNetmailPacket
+
 // Appends the message's text records to messageText (every E3h becoming a
 // CR) and one more CR. The records are the recordsLeft - 1 records after the
 // header at runState.currentRecord; on return currentRecord is the last text

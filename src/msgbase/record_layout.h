@@ -3,7 +3,6 @@
 // followed by its text records. Offsets count from 0 within the record.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -34,29 +33,19 @@ inline constexpr RecordField kNumber{1, 4};         // message number
 inline constexpr RecordField kFromName{5, 31};
 inline constexpr RecordField kToName{36, 22};
 inline constexpr RecordField kTime{58, 8};          // HH:MM:SS; "." in sixth place once exported
-inline constexpr RecordField kOpaque67{66, 1};
+inline constexpr RecordField kTimeDateGap{66, 1};    // a blank between time and date
 inline constexpr RecordField kDate{67, 8};          // MM-DD-YY
 inline constexpr RecordField kSubject{75, 25};      // netmail: the destination address
-inline constexpr RecordField kOpaque101{100, 15};   // password field
+inline constexpr RecordField kPassword{100, 15};    // "^READ^" private, "^KILL^", "!xxx", blank none
 inline constexpr RecordField kActiveFlag{115, 1};   // E1h active, E2h killed
 inline constexpr RecordField kRecordCount{116, 4};  // records of the message, header included
-inline constexpr RecordField kOpaque121{120, 2};    // security to read
-inline constexpr RecordField kOpaque123{122, 3};    // first-read stamp, first half
-inline constexpr RecordField kOpaque126{125, 3};    // first-read stamp, second half
+inline constexpr RecordField kReadSecurity{120, 2};  // minimum security to read, binary; blanks no limit
+inline constexpr RecordField kFirstReadDate{122, 3}; // when the addressee first read it: month, day, year
+inline constexpr RecordField kFirstReadTime{125, 3}; // ... and hour, minute, second; blanks or NULs not yet
 
-inline constexpr std::array kFields = {kStatus,   kNumber,     kFromName,    kToName,    kTime,
-                                       kOpaque67, kDate,       kSubject,     kOpaque101, kActiveFlag,
-                                       kRecordCount, kOpaque121, kOpaque123, kOpaque126};
+// The fields in record order, each bound to its member of the message
+// header: msgbase/message_header.h.
 
-constexpr bool fieldsTileRecord() {
-  size_t next = 0;
-  for (const RecordField& field : kFields) {
-    if (field.offset != next) return false;
-    next += field.width;
-  }
-  return next == kRecordSize;
-}
-static_assert(kFields.size() == 14 && fieldsTileRecord(), "the 14 header fields fill 128 bytes");
 
 inline constexpr char kActive = '\xE1';
 inline constexpr char kKilled = '\xE2';

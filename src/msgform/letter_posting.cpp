@@ -11,6 +11,7 @@
 #include "common/file_system.h"
 #include "common/number.h"
 #include "common/text.h"
+#include "msgbase/message_header.h"
 #include "msgbase/record_layout.h"
 #include "msgform/msgform_command.h"
 
@@ -97,26 +98,6 @@ MsgformRequest parseMsgformArguments(const std::vector<std::string>& arguments) 
   return request;
 }
 
-Letter letterFromBytes(std::string_view bytes) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t end = bytes.find('\r', start);
-    if (end == std::string_view::npos) {
-      lines.emplace_back(bytes.substr(start));
-      break;
-    }
-    lines.emplace_back(bytes.substr(start, end - start));
-    start = end + 1;
-    if (start < bytes.size() && bytes[start] == '\n') ++start;
-  }
-  Letter letter;
-  if (!lines.empty()) letter.fromName = lines[0];
-  if (lines.size() > 1) letter.subject = lines[1];
-  if (lines.size() > 2) letter.textLines.assign(lines.begin() + 2, lines.end());
-  return letter;
-}
-
 Letter readLetter(const std::string& path) {
   try {
     std::unique_ptr<File> file = fileSystem().open(path, OpenMode::kReadOnly);
@@ -141,10 +122,8 @@ PostingTime localPostingTime() {
   return {time, date};
 }
 
-// message ::= header:record text:record*
-// header  ::= status:1 number:4 from:31 to:22 time:8 blank:1 date:8
-//             subject:25 password:15 active:1 records:4 security:2 firstRead:6
-// text    ::= (line E3h)* blanks to the end of the last record
+// A message: its header record (msgbase/message_header.h), then its text
+// records, each line ended by E3h, the last record filled with blanks.
 std::string messageRecords(const MsgformRequest& request, const Letter& letter, int number,
                            const PostingTime& when) {
   std::string text;
@@ -154,23 +133,21 @@ std::string messageRecords(const MsgformRequest& request, const Letter& letter, 
   std::string count = numberText(static_cast<int>(1 + textRecords));
   if (count.size() > HeaderLayout::kRecordCount.width) refuse("the letter is too long for one message");
 
-  using namespace HeaderLayout;
-  std::string header(kRecordSize, ' ');
-  putField(header, kStatus, request.privateMessage ? kPrivateStatus : "");
-  putField(header, kNumber, std::to_string(number));
-  putField(header, kFromName, upperCase(letter.fromName));
-  putField(header, kToName, upperCase(request.toName));
-  putField(header, kTime, when.time);
-  putField(header, kOpaque67, "");
-  putField(header, kDate, when.date);
-  putField(header, kSubject, letter.subject);
-  putField(header, kOpaque101, request.privateMessage ? kPrivatePassword : "");
-  putField(header, kActiveFlag, std::string(1, kActive));
-  putField(header, kRecordCount, count);
-  putField(header, kOpaque121, kNoSecurityLimit);
-  putField(header, kOpaque123, kNotYetRead);
-  putField(header, kOpaque126, kNotYetRead);
-  return header + text;
+  MessageHeader header;
+  header.status = request.privateMessage ? kPrivateStatus : "";
+  header.number = std::to_string(number);
+  header.fromName = upperCase(letter.fromName);
+  header.toName = upperCase(request.toName);
+  header.time = when.time;
+  header.date = when.date;
+  header.subject = letter.subject;
+  header.password = request.privateMessage ? kPrivatePassword : "";
+  header.activeFlag = std::string(1, HeaderLayout::kActive);
+  header.recordCount = count;
+  header.readSecurity = kNoSecurityLimit;
+  header.firstReadDate = kNotYetRead;
+  header.firstReadTime = kNotYetRead;
+  return headerRecord(header) + text;
 }
 
 PostedMessage postLetter(const MsgformRequest& request, const PostingTime& when) {

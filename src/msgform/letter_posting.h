@@ -3,8 +3,7 @@
 // a return-to-sender letter; sysops use it to post netmail by hand (a letter
 // whose subject is a FidoNet address is netmail like any other).
 //
-// The letter file: line 1 the writer, line 2 the subject, every further line
-// the text. Lines end with CR LF or a lone CR.
+// The letter file: msgform/letter_file.h.
 //
 // Posting reads the checkpoint record, takes the next message number, writes
 // the header and the text records at the next available record, and only
@@ -19,6 +18,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "msgform/letter_file.h"
 
 // The command line: /LTR:file /MSG:msgbase [/PRI] [/NET] /TO:name...
 struct MsgformRequest {
@@ -39,14 +40,6 @@ struct MsgformError : std::runtime_error {
 // MsgformError on an unknown argument or a missing /LTR:, /MSG: or /TO:.
 MsgformRequest parseMsgformArguments(const std::vector<std::string>& arguments);
 
-struct Letter {
-  std::string fromName;
-  std::string subject;
-  std::vector<std::string> textLines;  // without their line ends
-};
-
-// The letter in the bytes of a letter file. Missing lines are empty.
-Letter letterFromBytes(std::string_view bytes);
 
 // The letter file read whole. Fails with MsgformError when it is missing or
 // cannot be read.

@@ -14,14 +14,17 @@
 #include "common/file_system.h"
 #include "common/program_state.h"
 #include "common/text.h"
-#include "run/console.h"
+#include "config/configuration.h"
+#include "console/console.h"
+#include "msgbase/header_scan.h"
+#include "msgbase/message_text.h"
+#include "msgform/letter_file.h"
 #include "msgform/msgform_command.h"
 
 extern char** environ;
 
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kWriter = "Tarsier";
 constexpr std::string_view kSubject = "Failed Netmail Attempt";
 constexpr std::string_view kSorryStart =
@@ -93,26 +96,14 @@ void runMsgform() {
 
 }  // namespace
 
-// letter ::= "Tarsier" CRLF "Failed Netmail Attempt" CRLF sorry CRLF " " CRLF
-//            "Below is the text of your message." CRLF " " CRLF
-//            "-----MsgText Follows-----" CRLF messageText CRLF
-// sorry  ::= kSorryStart toName " @ " subject-without-trailing-blanks kSorryEnd
+// The apology names the addressee and the destination address (without its
+// trailing blanks); the message's text, its own CRs kept, is the last line.
 std::string returnLetterBytes() {
-  std::string letter;
-  auto line = [&letter](std::string_view text) {
-    letter += text;
-    letter += kLineEnd;
-  };
-  line(kWriter);
-  line(kSubject);
-  line(std::string(kSorryStart) + messageHeader.toName + std::string(kAt) +
-       std::string(trimTrailingBlanks(messageHeader.subject)) + std::string(kSorryEnd));
-  line(kSpacer);
-  line(kBelow);
-  line(kSpacer);
-  line(kTextFollows);
-  line(messageText);
-  return letter;
+  std::string sorry = std::string(kSorryStart) + messageHeader.toName + std::string(kAt) +
+                      std::string(trimTrailingBlanks(messageHeader.subject)) + std::string(kSorryEnd);
+  return letterBytes({std::string(kWriter), std::string(kSubject),
+                      {sorry, std::string(kSpacer), std::string(kBelow), std::string(kSpacer),
+                       std::string(kTextFollows), messageText}});
 }
 
 std::vector<std::string> msgformArguments() {

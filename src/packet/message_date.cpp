@@ -1,14 +1,17 @@
 #include "packet/message_date.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
-
-#include <algorithm>
 #include <memory>
 
+#include "address/origin_choice.h"
 #include "common/file_system.h"
 #include "common/number.h"
 #include "common/program_state.h"
+#include "msgbase/header_scan.h"
+
+MessageDate messageDate;
 
 const std::string_view kUnknownMonthName = "JAN";
 

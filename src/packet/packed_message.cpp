@@ -1,10 +1,18 @@
 #include "packet/packed_message.h"
 
+#include "address/address.h"
+#include "address/origin_choice.h"
 #include "common/bytes.h"
 #include "common/number.h"
 #include "common/program_state.h"
 #include "common/text.h"
-#include "packet/packet_layout.h"
+#include "config/configuration.h"
+#include "msgbase/header_scan.h"
+#include "msgbase/message_text.h"
+#include "packet/message_date.h"
+#include "pktformat/packet_layout.h"
+
+int16_t messageAttribute = 0;
 
 namespace {
 
@@ -51,7 +59,7 @@ std::string buildControlLines(const std::string& msgidLine) {
 
 std::string packedMessageBytes() {
   std::string out;
-  putI16le(out, numberFromText(packetTypePair.low));
+  putI16le(out, PacketLayout::kMessageType);
   putI16le(out, originAddress.node);
   putI16le(out, destinationAddress.node);
   putI16le(out, originAddress.net);

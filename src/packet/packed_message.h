@@ -2,7 +2,10 @@
 // its line in the activity log.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+extern int16_t messageAttribute;  // setMessageAttribute: 1 private, else 0
 
 // Sets messageAttribute: 1 (private) when messageHeader.status is "*", else 0.
 void setMessageAttribute();

@@ -9,6 +9,8 @@
 
 #include <cstdio>
 
+#include "address/address.h"
+#include "address/origin_choice.h"
 #include "common/bytes.h"
 #include "common/error_number.h"
 #include "common/failure.h"
@@ -16,12 +18,18 @@
 #include "common/number.h"
 #include "common/program_state.h"
 #include "common/text.h"
+#include "config/configuration.h"
+#include "console/activity_log.h"
+#include "console/console.h"
+#include "msgbase/header_scan.h"
+#include "msgbase/message_text.h"
 #include "packet/message_date.h"
 #include "packet/packed_message.h"
-#include "packet/packet_layout.h"
-#include "pktview/packet_view.h"
-#include "run/activity_log.h"
-#include "run/console.h"
+#include "pktformat/packet_layout.h"
+#include "pktformat/packet_reader.h"
+
+std::map<std::string, DirectoryIndex> directoryIndexes;
+std::map<std::string, int64_t> packetLengths;
 
 namespace {
 
@@ -231,7 +239,7 @@ std::string packetHeaderBytes() {
   putI16le(out, numberFromText(messageDate.minute));
   putI16le(out, numberFromText(messageDate.second));
   putI16le(out, PacketLayout::kBaud);
-  putI16le(out, numberFromText(packetTypePair.low));
+  putI16le(out, PacketLayout::kPacketType);
   putI16le(out, originAddress.net);
   putI16le(out, destinationAddress.net);
   putI16le(out, PacketLayout::kProductCodeAndSerial);

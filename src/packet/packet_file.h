@@ -3,7 +3,23 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <unordered_map>
+#include <vector>
+
+// The names of one directory by their upper-case form, each with the
+// entries that carry it in the order the directory listed them.
+using DirectoryIndex = std::unordered_map<std::string, std::vector<std::string>>;
+
+// The directories that the case-insensitive packet lookup has listed during
+// the run, by path, with the packets the run created there since; set by
+// writeNetmailPacket.
+extern std::map<std::string, DirectoryIndex> directoryIndexes;
+// The packets this run has written, by path, with the length it left each
+// one at: a packet still of that length needs no check of its end before
+// it is continued. Set by writeNetmailPacket.
+extern std::map<std::string, int64_t> packetLengths;
 
 // The zone directory's suffix: the zone in upper-case hex, padded to three digits.
 std::string zoneSuffix(int16_t zone);

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "run/terminal_output.h"
+#include "common/cp437.h"
 
 namespace {
 

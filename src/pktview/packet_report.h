@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "pktview/packet_view.h"
+#include "pktformat/packet_reader.h"
 
 // The bytes made visible: printable ASCII as it is, a control byte in caret
 // form (01h as ^A, 7Fh as ^?), a byte from 80h up as its code page 437 glyph

@@ -3,8 +3,8 @@
 
 #include "common/failure.h"
 #include "common/file_system.h"
+#include "pktformat/packet_reader.h"
 #include "pktview/packet_report.h"
-#include "pktview/packet_view.h"
 
 namespace {
 

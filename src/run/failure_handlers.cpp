@@ -9,10 +9,12 @@
 #include "common/number.h"
 #include "common/program_state.h"
 #include "common/text.h"
+#include "config/configuration.h"
+#include "console/activity_log.h"
+#include "console/console.h"
+#include "msgbase/header_scan.h"
 #include "notice/return_letter.h"
 #include "packet/packet_file.h"
-#include "run/activity_log.h"
-#include "run/console.h"
 #include "run/run_texts.h"
 
 namespace {

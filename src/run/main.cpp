@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "common/text.h"
+#include "console/system_figures.h"
+#include "console/terminal_output.h"
 #include "run/exit_status.h"
 #include "run/run_sequence.h"
-#include "run/system_figures.h"
-#include "run/terminal_output.h"
 
 namespace {
 

@@ -13,6 +13,9 @@
 #include "common/program_state.h"
 #include "common/text.h"
 #include "config/configuration.h"
+#include "console/activity_log.h"
+#include "console/console.h"
+#include "console/stop_request.h"
 #include "msgbase/export_mark.h"
 #include "msgbase/header_scan.h"
 #include "msgbase/message_base.h"
@@ -21,18 +24,32 @@
 #include "packet/name_case.h"
 #include "packet/packed_message.h"
 #include "packet/packet_file.h"
-#include "run/activity_log.h"
-#include "run/console.h"
-#include "run/failure_handlers.h"
 #include "run/exit_status.h"
+#include "run/failure_handlers.h"
 #include "run/run_texts.h"
-#include "run/stop_request.h"
 
 namespace {
 
 void setStage(FailureStage stage) { runState.stage = stage; }
 
-// Steps 1-3, before any stage: a failure here is not caught.
+void parseOriginAddress() { originAddress = parseAddress(originAddressText).address; }
+
+void parseDestinationAddress() {
+  ParsedAddress destination = parseAddress(messageHeader.subject);
+  destinationAddress = destination.address;
+  destinationHexPairs = destination.hexPairs;
+}
+
+// The packet's type words are constants of the packet layout, so the packet
+// setup has nothing left to prepare; its stage stays in the sequence.
+void setUpPacket() {}
+
+void capitaliseNames() {
+  messageHeader.toName = capitaliseName(messageHeader.toName);
+  messageHeader.fromName = capitaliseName(messageHeader.fromName);
+}
+
+// The start-up screen, before any stage: a failure here is not caught.
 void startUp() {
   console.setColours(Colour::kBrightWhite, Colour::kBlack);  console.clear();
   console.write(kBanner);  console.write(kNotice);
@@ -67,19 +84,14 @@ RunPoint nextMessage() {
   if (endOfMail()) return RunPoint::kNormalEnd;
   setStage(FailureStage::kTextExport);     showStageKeepingRow(kExtractingStage);  readMessageText();
   setStage(FailureStage::kDestinationAddress);
+  // A subject that is no full address skips its message here, before anything is taken from it.
   std::string destinationText = destinationOf(messageHeader.subject);
   setStage(FailureStage::kTextExport);
   if (zoneValue(destinationText) != zoneValue(originAddressText)) chooseOriginAddress();
   setStage(FailureStage::kOriginHex);      showStage(kConvertingStage);
-                                           originAddress = parseAddress(originAddressText).address;
-  setStage(FailureStage::kDestinationAddress);
-  ParsedAddress destination = parseAddress(destinationText);
-  destinationAddress = destination.address;  destinationHexPairs = destination.hexPairs;
-  setStage(FailureStage::kAttributes);     setMessageAttribute();
-  setStage(FailureStage::kDateFields);     splitMessageDate();
-  setStage(FailureStage::kPacketSetup);    preparePacketTypePair();
-  setStage(FailureStage::kNameCase);       messageHeader.toName = capitaliseName(messageHeader.toName);
-                                           messageHeader.fromName = capitaliseName(messageHeader.fromName);
+  for (const MessageStep& step : kMessagePreparation) {
+    setStage(step.stage);                  step.run();
+  }
   setStage(FailureStage::kPacketWrite);    showStageKeepingRow(kWritingStage);  writeNetmailPacket();
   return RunPoint::kExportMarkStep;
 }
@@ -94,7 +106,7 @@ RunPoint exportMarkStep() {
   return runState.currentRecord != runState.endRecord ? RunPoint::kNextMessage : RunPoint::kNormalEnd;
 }
 
-// Steps 24-25, under the last stage the loop set.
+// The normal end, under the last stage the loop set.
 RunPoint normalEnd() {
   if (runState.exportedCount == 0) console.writeLine(kNoNewMail);
   activityLog.writeStampedLine(kEndedNormallyLine);
@@ -116,7 +128,7 @@ RunPoint stoppedEnd() {
   return RunPoint::kClosingSequence;
 }
 
-// Steps 26-30. Each file leaves its slot before it is closed, so a close
+// The closing sequence. Each file leaves its slot before it is closed, so a close
 // that fails is never tried again.
 RunPoint closingSequence() {
   activityLog.close();
@@ -164,6 +176,15 @@ ExitStatus runStatus() {
 }
 
 }  // namespace
+
+const std::array<MessageStep, 6> kMessagePreparation = {{
+    {FailureStage::kOriginHex, parseOriginAddress},
+    {FailureStage::kDestinationAddress, parseDestinationAddress},
+    {FailureStage::kAttributes, setMessageAttribute},
+    {FailureStage::kDateFields, splitMessageDate},
+    {FailureStage::kPacketSetup, setUpPacket},
+    {FailureStage::kNameCase, capitaliseNames},
+}};
 
 std::string runFigures() {
   return std::to_string(runState.sentCount) + " exported, " + std::to_string(runState.leftCount) +

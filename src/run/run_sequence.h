@@ -2,23 +2,35 @@
 // abnormal end and the closing sequence.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
+
+#include "common/program_state.h"
 
 // The points a run goes through. A segment of steps runs from one point to
 // the next; a failure's handler names the point where the run goes on.
 enum class RunPoint {
-  kLogOpen,          // step 4: the activity log and its start line
-  kSettings,         // step 5: TARSIER.CFG
-  kCheckpointStep,   // steps 6-8: message base, checkpoint record, main zone
-  kNextMessage,      // steps 9-20: find, read and write the next netmail
-  kExportMarkStep,   // steps 21-23: mark it and move on
-  kNormalEnd,        // steps 24-25
+  kLogOpen,          // the activity log opened, its start line written
+  kSettings,         // TARSIER.CFG read into the settings
+  kCheckpointStep,   // the message base opened at its checkpoint record; the main zone
+  kNextMessage,      // the next netmail found, read and written into its packet
+  kExportMarkStep,   // the message marked exported; on to the next header
+  kNormalEnd,        // "No New Mail" when nothing went out; the end line logged
   kAbnormalEnd,      // after a reported failure
   kStopped,          // a signal asked the run to stop between two messages
-  kClosingSequence,  // steps 26-30
+  kClosingSequence,  // the files closed, the farewell shown
   kExit,
 };
+
+// The steps that make the message just read ready for its packet, each
+// under its failure stage, in the order of the run: after the origin
+// address is chosen, up to the packet write.
+struct MessageStep {
+  FailureStage stage;
+  void (*run)();
+};
+extern const std::array<MessageStep, 6> kMessagePreparation;
 
 // The mode text of a command line: the arguments joined by one blank,
 // leading blanks dropped, a-z in upper case.

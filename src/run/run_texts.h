@@ -24,5 +24,3 @@ inline constexpr std::string_view kFarewellThanks = "Thank you for using Tarsier
 inline constexpr std::string_view kFarewellFine = "       Another FINE User-Developed Program";
 inline constexpr int kFarewellRow = 12;
 inline constexpr int kFarewellColumn = 15;
-
-inline constexpr int kMessageAreaTopRow = 5;  // where progress lines and reports begin

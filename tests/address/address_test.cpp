@@ -128,11 +128,4 @@ TEST(ZoneText, TextWithoutColonIsIllegalFunctionCall) {
   }
 }
 
-TEST(PreparePacketTypePair, LowTwoHighZero) {
-  packetTypePair = {};
-  preparePacketTypePair();
-  EXPECT_EQ(packetTypePair.low, "02");
-  EXPECT_EQ(packetTypePair.high, "00");
-}
-
 }  // namespace

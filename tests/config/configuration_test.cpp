@@ -13,11 +13,12 @@
 #include "common/error_number.h"
 #include "common/failure.h"
 #include "common/program_state.h"
-#include "run/console.h"
+#include "console/console.h"
 #include "run/exit_status.h"
+#include "run/program_reset.h"
 #include "support/board.h"
-#include "support/faulty_file_system.h"
 #include "support/checks.h"
+#include "support/faulty_file_system.h"
 
 namespace {
 
@@ -27,7 +28,6 @@ struct LookupCase {
   std::string file;
   std::string keyword;
   std::string expected;
-  int length = -1;  // the length passed; the keyword's own length when -1
 };
 
 const LookupCase kLookupCases[] = {
@@ -122,16 +122,15 @@ TEST_F(ConfigurationTest, ValueOfAKeyword) {
   for (const LookupCase& c : kLookupCases) {
     SCOPED_TRACE(shown(c.file) + " " + c.keyword);
     openConfig(c.file);
-    int length = c.length >= 0 ? c.length : static_cast<int>(c.keyword.size());
-    EXPECT_EQ(shown(readConfigValue(c.keyword, static_cast<int16_t>(length))), shown(c.expected));
+    EXPECT_EQ(shown(readConfigValue(c.keyword)), shown(c.expected));
   }
 }
 
 TEST_F(ConfigurationTest, EveryLookupReadsFromTheTop) {
   openConfig("MSGBASE MAINM.DEF\r\nSYSOP Jane\r\n");
-  EXPECT_EQ(readConfigValue("SYSOP", 5), "Jane");
-  EXPECT_EQ(readConfigValue("MSGBASE", 7), "MAINM.DEF");
-  EXPECT_EQ(readConfigValue("SYSOP", 5), "Jane");
+  EXPECT_EQ(readConfigValue("SYSOP"), "Jane");
+  EXPECT_EQ(readConfigValue("MSGBASE"), "MAINM.DEF");
+  EXPECT_EQ(readConfigValue("SYSOP"), "Jane");
 }
 
 TEST_F(ConfigurationTest, LoadSettingsFillsEveryField) {

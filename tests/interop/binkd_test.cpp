@@ -33,11 +33,11 @@
 #include <thread>
 #include <vector>
 
-#include "pktview/packet_view.h"
+#include "pktformat/packet_reader.h"
 #include "support/board.h"
+#include "support/checks.h"
 #include "support/crashmail.h"
 #include "support/tools.h"
-#include "support/checks.h"
 
 extern char** environ;
 

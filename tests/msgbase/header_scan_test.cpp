@@ -1,5 +1,6 @@
 // The header scan: which messages are netmail to export, which are passed
 // over, and which records end the message data.
+#include "config/configuration.h"
 #include "msgbase/header_scan.h"
 
 #include <gtest/gtest.h>
@@ -220,20 +221,19 @@ TEST_F(HeaderScanTest, TheHeaderFieldsAreTakenFromTheirColumns) {
   EXPECT_EQ(messageHeader.fromName, "JOHN\0 CALLER"s);
   EXPECT_EQ(messageHeader.toName, "JANE SYSOP  x");
   EXPECT_EQ(messageHeader.time, "12:34:56");
-  EXPECT_EQ(messageHeader.opaque67, "\x01");
+  EXPECT_EQ(messageHeader.timeDateGap, "\x01");
   EXPECT_EQ(messageHeader.date, "05-07-93");
   EXPECT_EQ(messageHeader.subject, "1:234/6                  ");
-  EXPECT_EQ(messageHeader.opaque101, "^READ^\x00\xFF\x01      "s);
+  EXPECT_EQ(messageHeader.password, "^READ^\x00\xFF\x01      "s);
   EXPECT_EQ(messageHeader.activeFlag, "\xE1");
   EXPECT_EQ(messageHeader.recordCount, "2   ");
-  EXPECT_EQ(messageHeader.opaque121, "\x00\x05"s);
-  EXPECT_EQ(messageHeader.opaque123, "\x01\x02\x03");
-  EXPECT_EQ(messageHeader.opaque126, "\x04\x05\x00"s);
+  EXPECT_EQ(messageHeader.readSecurity, "\x00\x05"s);
+  EXPECT_EQ(messageHeader.firstReadDate, "\x01\x02\x03");
+  EXPECT_EQ(messageHeader.firstReadTime, "\x04\x05\x00"s);
 }
 
 TEST_F(HeaderScanTest, TheSampleBoardHoldsNoNetmail) {
-  std::ifstream in(std::string(TARSIER_SAMPLES_DIR) + "/MAINM.DEF", std::ios::binary);
-  std::string sample(std::istreambuf_iterator<char>(in), {});
+  std::string sample = sampleMessageBase();
   openBase(sample);
   findNextNetmail();
   EXPECT_TRUE(endOfMail());

@@ -9,8 +9,10 @@
 #include "common/failure.h"
 #include "common/file_system.h"
 #include "common/program_state.h"
+#include "config/configuration.h"
+#include "console/console.h"
 #include "msgbase/message_base.h"
-#include "run/console.h"
+#include "run/program_reset.h"
 #include "support/board.h"
 #include "support/checks.h"
 

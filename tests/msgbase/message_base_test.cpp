@@ -1,4 +1,5 @@
 // The message base as a file of 128-byte records, and the checkpoint step.
+#include "config/configuration.h"
 #include "msgbase/message_base.h"
 
 #include <gtest/gtest.h>
@@ -127,8 +128,7 @@ TEST_F(CheckpointTest, AMessageBaseThatCannotBeOpenedFails) {
 }
 
 TEST_F(CheckpointTest, TheSampleBoardsCheckpoint) {
-  std::ifstream in(std::string(TARSIER_SAMPLES_DIR) + "/MAINM.DEF", std::ios::binary);
-  openBase(std::string(std::istreambuf_iterator<char>(in), {}));
+  openBase(sampleMessageBase());
   EXPECT_EQ(runState.currentRecord, 3);
   EXPECT_EQ(runState.endRecord, 64);
   EXPECT_EQ(console.rowText(3), std::string(80, ' '));

@@ -1,4 +1,5 @@
 // The text of a message: its text records joined, E3h line ends made CRs.
+#include "config/configuration.h"
 #include "msgbase/message_text.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // msgform: a letter file posted into a real message base of the board the
 // way the board posts a message, read back with Tarsier's own record layer;
 // every refusal leaves the message base as it was.
+#include "config/configuration.h"
 #include "msgform/letter_posting.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +17,11 @@
 #include <sstream>
 
 #include "common/program_state.h"
+#include "console/console.h"
 #include "msgbase/header_scan.h"
 #include "msgbase/message_base.h"
 #include "msgbase/message_text.h"
-#include "run/console.h"
+#include "run/program_reset.h"
 #include "support/board.h"
 #include "support/faulty_file_system.h"
 
@@ -34,13 +36,6 @@ const PostingTime kPostedAt{"12:34:56", "05-07-93"};
 // The sample board's checkpoint: highest message 1, next available record
 // 12, last record 64; its welcome message fills records 3-11.
 constexpr int kSampleNextRecord = 12;
-
-std::string sampleBase() {
-  std::ifstream in(std::string(TARSIER_SAMPLES_DIR) + "/MAINM.DEF", std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 std::string fit(const std::string& text, size_t width) {
   std::string out = text.substr(0, width);
@@ -59,7 +54,7 @@ class MsgformTest : public ::testing::Test {
   MsgformTest() {
     resetProgramState();
     console.reset();
-    original = sampleBase();
+    original = sampleMessageBase();
     board.writeFile(kBase, original);
     board.writeFile(kLetter, "John Caller\r\n1:234/6\r\nHello there.\r\nSecond line.\r\n");
   }

@@ -1,5 +1,7 @@
 // The message's date and time cut into parts, the month name, and the MSGID
 // serial taken from the time of day.
+#include "address/origin_choice.h"
+#include "msgbase/header_scan.h"
 #include "packet/message_date.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <string>
 
 #include "common/program_state.h"
+#include "run/program_reset.h"
 #include "support/board.h"
 
 namespace {

@@ -1,5 +1,5 @@
-// One message made ready for writeNetmailPacket the way the export loop
-// does it: addresses parsed, attribute, date, packet type and names set.
+// One message made ready for writeNetmailPacket by the export loop's own
+// preparation steps: addresses parsed, attribute, date and names set.
 #pragma once
 
 #include <cstdint>
@@ -7,10 +7,16 @@
 #include <string>
 
 #include "address/address.h"
+#include "address/origin_choice.h"
 #include "common/program_state.h"
+#include "config/configuration.h"
+#include "msgbase/header_scan.h"
+#include "msgbase/message_text.h"
 #include "packet/message_date.h"
 #include "packet/name_case.h"
 #include "packet/packed_message.h"
+#include "run/program_reset.h"
+#include "run/run_sequence.h"
 
 struct TestMessage {
   std::string origin = "1:234/5";       // the origin address text
@@ -44,16 +50,8 @@ inline void setUpMessage(const TestMessage& m) {
   messageHeader.subject = m.destination;
   messageHeader.subject.resize(25, ' ');
   messageText = m.text;
-  originAddressText = m.origin;
-  originAddress = parseAddress(originAddressText).address;
-  ParsedAddress destination = parseAddress(messageHeader.subject);
-  destinationAddress = destination.address;
-  destinationHexPairs = destination.hexPairs;
-  setMessageAttribute();
-  splitMessageDate();
-  preparePacketTypePair();
-  messageHeader.toName = capitaliseName(messageHeader.toName);
-  messageHeader.fromName = capitaliseName(messageHeader.fromName);
+  originAddressText = m.origin;  // as given: the origin choice is not made here
+  for (const MessageStep& step : kMessagePreparation) step.run();
 }
 
 // Bytes written out by value, for the binary parts of a literal.

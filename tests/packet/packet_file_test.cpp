@@ -1,6 +1,8 @@
 // The packet file of a message: its name and place in the outbound, its
 // header, the create and append paths, and a failed write leaving the
 // packet as it was.
+#include "config/configuration.h"
+#include "msgbase/header_scan.h"
 #include "packet/packet_file.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +17,11 @@
 #include "common/error_number.h"
 #include "common/failure.h"
 #include "common/program_state.h"
+#include "console/activity_log.h"
+#include "console/console.h"
 #include "packet/message_setup.h"
-#include "run/activity_log.h"
-#include "run/console.h"
+#include "console/activity_log.h"
+#include "console/console.h"
 #include "run/exit_status.h"
 #include "support/board.h"
 #include "support/faulty_file_system.h"

@@ -38,9 +38,9 @@
 #include <string>
 #include <vector>
 
+#include "pktformat/packet_reader.h"
 #include "support/board.h"
 #include "support/faulty_file_system.h"
-#include "pktview/packet_view.h"
 #include "support/outbound_check.h"
 #include "support/tools.h"
 
@@ -89,17 +89,6 @@ BoardMessage boardMessage(const Netmail& mail) {
   message.status = mail.status;
   message.lines = {"Hello there.", tagLine(mail.tag), "Bye."};
   return message;
-}
-
-std::string fileBytes(const std::string& path) {
-  FILE* in = std::fopen(path.c_str(), "rb");
-  if (!in) return "";
-  std::string bytes;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes.append(buffer, n);
-  std::fclose(in);
-  return bytes;
 }
 
 int openDescriptors() {
@@ -304,7 +293,7 @@ class BoardChecker {
 
   // The run's own part of the log; the earlier part must stand as it was.
   std::vector<std::string> newLogLines(const std::string& before) {
-    std::string log = fileBytes(kLogName);
+    std::string log = readWholeFile(kLogName);
     if (log.compare(0, before.size(), before) != 0) {
       fail("the log's earlier lines changed");
       return lines(log);
@@ -327,7 +316,7 @@ class BoardChecker {
     std::vector<std::string> log = newLogLines(image_.log);
     if (place.logStage) {
       if (!log.empty()) fail("the log got lines although it could not be opened");
-      if (fileBytes(kBaseName) != image_.base) fail("message base changed although the log could not be opened");
+      if (readWholeFile(kBaseName) != image_.base) fail("message base changed although the log could not be opened");
       if (outboundSnapshot(outbound_) != image_.outbound) fail("outbound changed although the log could not be opened");
       return;
     }
@@ -344,7 +333,7 @@ class BoardChecker {
       fail("the log has " + std::to_string(starts) + " start and " + std::to_string(ends) + " end lines after exit " +
            std::to_string(status));
 
-    std::string base = fileBytes(kBaseName);
+    std::string base = readWholeFile(kBaseName);
     if (base.size() != image_.base.size()) {
       fail("the message base changed its length");
       return;
@@ -373,7 +362,7 @@ class BoardChecker {
   // The run that follows, without faults, exports what is left.
   void afterSecondRun(int status) {
     if (status != 0 && status != 3) fail("the second run ended with exit status " + std::to_string(status));
-    if (fileBytes(kBaseName) != image_.markedBase) fail("the second run did not leave every message marked");
+    if (readWholeFile(kBaseName) != image_.markedBase) fail("the second run did not leave every message marked");
     OutboundFindings outbound = readOutbound(outbound_);
     for (const std::string& damage : outbound.damaged) fail("after the second run, damaged packet " + damage);
     for (const std::string& stray : outbound.strays)
@@ -578,14 +567,14 @@ void expectFirstPacketLeft(const BoardImage& image, int status, const std::strin
   BoardChecker check(image, violations, "the real file system", outbound);
   check.afterFaultyRun(status, {1, false, "a packet that cannot be written ends the run"});
   EXPECT_TRUE(violations.empty()) << violations.report();
-  std::vector<std::string> log = crlfLines(fileBytes(kLogName).substr(image.log.size()));
+  std::vector<std::string> log = crlfLines(readWholeFile(kLogName).substr(image.log.size()));
   std::vector<std::string> report = packetFailureLines(errorNumber, meaning, kNetmail[0]);
   EXPECT_TRUE(containsBlock(log, report)) << output;
   EXPECT_EQ(log.back().substr(20), kEndedAbnormallyEnd);
   EXPECT_NE(output.find("tarsier: ended abnormally: error " + std::to_string(errorNumber) + " on message 0001"),
             std::string::npos)
       << output;
-  EXPECT_EQ(fileBytes(kBaseName), image.base);  // nothing marked
+  EXPECT_EQ(readWholeFile(kBaseName), image.base);  // nothing marked
   EXPECT_EQ(outboundSnapshot(outbound), before);
 }
 

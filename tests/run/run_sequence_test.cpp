@@ -1,6 +1,7 @@
 // Whole runs over a scratch board: the screen, the activity log, the message
 // base and the outbound after each, for a normal run and for every way a
 // run can end abnormally or skip a message.
+#include "config/configuration.h"
 #include "run/run_sequence.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +18,10 @@
 #include <fstream>
 #include <set>
 
+#include "address/address.h"
 #include "common/program_state.h"
-#include "pktview/packet_view.h"
-#include "run/console.h"
+#include "console/console.h"
+#include "pktformat/packet_reader.h"
 #include "run/exit_status.h"
 #include "support/board.h"
 #include "support/faulty_file_system.h"
@@ -267,8 +269,7 @@ TEST_F(RunTest, NoNetmailToExport) {
 
 TEST_F(RunTest, TheSampleBoardsMessageBaseIsLeftByteForByte) {
   board.writeStandardConfig();
-  std::ifstream in(std::string(TARSIER_SAMPLES_DIR) + "/MAINM.DEF", std::ios::binary);
-  std::string sample(std::istreambuf_iterator<char>(in), {});
+  std::string sample = sampleMessageBase();
   ASSERT_EQ(sample.size(), 64u * 128);
   board.writeFile("MAINM.DEF", sample);
   EXPECT_EQ(runInProcess(), 0);

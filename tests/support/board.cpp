@@ -13,9 +13,11 @@
 
 #include "common/file_system.h"
 #include "common/program_state.h"
-#include "run/activity_log.h"
-#include "run/console.h"
+#include "console/activity_log.h"
+#include "console/console.h"
+#include "run/program_reset.h"
 #include "run/run_sequence.h"
+#include "support/whole_file.h"
 
 namespace fs = std::filesystem;
 
@@ -43,10 +45,7 @@ void ScratchBoard::writeFile(const std::string& name, const std::string& bytes) 
 }
 
 std::string ScratchBoard::readFile(const std::string& name) const {
-  std::ifstream in(path_ + "/" + name, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
+  return readWholeFile(path_ + "/" + name);
 }
 
 bool ScratchBoard::exists(const std::string& name) const { return fs::exists(path_ + "/" + name); }

@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "run/console.h"
+#include "console/console.h"
+#include "support/whole_file.h"
+
+// The real board's message base, a copy kept with the test fixtures.
+inline std::string sampleMessageBase() { return readWholeFile(std::string(TARSIER_SAMPLES_DIR) + "/MAINM.DEF"); }
 
 // A fresh temporary directory, made the current directory for the test's
 // lifetime (tarsier works in the current directory) and removed afterwards.

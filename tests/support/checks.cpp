@@ -18,9 +18,3 @@ std::string shown(std::string_view bytes) {
   return out + "\"";
 }
 
-std::string readWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}

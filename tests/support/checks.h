@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/failure.h"
+#include "support/whole_file.h"
 
 // The error number of the failure that call throws; 0 when it throws none.
 template <typename Call>
@@ -20,6 +21,3 @@ int failureOf(Call call) {
 
 // The bytes in double quotes, everything but printable ASCII as \xHH.
 std::string shown(std::string_view bytes);
-
-// The whole content of a file; empty when it cannot be read.
-std::string readWholeFile(const std::string& path);

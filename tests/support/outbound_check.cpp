@@ -6,7 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "pktview/packet_view.h"
+#include "pktformat/packet_reader.h"
+#include "support/whole_file.h"
 
 namespace fs = std::filesystem;
 
@@ -45,13 +46,6 @@ std::vector<std::string> filesIn(const std::string& directory) {
   return files;
 }
 
-std::string fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
 }  // namespace
 
 std::string tagLine(const std::string& tag) { return std::string(kTagPrefix) + tag; }
@@ -67,7 +61,7 @@ OutboundFindings readOutbound(const std::string& outbound) {
       }
       ++findings.packets;
       PacketView view = readPacketFile(path);
-      std::string bytes = fileBytes(path);
+      std::string bytes = readWholeFile(path);
       bool zeroEnd = bytes.size() >= 3 && bytes.compare(bytes.size() - 3, 3, std::string(3, '\0')) == 0;
       if (!view.valid || !zeroEnd) {
         findings.damaged.push_back(path + ": " + (view.valid ? "does not end with three zero bytes" : view.damage));
@@ -84,7 +78,7 @@ OutboundFindings readOutbound(const std::string& outbound) {
 std::map<std::string, std::string> outboundSnapshot(const std::string& outbound) {
   std::map<std::string, std::string> files;
   for (const std::string& directory : outboundDirectories(outbound))
-    for (const std::string& name : filesIn(directory)) files[directory + "/" + name] = fileBytes(directory + "/" + name);
+    for (const std::string& name : filesIn(directory)) files[directory + "/" + name] = readWholeFile(directory + "/" + name);
   return files;
 }
 

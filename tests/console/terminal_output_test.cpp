@@ -1,7 +1,6 @@
-// Drawing the console: code page 437 glyphs for every byte, the ANSI
-// renderer (colours, scrolling region, no control byte from a text ever
+// Drawing the console: the ANSI renderer (colours, scrolling region, no control byte from a text ever
 // reaching the terminal) and the plain renderer for a scheduler's log.
-#include "run/terminal_output.h"
+#include "console/terminal_output.h"
 
 #include <unistd.h>
 
@@ -9,46 +8,14 @@
 
 #include <cctype>
 #include <cstdio>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "common/cp437.h"
 #include "support/board.h"
 #include "support/tools.h"
 
 namespace {
-
-struct GlyphCase {
-  unsigned char byte;
-  const char* glyph;
-};
-
-TEST(Cp437Glyph, ControlAndHighBytesShowTheirGlyphs) {
-  const GlyphCase cases[] = {
-      {0x00, " "},           {0x01, "\u263A"},  {0x02, "\u263B"}, {0x07, "\u2022"}, {0x08, "\u25D8"},
-      {0x09, "\u25CB"},      {0x0A, "\u25D9"},  {0x0D, "\u266A"}, {0x1A, "\u2192"}, {0x1B, "\u2190"},
-      {0x1F, "\u25BC"},      {0x20, " "},       {0x41, "A"},      {0x7E, "~"},      {0x7F, "\u2302"},
-      {0x80, "\u00C7"},      {0x82, "\u00E9"},  {0x8E, "\u00C4"}, {0x99, "\u00D6"}, {0x9B, "\u00A2"},
-      {0xB0, "\u2591"},      {0xC9, "\u2554"},  {0xDB, "\u2588"}, {0xE1, "\u00DF"}, {0xE3, "\u03C0"},
-      {0xFE, "\u25A0"},      {0xFF, "\u00A0"},
-  };
-  for (const GlyphCase& c : cases) EXPECT_EQ(cp437Glyph(c.byte), c.glyph) << static_cast<int>(c.byte);
-}
-
-TEST(Cp437Glyph, NoGlyphIsAControlCodeAndEachIsItsOwn) {
-  std::set<std::string> seen;
-  for (int byte = 0; byte < 256; ++byte) {
-    const std::string& glyph = cp437Glyph(static_cast<unsigned char>(byte));
-    ASSERT_FALSE(glyph.empty()) << byte;
-    for (unsigned char c : glyph) EXPECT_TRUE(c >= 0x20 && c != 0x7F) << byte;
-    if (byte >= 0x80) {
-      EXPECT_GE(glyph.size(), 2u) << byte;  // never the "?" of a failed conversion
-    }
-    if (byte != 0x00) {
-      EXPECT_TRUE(seen.insert(glyph).second) << byte;
-    }
-  }
-}
 
 // Everything a renderer writes, read back from a temporary file.
 class CapturedOutput {

@@ -1,20 +1,16 @@
 // The console model and the three routines that draw its fixed rows.
-#include "run/console.h"
+#include "console/console.h"
 
 #include <algorithm>
 #include <string>
 
 #include "common/text.h"
-#include "run/system_figures.h"
+#include "console/system_figures.h"
 
 Console console;
 
 namespace {
 
-constexpr int kMessageAreaTopRow = 5;
-constexpr int kStatusRow = 23;
-constexpr int kMemoryRow = 24;
-constexpr int kTitleRow = 25;
 constexpr int kStageColumn = 10;
 
 constexpr std::string_view kFreeMemoryLabel = "Free Memory:  ";

@@ -1,4 +1,4 @@
-#include "run/system_figures.h"
+#include "console/system_figures.h"
 
 #include <poll.h>
 #include <signal.h>

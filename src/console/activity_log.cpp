@@ -1,5 +1,5 @@
 // The activity log: appending at the end-of-file mark, buffered lines, the stamp.
-#include "run/activity_log.h"
+#include "console/activity_log.h"
 
 #include <cstdio>
 #include <ctime>

@@ -1,4 +1,4 @@
-#include "run/stop_request.h"
+#include "console/stop_request.h"
 
 #include <signal.h>
 

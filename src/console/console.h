@@ -14,6 +14,12 @@ inline constexpr int kConsoleRows = 25;
 inline constexpr int kConsoleColumns = 80;
 inline constexpr int kScrollBottomRow = 24;  // rows 1-24 scroll; row 25 never moves
 
+// The rows of the run's screen.
+inline constexpr int kMessageAreaTopRow = 5;  // where progress lines and reports begin
+inline constexpr int kStatusRow = 23;         // the step in progress
+inline constexpr int kMemoryRow = 24;         // the memory line
+inline constexpr int kTitleRow = 25;          // the title bar
+
 // Colour numbers of the PC text palette used by the run.
 namespace Colour {
 inline constexpr uint8_t kBlack = 0;

@@ -1,13 +1,13 @@
 // The two ways the console reaches standard output: ANSI sequences with
 // code page 437 glyphs on a terminal, plain lines elsewhere.
-#include "run/terminal_output.h"
+#include "console/terminal_output.h"
 
-#include "run/stop_request.h"
-#include "run/system_figures.h"
+#include "common/cp437.h"
+#include "console/stop_request.h"
+#include "console/system_figures.h"
 
 #include <errno.h>
 #include <sys/ioctl.h>
-#include <iconv.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -17,56 +17,6 @@
 #include <memory>
 
 namespace {
-
-// Glyphs of the control bytes 00h-1Fh and of 7Fh, which iconv passes
-// through as control codes.
-constexpr std::array<char32_t, 32> kControlGlyphs = {
-    U' ',     U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
-    U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
-    U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
-    U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC'};
-constexpr char32_t kDeleteGlyph = U'\u2302';
-
-std::string utf8(char32_t code) {
-  std::string out;
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-  return out;
-}
-
-// The upper half of code page 437 through the C library's converter.
-std::string convertUpperHalf(unsigned char byte) {
-  iconv_t converter = iconv_open("UTF-8", "CP437");
-  if (converter == reinterpret_cast<iconv_t>(-1)) return "?";
-  char in = static_cast<char>(byte);
-  char out[8];
-  char* inPtr = &in;
-  char* outPtr = out;
-  size_t inLeft = 1, outLeft = sizeof out;
-  size_t done = iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft);
-  iconv_close(converter);
-  if (done == static_cast<size_t>(-1)) return "?";
-  return std::string(out, outPtr);
-}
-
-std::array<std::string, 256> buildGlyphTable() {
-  std::array<std::string, 256> table;
-  for (int byte = 0; byte < 256; ++byte) {
-    if (byte < 32) table[byte] = utf8(kControlGlyphs[byte]);
-    else if (byte == 0x7F) table[byte] = utf8(kDeleteGlyph);
-    else if (byte < 0x80) table[byte] = std::string(1, static_cast<char>(byte));
-    else table[byte] = convertUpperHalf(static_cast<unsigned char>(byte));
-  }
-  return table;
-}
 
 void writeAll(int fd, const std::string& bytes) {
   size_t done = 0;
@@ -86,11 +36,6 @@ constexpr std::array<int, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
 std::unique_ptr<ConsoleOutput> standardOutput;
 
 }  // namespace
-
-const std::string& cp437Glyph(unsigned char byte) {
-  static const std::array<std::string, 256> table = buildGlyphTable();
-  return table[byte];
-}
 
 AnsiConsoleOutput::AnsiConsoleOutput(int fd) : fd_(fd) {}
 

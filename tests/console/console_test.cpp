@@ -1,6 +1,6 @@
 // The 80x25 console model: the writing rule, scrolling of rows 1-24, and
 // the fixed rows drawn by showStatusPanel, showStage and showStageKeepingRow.
-#include "run/console.h"
+#include "console/console.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "run/system_figures.h"
+#include "console/system_figures.h"
 
 namespace {
 

@@ -8,10 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "run/console.h"
-
-// The UTF-8 text of the code page 437 glyph of a byte.
-const std::string& cp437Glyph(unsigned char byte);
+#include "console/console.h"
 
 // Writes to a file descriptor; output errors are ignored (the console is not
 // tested for failure). The drawing is collected and written in one call at

@@ -1,7 +1,7 @@
 // The activity log TARSIER.LOG: where an existing log is continued (the
 // 1Ah end-of-file mark among its last 128 bytes), the stamp, and a log
 // whose disk write failed.
-#include "run/activity_log.h"
+#include "console/activity_log.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,10 @@
 #include "common/error_number.h"
 #include "common/failure.h"
 #include "common/program_state.h"
+#include "run/program_reset.h"
 #include "support/board.h"
-#include "support/faulty_file_system.h"
 #include "support/checks.h"
+#include "support/faulty_file_system.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
 
 // The packet header's fields as stored (the date as the writer filled it in:
 // FTS-0001 counts months from 0, Tarsier and others from 1).
@@ -103,7 +103,43 @@ struct PacketView {
   std::string damage;  // the damages' descriptions joined with "; ", empty when valid
 };
 
-// Reads a packet from its bytes. Never fails.
+// Reads a packet message by message, for a program that handles each one
+// as it comes (a tosser): the header on construction, then nextMessage
+// until it gives nothing. The bytes must outlive the reader.
+class PacketReader {
+ public:
+  explicit PacketReader(const std::string& bytes);
+
+  // False when the file is shorter than the header (then no message follows).
+  bool headerComplete() const { return headerComplete_; }
+  const PacketHeaderView& header() const { return header_; }
+  // The next packed message; nothing at the terminator or where the layout
+  // breaks. A message cut short by the end of the file comes back
+  // incomplete, and is the last.
+  std::optional<MessageView> nextMessage();
+  // What is wrong with the packet so far, in file order; after nextMessage
+  // has given nothing, empty for a valid packet.
+  const std::vector<Damage>& damages() const { return damages_; }
+
+ private:
+  uint16_t word(size_t offset) const;
+  void damage(DamageKind kind, size_t offset, std::string description);
+  void readHeader();
+  // Reads the message at the reader's offset and moves the offset past it.
+  // False when the file ends inside it (the damage is then recorded).
+  bool readMessage(MessageView& m, size_t number);
+  static void splitText(MessageView& m);
+
+  const std::string& bytes_;
+  size_t offset_ = 0;
+  size_t messagesRead_ = 0;
+  bool headerComplete_ = false;
+  bool done_ = false;
+  PacketHeaderView header_;
+  std::vector<Damage> damages_;
+};
+
+// Reads a whole packet from its bytes. Never fails.
 PacketView readPacket(const std::string& bytes);
 
 // Reads the file through the file system in use; fails as the file system

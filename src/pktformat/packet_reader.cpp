@@ -1,0 +1,218 @@
+// Reading a type-2 packet. The reader walks the file once, message by
+// message; the first break in the layout ends the walk, because after it
+// nothing says where the next message would begin.
+#include "pktformat/packet_reader.h"
+
+#include <array>
+
+#include "common/bytes.h"
+#include "common/file_system.h"
+#include "pktformat/packet_layout.h"
+
+namespace {
+
+using namespace PacketLayout;
+
+constexpr std::array<std::string_view, 16> kAttributeNames = {
+    "Private",  "Crash",         "Recd",   "Sent",        "FileAttached",         "InTransit",
+    "Orphan",   "KillSent",      "Local",  "HoldForPickup", "Bit10",              "FileRequest",
+    "ReturnReceiptRequest",      "IsReturnReceipt",     "AuditRequest",         "FileUpdateReq"};
+
+std::string hexByte(unsigned char byte) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  return {kDigits[byte >> 4], kDigits[byte & 0xF]};
+}
+
+
+}  // namespace
+
+PacketReader::PacketReader(const std::string& bytes) : bytes_(bytes) {
+  if (bytes_.size() < kHeaderSize) {
+    damage(DamageKind::kShortHeader, bytes_.size(),
+           "the file is " + std::to_string(bytes_.size()) + " bytes long, shorter than the " +
+               std::to_string(kHeaderSize) + "-byte packet header");
+    done_ = true;
+  } else {
+    readHeader();
+  }
+}
+
+void PacketReader::damage(DamageKind kind, size_t offset, std::string description) {
+  damages_.push_back({kind, offset, std::move(description)});
+}
+
+void PacketReader::readHeader() {
+  PacketHeaderView& h = header_;
+  h.origNode = word(kOrigNodeOffset);
+  h.destNode = word(kDestNodeOffset);
+  h.year = word(kYearOffset);
+  h.month = word(kMonthOffset);
+  h.day = word(kDayOffset);
+  h.hour = word(kHourOffset);
+  h.minute = word(kMinuteOffset);
+  h.second = word(kSecondOffset);
+  h.baud = word(kBaudOffset);
+  h.packetType = word(kPacketTypeOffset);
+  h.origNet = word(kOrigNetOffset);
+  h.destNet = word(kDestNetOffset);
+  h.productCode = static_cast<unsigned char>(bytes_[kProductCodeOffset]);
+  h.serialNumber = static_cast<unsigned char>(bytes_[kSerialNumberOffset]);
+  h.password = bytes_.substr(kPasswordOffset, kPasswordSize);
+  h.origZone = word(kOrigZoneOffset);
+  h.destZone = word(kDestZoneOffset);
+  uint16_t capability = word(kCapabilityOffset);
+  uint16_t swappedCopy = word(kCapabilityCopyOffset);
+  if (capability != 0 && swappedCopy == static_cast<uint16_t>((capability >> 8) | (capability << 8)))
+    h.capabilityWord = capability;
+  headerComplete_ = true;
+  if (h.packetType != kPacketType)
+    damage(DamageKind::kNotType2, kPacketTypeOffset,
+           "the packet type at offset 18 is " + std::to_string(h.packetType) + ", not 2");
+  offset_ = kHeaderSize;
+}
+
+std::optional<MessageView> PacketReader::nextMessage() {
+  if (done_) return std::nullopt;
+  done_ = true;  // until a whole message is read
+  size_t left = bytes_.size() - offset_;
+  size_t number = messagesRead_ + 1;
+  if (left == 0) {
+    damage(DamageKind::kMissingTerminator, offset_,
+           "missing packet terminator: the file ends at offset " + std::to_string(offset_) +
+               " where 00 00 or a message should follow");
+    return std::nullopt;
+  }
+  if (left == 1 && bytes_[offset_] == '\0') {
+    damage(DamageKind::kMissingTerminator, offset_,
+           "missing packet terminator: the file ends at offset " + std::to_string(bytes_.size()) +
+               " after only one of its two zero bytes");
+    return std::nullopt;
+  }
+  if (left >= 2) {
+    uint16_t type = word(offset_);
+    if (type == 0) {
+      size_t end = offset_ + 2;
+      if (end < bytes_.size())
+        damage(DamageKind::kTrailingBytes, end,
+               std::to_string(bytes_.size() - end) + " trailing bytes after the packet terminator, from offset " +
+                   std::to_string(end));
+      return std::nullopt;
+    }
+    if (type != kMessageType) {
+      damage(DamageKind::kBadMessageStart, offset_,
+             "message " + std::to_string(number) + " at offset " + std::to_string(offset_) +
+                 " does not start with 02 00 (found " + hexByte(static_cast<unsigned char>(bytes_[offset_])) + " " +
+                 hexByte(static_cast<unsigned char>(bytes_[offset_ + 1])) + ")");
+      return std::nullopt;
+    }
+  }
+  MessageView m;
+  ++messagesRead_;
+  if (readMessage(m, number)) done_ = false;  // one byte left is a message cut short in its type
+  return m;
+}
+
+uint16_t PacketReader::word(size_t offset) const { return getU16le(bytes_, offset); }
+
+bool PacketReader::readMessage(MessageView& m, size_t number) {
+  m.number = number;
+  m.offset = offset_;
+  size_t at = offset_;
+  auto cutShort = [&](size_t fieldOffset) {
+    damage(DamageKind::kTruncatedMessage, fieldOffset,
+           "message " + std::to_string(number) + " at offset " + std::to_string(offset_) + " is truncated in its " +
+               std::string(messageFieldName(m.reached)) + " (offset " + std::to_string(fieldOffset) +
+               "): the file ends at offset " + std::to_string(bytes_.size()));
+    return false;
+  };
+
+  uint16_t* words[] = {&m.messageType, &m.origNode, &m.destNode, &m.origNet, &m.destNet, &m.attribute, &m.cost};
+  for (uint16_t* field : words) {
+    if (bytes_.size() - at < 2) return cutShort(at);
+    *field = word(at);
+    at += 2;
+    m.reached = static_cast<MessageField>(static_cast<int>(m.reached) + 1);
+  }
+
+  std::string_view date = std::string_view(bytes_).substr(at, kDateTimeSize);
+  m.dateTime = std::string(date.substr(0, date.find('\0')));
+  if (date.size() < kDateTimeSize) return cutShort(at);
+  at += kDateTimeSize;
+  m.reached = MessageField::kToName;
+
+  std::string* texts[] = {&m.toName, &m.fromName, &m.subject, &m.text};
+  for (std::string* field : texts) {
+    size_t end = bytes_.find('\0', at);
+    *field = bytes_.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (end == std::string::npos) {
+      if (field == &m.text) splitText(m);
+      return cutShort(at);
+    }
+    at = end + 1;
+    m.reached = static_cast<MessageField>(static_cast<int>(m.reached) + 1);
+  }
+  splitText(m);
+  offset_ = at;
+  return true;
+}
+
+// Lines end with CR; a last line without one still counts. Lines that
+// start with byte 1 are control lines (kludges).
+void PacketReader::splitText(MessageView& m) {
+  std::string_view text = m.text;
+  while (!text.empty()) {
+    size_t cr = text.find('\r');
+    std::string_view line = text.substr(0, cr);
+    if (!line.empty() && line[0] == '\x01') m.kludges.emplace_back(line.substr(1));
+    else m.textLines.emplace_back(line);
+    text = cr == std::string_view::npos ? std::string_view() : text.substr(cr + 1);
+  }
+}
+
+bool PacketHeaderView::hasPassword() const { return password.find_first_not_of('\0') != std::string::npos; }
+
+std::string_view messageFieldName(MessageField field) {
+  switch (field) {
+    case MessageField::kMessageType: return "message type";
+    case MessageField::kOrigNode: return "origin node";
+    case MessageField::kDestNode: return "destination node";
+    case MessageField::kOrigNet: return "origin net";
+    case MessageField::kDestNet: return "destination net";
+    case MessageField::kAttribute: return "attribute";
+    case MessageField::kCost: return "cost";
+    case MessageField::kDateTime: return "date";
+    case MessageField::kToName: return "to-name";
+    case MessageField::kFromName: return "from-name";
+    case MessageField::kSubject: return "subject";
+    case MessageField::kText: return "text";
+    case MessageField::kComplete: break;
+  }
+  return "end";
+}
+
+PacketView readPacket(const std::string& bytes) {
+  PacketReader reader(bytes);
+  PacketView view;
+  view.size = bytes.size();
+  view.headerComplete = reader.headerComplete();
+  view.header = reader.header();
+  while (std::optional<MessageView> message = reader.nextMessage()) view.messages.push_back(std::move(*message));
+  view.damages = reader.damages();
+  view.valid = view.damages.empty();
+  for (const Damage& d : view.damages) view.damage += (view.damage.empty() ? "" : "; ") + d.description;
+  return view;
+}
+
+PacketView readPacketFile(const std::string& path) {
+  std::unique_ptr<File> file = fileSystem().open(path, OpenMode::kReadOnly);
+  std::string bytes = file->readAt(0, static_cast<size_t>(file->size()));
+  file->close();
+  return readPacket(bytes);
+}
+
+std::vector<std::string_view> attributeNames(uint16_t attribute) {
+  std::vector<std::string_view> names;
+  for (size_t bit = 0; bit < kAttributeNames.size(); ++bit)
+    if (attribute & (1u << bit)) names.push_back(kAttributeNames[bit]);
+  return names;
+}

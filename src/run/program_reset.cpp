@@ -1,0 +1,28 @@
+#include "run/program_reset.h"
+
+#include "address/address.h"
+#include "address/origin_choice.h"
+#include "common/program_state.h"
+#include "config/configuration.h"
+#include "msgbase/header_scan.h"
+#include "msgbase/message_text.h"
+#include "packet/message_date.h"
+#include "packet/packed_message.h"
+#include "packet/packet_file.h"
+
+void resetProgramState() {
+  settings = {};
+  runState = {};
+  messageHeader = {};
+  messageText.clear();
+  originAddressText.clear();
+  originAddress = {};
+  destinationAddress = {};
+  destinationHexPairs = {};
+  messageDate = {};
+  messageAttribute = 0;
+  modeText.clear();
+  fileSlots = {};
+  directoryIndexes.clear();
+  packetLengths.clear();
+}
