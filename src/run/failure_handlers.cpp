@@ -269,7 +269,7 @@ RunPoint abnormalEnd() {
   console.pause(kReportPauseSeconds);
   activityLog.writeLine(std::string(kErrorWas) + numberForm(runState.lastFailure) + std::string(kOnMessage) +
                         messageHeader.number);
-  activityLog.writeStampedLine(kEndedAbnormallyLine);
+  activityLog.writeStampedLine(endLine(kEndedAbnormallyLine));
   return RunPoint::kClosingSequence;
 }
 

@@ -109,7 +109,7 @@ RunPoint exportMarkStep() {
 // The normal end, under the last stage the loop set.
 RunPoint normalEnd() {
   if (runState.exportedCount == 0) console.writeLine(kNoNewMail);
-  activityLog.writeStampedLine(kEndedNormallyLine);
+  activityLog.writeStampedLine(endLine(kEndedNormallyLine));
   return RunPoint::kClosingSequence;
 }
 
@@ -122,7 +122,7 @@ RunPoint stoppedEnd() {
   console.setColours(Colour::kBrightWhite, Colour::kRed);
   console.writeLine(line);
   activityLog.writeLine(line);
-  activityLog.writeStampedLine(kEndedAbnormallyLine);
+  activityLog.writeStampedLine(endLine(kEndedAbnormallyLine));
   runState.endedAbnormally = true;
   runState.endReason = "stopped by signal " + std::to_string(stopSignal());
   return RunPoint::kClosingSequence;
@@ -190,6 +190,8 @@ std::string runFigures() {
   return std::to_string(runState.sentCount) + " exported, " + std::to_string(runState.leftCount) +
          " left for the next run, " + std::to_string(runState.skippedCount) + " skipped";
 }
+
+std::string endLine(std::string_view end) { return std::string(end) + ": " + runFigures(); }
 
 std::string endReason() {
   std::string figures = runFigures();

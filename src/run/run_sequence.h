@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/program_state.h"
@@ -44,6 +45,10 @@ int runTarsier(const std::vector<std::string>& arguments);
 
 // The run's figures: "12 exported, 0 left for the next run, 1 skipped".
 std::string runFigures();
+
+// The log's end line: the end text, ": " and the run's figures, as in
+// "Tarsier (0.57) Ended Normally: 12 exported, 0 left for the next run, 0 skipped".
+std::string endLine(std::string_view end);
 
 // The one-line reason of a run that did not export all its netmail, with
 // the run's figures; "" after a run that did.

@@ -223,7 +223,8 @@ class ConfigurationRun : public ::testing::Test {
 };
 
 const std::string kStarted = "11-14-2023 22:13:20 Tarsier (0.57) Started";
-const std::string kAbnormal = "11-14-2023 22:13:20 Tarsier (0.57) Ended ABNORMALLY";
+const std::string kAbnormal =
+    "11-14-2023 22:13:20 Tarsier (0.57) Ended ABNORMALLY: 0 exported, 0 left for the next run, 0 skipped";
 
 TEST_F(ConfigurationRun, FailuresEndTheRunWithTheExpletiveReadSoFar) {
   const RunCase cases[] = {
@@ -278,7 +279,7 @@ TEST_F(ConfigurationRun, FileEndingUnderTheReaderContinuesWithTheCheckpoint) {
   EXPECT_EQ(settings.intl, 0);
   EXPECT_EQ(runState.lastFailure, 0) << "no report for 62";
   EXPECT_EQ(crlfLines(board.readFile("TARSIER.LOG")),
-            (std::vector<std::string>{kStarted, "11-14-2023 22:13:20 Tarsier (0.57) Ended Normally"}));
+            (std::vector<std::string>{kStarted, "11-14-2023 22:13:20 Tarsier (0.57) Ended Normally: 0 exported, 0 left for the next run, 0 skipped"}));
   EXPECT_FALSE(fileSlots.configOrMessageBase);
 }
 

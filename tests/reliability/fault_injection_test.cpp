@@ -169,8 +169,15 @@ int countLinesEnding(const std::vector<std::string>& lines, std::string_view end
   return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return endsWith(l, end); }));
 }
 
+// End lines of one kind: the stamp, the end text, the run's figures.
+int countEndLines(const std::vector<std::string>& lines, std::string_view end) {
+  return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+    return l.size() > 20 && l.compare(20, end.size(), end) == 0;
+  }));
+}
+
 int endLines(const std::vector<std::string>& lines) {
-  return countLinesEnding(lines, kEndedNormallyEnd) + countLinesEnding(lines, kEndedAbnormallyEnd);
+  return countEndLines(lines, kEndedNormallyEnd) + countEndLines(lines, kEndedAbnormallyEnd);
 }
 
 // The packet stage's error line for a message: "ERROR!  Error was  61  on message number 0004".
@@ -325,8 +332,8 @@ class BoardChecker {
     if ((status == 1 || status == 3) && (starts != 1 || ends != 1))
       fail("the log has " + std::to_string(starts) + " start and " + std::to_string(ends) + " end lines after exit " +
            std::to_string(status));
-    if (status == 3 && countLinesEnding(log, kEndedNormallyEnd) != 1) fail("exit 3 without a normal end line");
-    if (status == 1 && countLinesEnding(log, kEndedAbnormallyEnd) != 1) fail("exit 1 without an abnormal end line");
+    if (status == 3 && countEndLines(log, kEndedNormallyEnd) != 1) fail("exit 3 without a normal end line");
+    if (status == 1 && countEndLines(log, kEndedAbnormallyEnd) != 1) fail("exit 1 without an abnormal end line");
     // A run stopped by an uncaught failure has no end line of its own; one
     // written before a failure in the closing sequence stands.
     if (status == 255 && (starts > 1 || ends > 1))
@@ -404,7 +411,7 @@ class FaultInjectionTest : public ::testing::Test {
     OutboundFindings outbound = readOutbound(kOutbound);
     ASSERT_TRUE(outbound.damaged.empty()) << joined(outbound.damaged);
     ASSERT_TRUE(tagsOutside(outbound, allTags(), 1, 1).empty());
-    ASSERT_EQ(countLinesEnding(lines(clean.readFile(kLogName)), kEndedNormallyEnd), 2);
+    ASSERT_EQ(countEndLines(lines(clean.readFile(kLogName)), kEndedNormallyEnd), 2);
     for (int record : image.headerRecords) {
       ASSERT_GT(record, 0);
       ASSERT_NE(recordOf(image.markedBase, record), recordOf(image.base, record));
@@ -570,7 +577,7 @@ void expectFirstPacketLeft(const BoardImage& image, int status, const std::strin
   std::vector<std::string> log = crlfLines(readWholeFile(kLogName).substr(image.log.size()));
   std::vector<std::string> report = packetFailureLines(errorNumber, meaning, kNetmail[0]);
   EXPECT_TRUE(containsBlock(log, report)) << output;
-  EXPECT_EQ(log.back().substr(20), kEndedAbnormallyEnd);
+  EXPECT_EQ(log.back().substr(20, kEndedAbnormallyEnd.size()), kEndedAbnormallyEnd);
   EXPECT_NE(output.find("tarsier: ended abnormally: error " + std::to_string(errorNumber) + " on message 0001"),
             std::string::npos)
       << output;

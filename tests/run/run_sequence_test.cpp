@@ -37,6 +37,16 @@ constexpr std::string_view kStamp = "11-14-2023 22:13:20 ";
 
 std::string stamped(std::string_view text) { return std::string(kStamp) + std::string(text); }
 
+// The log's lines with the run's figures cut from its end lines, for the
+// tests that look at the lines' order; the figures are checked on their own.
+Lines logOf(const std::string& bytes) {
+  Lines lines = crlfLines(bytes);
+  for (std::string& line : lines)
+    for (std::string_view end : {"Tarsier (0.57) Ended Normally: ", "Tarsier (0.57) Ended ABNORMALLY: "})
+      if (line.size() > 20 && line.compare(20, end.size(), end) == 0) line.resize(20 + end.size() - 2);
+  return lines;
+}
+
 const std::string kStarted = stamped("Tarsier (0.57) Started");
 const std::string kEndedNormally = stamped("Tarsier (0.57) Ended Normally");
 const std::string kEndedAbnormally = stamped("Tarsier (0.57) Ended ABNORMALLY");
@@ -79,7 +89,7 @@ class RunTest : public ::testing::Test {
     setenv("TZ", "UTC", 1);
     tzset();
   }
-  Lines logLines() const { return crlfLines(board.readFile("TARSIER.LOG")); }
+  Lines logLines() const { return logOf(board.readFile("TARSIER.LOG")); }
   // The screen at the first pause: the failure report before the abnormal
   // end's pause, or the last screen of a normal run.
   const Console& reportScreen() const { return pauseSnapshots.front().screen; }
@@ -230,7 +240,7 @@ TEST_F(RunTest, AbnormalEndsReportAndLogTheirStagesFailure) {
       EXPECT_EQ(reportScreen().cell(5 + static_cast<int>(i), 1).background, Colour::kRed);
       EXPECT_EQ(reportScreen().cell(5 + static_cast<int>(i), 1).foreground, Colour::kBrightWhite);
     }
-    EXPECT_EQ(crlfLines(scratch.readFile("TARSIER.LOG")), c.log);
+    EXPECT_EQ(logOf(scratch.readFile("TARSIER.LOG")), c.log);
     // Nothing exported, nothing marked.
     EXPECT_EQ(scratch.readFile("MAINM.DEF"), base);
     EXPECT_TRUE(std::filesystem::is_empty(scratch.path() + "/OUT"));
@@ -302,7 +312,7 @@ TEST_F(RunTest, RecordsTakenForTheEndOfTheDataAreNeverExported) {
     std::string base = builder.bytes();
     scratch.writeFile("MAINM.DEF", base);
     EXPECT_EQ(runInProcess(), 0);
-    EXPECT_EQ(crlfLines(scratch.readFile("TARSIER.LOG")), (Lines{kStarted, kEndedNormally}));
+    EXPECT_EQ(logOf(scratch.readFile("TARSIER.LOG")), (Lines{kStarted, kEndedNormally}));
     EXPECT_EQ(scratch.readFile("MAINM.DEF"), base);
     EXPECT_TRUE(std::filesystem::is_empty(scratch.path() + "/OUT"));
   }
@@ -325,7 +335,7 @@ TEST_F(RunTest, AMessageBaseCutAtEveryLengthEndsInOrder) {
     std::string cut = whole.substr(0, length);
     scratch.writeFile("MAINM.DEF", cut);
     int status = runInProcess();
-    Lines log = crlfLines(scratch.readFile("TARSIER.LOG"));
+    Lines log = logOf(scratch.readFile("TARSIER.LOG"));
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log.front(), kStarted);
     EXPECT_TRUE(log.back() == kEndedNormally || log.back() == kEndedAbnormally) << log.back();
@@ -438,7 +448,7 @@ TEST_F(RunTest, AHostileHeaderAtWorstSkipsItsMessage) {
     builder.add(c.message).add(netmail("1:234/7"));
     scratch.writeFile("MAINM.DEF", builder.bytes());
     EXPECT_EQ(runInProcess(), exitCode(c.skippedWith ? ExitStatus::kMailLeft : ExitStatus::kAllExported));
-    Lines log = crlfLines(scratch.readFile("TARSIER.LOG"));
+    Lines log = logOf(scratch.readFile("TARSIER.LOG"));
     EXPECT_EQ(log.back(), kEndedNormally);
     std::string errorLine = "ERROR!  Error was  " + std::to_string(c.skippedWith) + "  on message number 1   ";
     if (c.skippedWith) {
@@ -509,7 +519,7 @@ TEST_F(RunTest, AnOverstatedRecordCountKeepsToItsOwnText) {
     scratch.writeFile("MAINM.DEF", builder.bytes());
 
     EXPECT_EQ(runInProcess(), exitCode(ExitStatus::kAllExported));
-    Lines log = crlfLines(scratch.readFile("TARSIER.LOG"));
+    Lines log = logOf(scratch.readFile("TARSIER.LOG"));
     const std::string report = "The message header in MAINM.DEF may be corrupt: message 0001 counts 200 records, 2 are its own.";
     EXPECT_EQ(std::count(log.begin(), log.end(), report), c.damagedIsNetmail ? 1 : 0);
     EXPECT_EQ(log.back(), kEndedNormally);
@@ -559,6 +569,39 @@ TEST_F(RunTest, EveryMsgidIsUnique) {
   EXPECT_EQ(all, (std::set<std::string>{"\x01MSGID: 1:234/5 368CC0F0", "\x01MSGID: 1:234/5 368CC0F1",
                                         "\x01MSGID: 1:234/5 368CC0F2"}));
   for (const std::string& msgid : second) EXPECT_TRUE(all.insert(msgid).second) << msgid;
+}
+
+// The log's end line carries the run's figures, and so does what stays on
+// the screen after the farewell.
+TEST_F(RunTest, TheEndLineCarriesTheRunsFigures) {
+  const struct {
+    const char* what;
+    std::vector<BoardMessage> messages;
+    bool shortPacket;  // 1:234/6 has a packet too short to continue
+    std::string endLine;
+  } cases[] = {
+      {"all exported", {netmail("1:234/6"), netmail("1:234/7")}, false,
+       "Tarsier (0.57) Ended Normally: 2 exported, 0 left for the next run, 0 skipped"},
+      {"one skipped", {netmail("1:234"), netmail("1:234/7")}, false,
+       "Tarsier (0.57) Ended Normally: 1 exported, 0 left for the next run, 1 skipped"},
+      {"one left", {netmail("1:234/7"), netmail("1:234/6")}, true,
+       "Tarsier (0.57) Ended ABNORMALLY: 1 exported, 1 left for the next run, 0 skipped"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchBoard scratch;
+    scratch.writeStandardConfig();
+    if (c.shortPacket) scratch.writeFile("OUT/00EA0006.OUT", "X");
+    MessageBaseBuilder builder;
+    for (const BoardMessage& m : c.messages) builder.add(m);
+    scratch.writeFile("MAINM.DEF", builder.bytes());
+    std::string out;
+    runBinary({}, &out);
+    EXPECT_EQ(crlfLines(scratch.readFile("TARSIER.LOG")).back().substr(20), c.endLine);
+    std::string figures = c.endLine.substr(c.endLine.find(": ") + 2);
+    EXPECT_NE(out.find("\ntarsier: "), std::string::npos) << out;
+    EXPECT_NE(out.find(figures + "\n"), std::string::npos) << out;
+  }
 }
 
 TEST_F(RunTest, TwoRunsExportEachMessageOnce) {
@@ -659,7 +702,7 @@ TEST_F(RunTest, TheLoopEndsOnlyWhenItLandsOnTheEndRecord) {
     EXPECT_EQ(runInProcess(), 0);
     EXPECT_EQ(outboundFiles(), c.packets);
     EXPECT_EQ(runState.exportedCount, static_cast<int16_t>(c.packets.size()));
-    EXPECT_EQ(crlfLines(scratch.readFile("TARSIER.LOG")).back(), kEndedNormally);
+    EXPECT_EQ(logOf(scratch.readFile("TARSIER.LOG")).back(), kEndedNormally);
   }
 }
 
@@ -708,7 +751,7 @@ TEST_F(RunTest, AFailureInsideAHandlerEndsWith255) {
     EXPECT_NE(console.rowText(5).find(c.report), std::string::npos) << console.rowText(5);
     EXPECT_EQ(console.cell(5, 1).background, Colour::kRed);
     EXPECT_EQ(console.rowText(12).find("Thank you"), std::string::npos);
-    EXPECT_EQ(crlfLines(scratch.readFile("TARSIER.LOG")), (Lines{kStarted}));
+    EXPECT_EQ(logOf(scratch.readFile("TARSIER.LOG")), (Lines{kStarted}));
     EXPECT_EQ(scratch.readFile("MAINM.DEF"), base);
     EXPECT_EQ(scratch.readFile("OUT/00EA0006.OUT"), "X");
   }
@@ -816,7 +859,7 @@ TEST_F(OutsideRun, ASignalStopsTheRunBetweenMessagesWithEverythingLogged) {
     EXPECT_LT(after.marked, kMessages);
     EXPECT_EQ(after.logged, after.marked);
     EXPECT_EQ(after.inPackets, after.marked);
-    Lines log = crlfLines(board.readFile("TARSIER.LOG"));
+    Lines log = logOf(board.readFile("TARSIER.LOG"));
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log.back().substr(20), "Tarsier (0.57) Ended ABNORMALLY");
     EXPECT_EQ(log[log.size() - 2], "Tarsier was stopped by signal " + std::to_string(signalNumber) +
