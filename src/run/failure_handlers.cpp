@@ -170,10 +170,7 @@ RunPoint refuseMessage() {
 }
 
 // The message is left for the next run and the run ends abnormally.
-RunPoint leaveMessage() {
-  runState.leftCount = add16(runState.leftCount, 1);
-  return RunPoint::kAbnormalEnd;
-}
+RunPoint leaveMessage() { return RunPoint::kAbnormalEnd; }
 
 RunPoint onDestinationAddress(const Failure& failure) {
   generalReport(failure);
@@ -264,6 +261,9 @@ RunPoint handleFailure(const Failure& failure) {
 
 RunPoint abnormalEnd() {
   runState.endedAbnormally = true;
+  // A message in hand from its text on, and not refused, stays unmarked.
+  if (runState.stage >= FailureStage::kTextExport && runState.fate != MessageFate::kRefused)
+    runState.leftCount = add16(runState.leftCount, 1);
   console.writeLine(errorLine(runState.lastFailure));
   console.bell();
   console.pause(kReportPauseSeconds);

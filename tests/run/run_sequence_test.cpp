@@ -584,8 +584,10 @@ TEST_F(RunTest, TheEndLineCarriesTheRunsFigures) {
        "Tarsier (0.57) Ended Normally: 2 exported, 0 left for the next run, 0 skipped"},
       {"one skipped", {netmail("1:234"), netmail("1:234/7")}, false,
        "Tarsier (0.57) Ended Normally: 1 exported, 0 left for the next run, 1 skipped"},
-      {"one left", {netmail("1:234/7"), netmail("1:234/6")}, true,
+      {"one left by its packet", {netmail("1:234/7"), netmail("1:234/6")}, true,
        "Tarsier (0.57) Ended ABNORMALLY: 1 exported, 1 left for the next run, 0 skipped"},
+      {"one left by its text stage (zone 2 without AKA1)", {netmail("2:280/6")}, false,
+       "Tarsier (0.57) Ended ABNORMALLY: 0 exported, 1 left for the next run, 0 skipped"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
