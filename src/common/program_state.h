@@ -52,7 +52,6 @@ struct RunState {
   int16_t exportedCount = 0;     // writeNetmailPacket, before anything is written
   int16_t sentCount = 0;         // writeNetmailPacket: messages on disk in their packets
   int16_t skippedCount = 0;      // the failure handlers: messages marked without a packet
-  int16_t leftCount = 0;         // netmail found but left unmarked for the next run
   MessageFate fate = MessageFate::kPending;  // the run, writeNetmailPacket, the failure handlers
   int16_t mainZone = 0;          // the run, once, from the ADDRESS setting
   FailureStage stage = FailureStage::kNone;  // the run, before each step
@@ -61,6 +60,8 @@ struct RunState {
   int64_t lastReservedSerial = 0; // uniqueSerial: the end of the block reserved in TARSIER.MID
   bool endedAbnormally = false;  // the abnormal end, a failure no stage catches, a log that cannot open
   std::string endReason;         // the failure handlers: what ended the run abnormally
+  int16_t leftForNextRun = 0;    // the run: netmail of busy nodes, left unexported and unmarked
+  bool boardBusy = false;        // the run: another run held the board lock, nothing was done
 };
 
 // The files open during a run. The closing sequence closes them in this order.

@@ -1,13 +1,14 @@
-// The exit statuses of tarsier, for cron jobs and monitoring.
+// The exit statuses of a tarsier run, the one place that numbers them. A
+// wrapper (cron, a batch file) tells from them whether all was done.
 #pragma once
 
 enum class ExitStatus : int {
-  kAllExported = 0,       // every netmail found was exported
-  kAbnormalEnd = 1,       // the run ended abnormally (or could not start); the log and stderr say why
-  kUsage = 2,             // an unknown option; nothing was touched
-  kMailLeft = 3,          // the run ended, but some netmail was left for the next run or skipped
-  kBoardLocked = 4,       // another run holds the board's lock
-  kHandlerFailure = 255,  // a failure while another was being handled
+  kAllExported = 0,       // the run ended in order and exported all the netmail it found
+  kAbnormalEnd = 1,       // the run ended abnormally
+  kUsage = 2,             // the command line could not be read
+  kMailLeft = 3,          // the run ended, but some netmail was left for the next run (a busy node)
+  kBoardBusy = 4,         // another run holds the board lock; this one touched nothing
+  kHandlerFailure = 255,  // a failure while another failure was being handled, or before the first stage
 };
 
-constexpr int exitCode(ExitStatus status) { return static_cast<int>(status); }
+constexpr int statusNumber(ExitStatus status) { return static_cast<int>(status); }

@@ -35,9 +35,9 @@ bool writeOut(const char* text) {
 }
 
 int answer(const char* text) {
-  if (writeOut(text)) return exitCode(ExitStatus::kAllExported);
+  if (writeOut(text)) return statusNumber(ExitStatus::kAllExported);
   std::fprintf(stderr, "tarsier: cannot write to standard output: %s\n", std::strerror(errno));
-  return exitCode(ExitStatus::kAbnormalEnd);
+  return statusNumber(ExitStatus::kAbnormalEnd);
 }
 
 // An argument that looks like an option and is none of tarsier's.
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   // An unknown option touches nothing: no console, no log, no export.
   if (const std::string* option = unknownOption(arguments)) {
     std::fprintf(stderr, "tarsier: unknown option '%s'\n%s", option->c_str(), kUsageLine);
-    return exitCode(ExitStatus::kUsage);
+    return statusNumber(ExitStatus::kUsage);
   }
   attachConsoleToStandardOutput();
   int status = runTarsier(arguments);

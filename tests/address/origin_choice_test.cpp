@@ -137,7 +137,7 @@ TEST_F(OriginChoiceRun, AnotherZoneWithoutAkaEndsTheRunInTextExport) {
   BoardMessage otherZone;
   otherZone.subject = "2:99/9";
   MessageBaseBuilder().add(otherZone).writeTo("MAINM.DEF");
-  EXPECT_EQ(runInProcess(), exitCode(ExitStatus::kAbnormalEnd));
+  EXPECT_EQ(runInProcess(), statusNumber(ExitStatus::kAbnormalEnd));
   EXPECT_TRUE(logHas("Drat!...Tarsier terminated inside message text export."));
   EXPECT_TRUE(logHas("ERROR!  Error was  5  on message "));
   EXPECT_TRUE(logHas("Tarsier (0.57) Ended ABNORMALLY"));

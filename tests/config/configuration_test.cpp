@@ -247,7 +247,7 @@ TEST_F(ConfigurationRun, FailuresEndTheRunWithTheExpletiveReadSoFar) {
     ScratchBoard board;
     if (!c.config.empty()) board.writeConfig(c.config);
     MessageBaseBuilder().writeTo("MAINM.DEF");
-    EXPECT_EQ(runInProcess(), exitCode(ExitStatus::kAbnormalEnd));
+    EXPECT_EQ(runInProcess(), statusNumber(ExitStatus::kAbnormalEnd));
     EXPECT_EQ(crlfLines(board.readFile("TARSIER.LOG")), c.log);
     EXPECT_FALSE(fileSlots.configOrMessageBase);
   }

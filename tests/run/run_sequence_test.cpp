@@ -5,10 +5,13 @@
 #include "run/run_sequence.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-#include <sys/wait.h>
-#include <signal.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <algorithm>
 #include <cerrno>
@@ -25,6 +28,7 @@
 #include "run/exit_status.h"
 #include "support/board.h"
 #include "support/faulty_file_system.h"
+#include "support/outbound_check.h"
 #include "support/tools.h"
 
 namespace {
@@ -225,7 +229,7 @@ TEST_F(RunTest, AbnormalEndsReportAndLogTheirStagesFailure) {
     } else {
       scratch.writeFile("MAINM.DEF", "");
     }
-    EXPECT_EQ(runInProcess(), exitCode(ExitStatus::kAbnormalEnd));
+    EXPECT_EQ(runInProcess(), statusNumber(ExitStatus::kAbnormalEnd));
     // The report in white on red from row 5, then the pause of the abnormal
     // end and the pause of the closing sequence.
     ASSERT_EQ(pauseSnapshots.size(), 2u);
@@ -339,7 +343,7 @@ TEST_F(RunTest, AMessageBaseCutAtEveryLengthEndsInOrder) {
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log.front(), kStarted);
     EXPECT_TRUE(log.back() == kEndedNormally || log.back() == kEndedAbnormally) << log.back();
-    EXPECT_EQ(status, exitCode(log.back() == kEndedNormally ? ExitStatus::kAllExported : ExitStatus::kAbnormalEnd));
+    EXPECT_EQ(status, statusNumber(log.back() == kEndedNormally ? ExitStatus::kAllExported : ExitStatus::kAbnormalEnd));
     std::string after = scratch.readFile("MAINM.DEF");
     if (after == cut) continue;
     std::string header = cut;
@@ -356,7 +360,7 @@ TEST_F(RunTest, ABadDestinationIsMarkedAndTheNextMessageExported) {
   std::string base = builder.bytes();
   board.writeFile("MAINM.DEF", base);
 
-  EXPECT_EQ(runInProcess(), exitCode(ExitStatus::kMailLeft));
+  EXPECT_EQ(runInProcess(), statusNumber(ExitStatus::kMailLeft));
   // The report, then the second message's progress over its first two rows.
   const Console& last = reportScreen();
   EXPECT_EQ(last.rowText(5), row("Creating FTSC-0001 Netmail Packet for 1:234/6" + std::string(18 + 15, ' ')));
@@ -381,7 +385,7 @@ TEST_F(RunTest, AMissingOutboundDirectorySkipsOnlyThatMessage) {
   std::string base = builder.bytes();
   board.writeFile("MAINM.DEF", base);
 
-  EXPECT_EQ(runInProcess(), exitCode(ExitStatus::kMailLeft));
+  EXPECT_EQ(runInProcess(), statusNumber(ExitStatus::kMailLeft));
   EXPECT_EQ(logLines(), (Lines{kStarted, "Drat!...Tarsier choked while trying to write netmail packet.",
                                "Does the outbound directory exist for this message???",
                                "The cause: error 76, the directory does not exist.",
@@ -405,7 +409,7 @@ TEST_F(RunTest, AnExistingPacketTooShortToContinueIsLeftAlone) {
   std::string base = builder.bytes();
   board.writeFile("MAINM.DEF", base);
 
-  EXPECT_EQ(runInProcess(), exitCode(ExitStatus::kAbnormalEnd));
+  EXPECT_EQ(runInProcess(), statusNumber(ExitStatus::kAbnormalEnd));
   EXPECT_EQ(rowsFromFive(reportScreen(), 5),
             asRows({"Drat!...Tarsier choked while trying to write netmail packet.",
                     "The cause: error 63, a record or file position out of range.",
@@ -447,7 +451,7 @@ TEST_F(RunTest, AHostileHeaderAtWorstSkipsItsMessage) {
     MessageBaseBuilder builder;
     builder.add(c.message).add(netmail("1:234/7"));
     scratch.writeFile("MAINM.DEF", builder.bytes());
-    EXPECT_EQ(runInProcess(), exitCode(c.skippedWith ? ExitStatus::kMailLeft : ExitStatus::kAllExported));
+    EXPECT_EQ(runInProcess(), statusNumber(c.skippedWith ? ExitStatus::kMailLeft : ExitStatus::kAllExported));
     Lines log = logOf(scratch.readFile("TARSIER.LOG"));
     EXPECT_EQ(log.back(), kEndedNormally);
     std::string errorLine = "ERROR!  Error was  " + std::to_string(c.skippedWith) + "  on message number 1   ";
@@ -484,7 +488,7 @@ TEST_F(RunTest, SettingsAreTakenAsWritten) {
     builder.add(netmail("1:234/6")).add(netmail("2:280/6"));
     scratch.writeFile("MAINM.DEF", builder.bytes());
     std::ofstream(scratch.path() + "/TARSIER.CFG", std::ios::app) << "AKA1 2:280/1\r\n";
-    EXPECT_EQ(runInProcess(), exitCode(ExitStatus::kAllExported));
+    EXPECT_EQ(runInProcess(), statusNumber(ExitStatus::kAllExported));
     EXPECT_TRUE(scratch.exists(c.outbound + "/00EA0006.OUT"));
     EXPECT_TRUE(scratch.exists(c.outbound + ".002/01180006.OUT"));
     EXPECT_EQ(runState.mainZone, 1);
@@ -518,7 +522,7 @@ TEST_F(RunTest, AnOverstatedRecordCountKeepsToItsOwnText) {
     }
     scratch.writeFile("MAINM.DEF", builder.bytes());
 
-    EXPECT_EQ(runInProcess(), exitCode(ExitStatus::kAllExported));
+    EXPECT_EQ(runInProcess(), statusNumber(ExitStatus::kAllExported));
     Lines log = logOf(scratch.readFile("TARSIER.LOG"));
     const std::string report = "The message header in MAINM.DEF may be corrupt: message 0001 counts 200 records, 2 are its own.";
     EXPECT_EQ(std::count(log.begin(), log.end(), report), c.damagedIsNetmail ? 1 : 0);
@@ -534,7 +538,7 @@ TEST_F(RunTest, AnOverstatedRecordCountKeepsToItsOwnText) {
       EXPECT_NE(packet.find("Letter " + std::to_string(n)), std::string::npos) << n;
     }
     std::string marked = scratch.readFile("MAINM.DEF");
-    EXPECT_EQ(runInProcess(), exitCode(ExitStatus::kAllExported));
+    EXPECT_EQ(runInProcess(), statusNumber(ExitStatus::kAllExported));
     EXPECT_EQ(scratch.readFile("MAINM.DEF"), marked);
     EXPECT_EQ(runState.sentCount, 0);
   }
@@ -556,12 +560,12 @@ TEST_F(RunTest, EveryMsgidIsUnique) {
   MessageBaseBuilder first;
   first.add(netmail("1:234/6")).add(netmail("1:234/6")).add(netmail("1:234/7"));
   board.writeFile("MAINM.DEF", first.bytes());
-  ASSERT_EQ(runInProcess(), exitCode(ExitStatus::kAllExported));
+  ASSERT_EQ(runInProcess(), statusNumber(ExitStatus::kAllExported));
   std::vector<std::string> firstIds = msgids();
   std::filesystem::remove_all("OUT");
   board.makeDirectory("OUT");
   board.writeFile("MAINM.DEF", first.bytes());  // the same letters posted again
-  ASSERT_EQ(runInProcess(), exitCode(ExitStatus::kAllExported));
+  ASSERT_EQ(runInProcess(), statusNumber(ExitStatus::kAllExported));
   std::vector<std::string> second = msgids();
   ASSERT_EQ(second.size(), 3u);
   // The first run's serials go on from the time base, 12:34:56.
@@ -630,6 +634,120 @@ TEST_F(RunTest, TwoRunsExportEachMessageOnce) {
                                kEndedNormally}));
 }
 
+// A node in a session with the mailer (its flag held by a running process)
+// is busy: its netmail stays in place, unmarked, with a line saying so, and
+// the run goes on with the other nodes and ends with status 3. The next run
+// after the session exports it.
+TEST_F(RunTest, NetmailOfABusyNodeIsLeftUnmarkedForTheNextRun) {
+  board.writeStandardConfig();
+  board.makeDirectory("OUT");
+  MessageBaseBuilder builder;
+  builder.add(netmail("1:234/6")).add(netmail("1:234/7")).add(netmail("1:234/6.3"));
+  std::string base = builder.bytes();
+  board.writeFile("MAINM.DEF", base);
+  board.writeFile("OUT/00ea0006.bsy", "1\n");  // binkd's flag: PID 1 runs
+
+  EXPECT_EQ(runInProcess(), 3);
+  const std::string left = "Left for the next run: 2 netmail for busy node 1:234/6 (OUT/00ea0006.bsy)";
+  EXPECT_EQ(logLines(), (Lines{kStarted, exportLine("1:234/7"), left, kEndedNormally}));
+  EXPECT_EQ(board.readFile("MAINM.DEF"), markedBase(base, {5}, "John Caller", "Jane Sysop"));
+  EXPECT_EQ(outboundFiles(), (std::vector<std::string>{"00EA0007.OUT", "00ea0006.bsy"}));
+  EXPECT_EQ(board.readFile("OUT/00ea0006.bsy"), "1\n");
+  bool shown = false;
+  for (int r = 5; r <= kConsoleRows; ++r) shown |= reportScreen().rowText(r) == row(left);
+  EXPECT_TRUE(shown);
+
+  std::remove("OUT/00ea0006.bsy");  // the session is over
+  EXPECT_EQ(runInProcess(), 0);
+  EXPECT_EQ(board.readFile("MAINM.DEF"), markedBase(base, {3, 5, 7}, "John Caller", "Jane Sysop"));
+  EXPECT_EQ(outboundFiles(), (std::vector<std::string>{"00EA0006.OUT", "00EA0007.OUT"}));
+}
+
+// While another run holds the board lock, a run writes one line to the log
+// (after what is there, a DOS end mark included) and one on the console,
+// touches nothing else and ends at once with status 4.
+TEST_F(RunTest, ARunWhileAnotherHoldsTheBoardTouchesNothing) {
+  board.writeStandardConfig();
+  board.makeDirectory("OUT");
+  board.writeFile("MAINM.DEF", MessageBaseBuilder().add(netmail("1:234/6")).bytes());
+  board.writeFile("TARSIER.LOG", "earlier run\r\n\x1A");
+  int other = open("TARSIER.LCK", O_RDWR | O_CREAT, 0644);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  const std::string base = board.readFile("MAINM.DEF");
+
+  EXPECT_EQ(runInProcess(), 4);
+  EXPECT_EQ(board.readFile("TARSIER.LOG"),
+            "earlier run\r\n\x1A" + stamped("Tarsier (0.57) Not run: another run holds TARSIER.LCK") + "\r\n");
+  EXPECT_EQ(board.readFile("MAINM.DEF"), base);
+  EXPECT_TRUE(outboundFiles().empty());
+  EXPECT_EQ(console.rowText(5), row("Another Tarsier run is at work on this board (TARSIER.LCK held); nothing done."));
+  EXPECT_EQ(pausesTaken, 0);
+
+  close(other);
+  EXPECT_EQ(runInProcess(), 0);
+  EXPECT_EQ(outboundFiles(), std::vector<std::string>{"00EA0006.OUT"});
+}
+
+// Runs of the program started at the same moment on one board with many
+// netmails, tried a few times over: every netmail is exported exactly once,
+// into undamaged packets, and every run either did the work or was turned
+// away by the board lock, each with its own lines in the log.
+TEST_F(RunTest, RunsStartedTogetherExportEveryNetmailOnce) {
+  constexpr int kTrials = 4, kNetmails = 150, kRunsAtOnce = 3;
+  board.writeStandardConfig();
+  MessageBaseBuilder builder;
+  builder.lastRecord(kNetmails * 2 + 8);
+  std::vector<std::string> tags;
+  for (int i = 0; i < kNetmails; ++i) {
+    BoardMessage m = netmail("1:234/" + std::to_string(6 + i % 4));
+    tags.push_back("M" + std::to_string(i));
+    m.lines = {tagLine(tags.back())};
+    builder.add(m);
+  }
+  for (int trial = 0; trial < kTrials; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    std::filesystem::remove_all("OUT");
+    board.makeDirectory("OUT");
+    std::remove("TARSIER.LOG");
+    builder.writeTo("MAINM.DEF");
+    std::vector<pid_t> runs;
+    for (int r = 0; r < kRunsAtOnce; ++r) {
+      pid_t child = fork();
+      if (child == 0) {
+        int input = open("/dev/null", O_RDONLY);
+        int output = open("/dev/null", O_WRONLY);
+        dup2(input, 0);
+        dup2(output, 1);
+        execl(TARSIER_BINARY, TARSIER_BINARY, static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      runs.push_back(child);
+    }
+    int started = 0, turnedAway = 0;
+    for (pid_t child : runs) {
+      int status = 0;
+      waitpid(child, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status));
+      int code = WEXITSTATUS(status);
+      ASSERT_TRUE(code == 0 || code == 4) << code;
+      (code == 0 ? started : turnedAway) += 1;
+    }
+    OutboundFindings outbound = readOutbound("OUT");
+    EXPECT_EQ(outbound.damaged, std::vector<std::string>{});
+    EXPECT_EQ(outbound.strays, std::vector<std::string>{});
+    EXPECT_EQ(outbound.flags, std::vector<std::string>{});
+    EXPECT_EQ(tagsOutside(outbound, tags, 1, 1), std::vector<std::string>{});
+    Lines log = logLines();
+    auto count = [&](std::string_view end) {
+      return std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.ends_with(end); });
+    };
+    EXPECT_EQ(count("Tarsier (0.57) Started"), started);
+    EXPECT_EQ(count("Tarsier (0.57) Ended Normally"), started);
+    EXPECT_EQ(count("Not run: another run holds TARSIER.LCK"), turnedAway);
+    EXPECT_EQ(log.size(), static_cast<size_t>(2 * started + turnedAway) + tags.size());
+  }
+}
+
 TEST_F(RunTest, ALogThatCannotBeOpenedEndsTheRunAtOnce) {
   auto startLineFails = [] {
     FaultPlan plan;
@@ -662,7 +780,7 @@ TEST_F(RunTest, ALogThatCannotBeOpenedEndsTheRunAtOnce) {
     scratch.writeStandardConfig();
     if (c.directory) scratch.makeDirectory("TARSIER.LOG");
     FaultyFileSystem faulty(c.plan);
-    EXPECT_EQ(runInProcess({}, &faulty), exitCode(ExitStatus::kAbnormalEnd));
+    EXPECT_EQ(runInProcess({}, &faulty), statusNumber(ExitStatus::kAbnormalEnd));
     ASSERT_EQ(pauseSnapshots.size(), 2u);
     EXPECT_EQ(pauseSnapshots[0].seconds, 4);
     const Console& report = reportScreen();
@@ -783,7 +901,7 @@ TEST_F(RunTest, HelpAndVersionTouchNoFile) {
   for (const Lines& arguments : {Lines{"-v"}, Lines{"--verbose"}, Lines{"--HELP"}, Lines{"--help", "now"},
                                  Lines{"RTS", "-x"}}) {
     SCOPED_TRACE(arguments.front());
-    EXPECT_EQ(runBinary(arguments, &out), exitCode(ExitStatus::kUsage));
+    EXPECT_EQ(runBinary(arguments, &out), statusNumber(ExitStatus::kUsage));
     EXPECT_EQ(out.rfind("tarsier: unknown option '", 0), 0u) << out;
     EXPECT_NE(out.find("\nUsage: tarsier [RTS]"), std::string::npos) << out;
     EXPECT_EQ(listing(), before);
@@ -791,9 +909,9 @@ TEST_F(RunTest, HelpAndVersionTouchNoFile) {
 
   // An answer that cannot be written fails.
   std::string shell = std::string("'") + TARSIER_BINARY + "' ";
-  EXPECT_EQ(runTool({"sh", "-c", shell + "--version >/dev/full"}, &out), exitCode(ExitStatus::kAbnormalEnd)) << out;
+  EXPECT_EQ(runTool({"sh", "-c", shell + "--version >/dev/full"}, &out), statusNumber(ExitStatus::kAbnormalEnd)) << out;
   EXPECT_NE(out.find("cannot write to standard output"), std::string::npos) << out;
-  EXPECT_EQ(runTool({"sh", "-c", shell + "--help >/dev/full"}, &out), exitCode(ExitStatus::kAbnormalEnd)) << out;
+  EXPECT_EQ(runTool({"sh", "-c", shell + "--help >/dev/full"}, &out), statusNumber(ExitStatus::kAbnormalEnd)) << out;
 }
 
 // Signals and pipes, seen from outside the program: a board of many
@@ -855,7 +973,7 @@ TEST_F(OutsideRun, ASignalStopsTheRunBetweenMessagesWithEverythingLogged) {
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), exitCode(ExitStatus::kAbnormalEnd));
+    EXPECT_EQ(WEXITSTATUS(status), statusNumber(ExitStatus::kAbnormalEnd));
     Figures after = figures();
     EXPECT_GT(after.marked, 0);
     EXPECT_LT(after.marked, kMessages);
@@ -867,7 +985,7 @@ TEST_F(OutsideRun, ASignalStopsTheRunBetweenMessagesWithEverythingLogged) {
     EXPECT_EQ(log[log.size() - 2], "Tarsier was stopped by signal " + std::to_string(signalNumber) +
                                        "; the netmail not yet exported waits for the next run.");
 
-    EXPECT_EQ(runBinary({}), exitCode(ExitStatus::kAllExported));
+    EXPECT_EQ(runBinary({}), statusNumber(ExitStatus::kAllExported));
     Figures rerun = figures();
     EXPECT_EQ(rerun.marked, kMessages);
     EXPECT_EQ(rerun.logged, kMessages);
