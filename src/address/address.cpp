@@ -72,8 +72,9 @@ bool isFullAddress(std::string_view text) {
 }
 
 std::string destinationOf(std::string_view subject) {
-  std::string_view address = subject.substr(0, subject.find(' '));
-  address = address.substr(0, address.find('@'));
+  // A reply keeps the subject of the message replied to, export mark "*"
+  // included, so the address ends at a blank, an "@domain" or that mark.
+  std::string_view address = subject.substr(0, subject.find_first_of(" @*"));
   bool outOfRange = false;
   if (!hasAddressForm(address, outOfRange))
     fail(ErrorNumber::kIllegalFunctionCall, "destination \"" + std::string(subject) + "\" is not an address");

@@ -33,7 +33,8 @@ extern HexPairs destinationHexPairs;
 bool isFullAddress(std::string_view text);
 
 // The destination address of a netmail subject: the text up to the first
-// blank (a subject is padded with blanks), without an "@domain" after it.
+// blank (a subject is padded with blanks), without an "@domain" or the
+// export mark "*" after it.
 // Fails with 5 when that is not of the form zone:net/node[.point], with 6
 // when a number does not fit into 16 bits, so that a subject such as "2nd
 // meeting" or "1:234" skips its message instead of ending the run.

@@ -91,7 +91,7 @@ size_t valueStart(std::string_view line, size_t keywordLength) {
 
 }  // namespace
 
-const std::array<ConfigurationKeyword, 17> kConfigurationKeywords = {{
+const std::array<ConfigurationKeyword, 18> kConfigurationKeywords = {{
     {"SYSOP",     ValueKind::kText,      [](std::string value) { settings.sysop = std::move(value); }},
     {"MSGBASE",   ValueKind::kPath,      [](std::string value) { settings.msgBase = std::move(value); }},
     {"ELVISMODE", ValueKind::kText,      [](std::string value) { settings.elvisMode = numberFromText(value); }},
@@ -109,6 +109,7 @@ const std::array<ConfigurationKeyword, 17> kConfigurationKeywords = {{
     {"AKA8",      ValueKind::kText,      [](std::string value) { settings.aka[7] = std::move(value); }},
     {"AKA9",      ValueKind::kText,      [](std::string value) { settings.aka[8] = std::move(value); }},
     {"INTL",      ValueKind::kText,      [](std::string value) { settings.intl = numberFromText(value); }},
+    {"INBOUND",   ValueKind::kDirectory, [](std::string value) { settings.inbound = std::move(value); }},
 }};
 
 SettingLine findSetting(std::string_view keyword, size_t maxLength) {

@@ -22,6 +22,7 @@ struct Settings {
   std::array<std::string, 9> aka;  // AKA1..AKA9: alternative addresses, AKA1 first
   int16_t intl = 0;       // INTL: 1 puts an INTL line into every message
   std::map<std::string, int> lines;  // the line that set each keyword read, 0 for none
+  std::string inbound;    // INBOUND: the mailer's inbound directory, read by tarsier-toss
 };
 
 extern Settings settings;
@@ -29,7 +30,7 @@ extern Settings settings;
 inline constexpr std::string_view kConfigurationFileName = "TARSIER.CFG";
 
 // The configuration step: shows the first status line, opens TARSIER.CFG
-// into fileSlots.configOrMessageBase, reads the seventeen keywords into
+// into fileSlots.configOrMessageBase, reads the eighteen keywords into
 // settings and closes the file. MSGBASE and OUTBOUND are taken whole, the
 // other texts up to 25 characters; OUTBOUND loses its trailing slashes.
 // Fails with 53 when the file is missing, with 6 when ELVISMODE or INTL
@@ -70,4 +71,4 @@ struct ConfigurationKeyword {
   ValueKind kind;
   void (*store)(std::string value);
 };
-extern const std::array<ConfigurationKeyword, 17> kConfigurationKeywords;
+extern const std::array<ConfigurationKeyword, 18> kConfigurationKeywords;

@@ -440,6 +440,7 @@ TEST_F(RunTest, AHostileHeaderAtWorstSkipsItsMessage) {
       {"no zone", netmail("234/6"), 5},
       {"a net past 16 bits", netmail("1:99999/1"), 6},
       {"a point without digits", netmail("1:234/6."), 5},
+      {"a reply keeping the subject's export mark", netmail("1:234/6*"), 0},
       {"a date of letters", [] { BoardMessage m = netmail("1:234/6"); m.date = "ab-cd-ef"; return m; }(), 0},
       {"a time of exponents", [] { BoardMessage m = netmail("1:234/6"); m.time = "9D:9E:&H"; return m; }(), 0},
       {"names of control bytes", [] { BoardMessage m = netmail("1:234/6"); m.fromName = "\x1b]0;x\x07"; m.toName = std::string(22, '\x01'); return m; }(), 0},
