@@ -48,9 +48,10 @@ int errnoFromWindowsError(DWORD error) {
   }
 }
 
+// The failure's text is the C library's for the errno value, so that the
+// log and the console read as on Linux.
 [[noreturn]] void failFromWindowsError(DWORD error, const std::string& path, std::string_view operation) {
-  failFromErrno(errnoFromWindowsError(error), path, std::string(operation) + " (Windows error " +
-                                                      std::to_string(error) + ")");
+  failFromErrno(errnoFromWindowsError(error), path, operation);
 }
 
 [[noreturn]] void failFromLastError(const std::string& path, std::string_view operation) {

@@ -5,17 +5,23 @@
 #include "console/terminal_output.h"
 
 #include "common/cp437.h"
+#include "console/stop_request.h"
 #include "console/system_figures.h"
 
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
 #else
+#include <errno.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <unistd.h>
 #endif
 
 #include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
 #include <memory>
 
 namespace {
@@ -24,7 +30,10 @@ void writeAll(int fd, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) return;  // the console is not tested for failure
+    if (n < 0 && errno == EINTR) continue;
+    // A console that can no longer be written (a closed pipe, a hung-up
+    // terminal) does not stop the export: its output is dropped.
+    if (n <= 0) return;
     done += static_cast<size_t>(n);
   }
 }
@@ -38,7 +47,17 @@ std::unique_ptr<ConsoleOutput> standardOutput;
 
 AnsiConsoleOutput::AnsiConsoleOutput(int fd) : fd_(fd) {}
 
-void AnsiConsoleOutput::emit(const std::string& bytes) { writeAll(fd_, bytes); }
+void AnsiConsoleOutput::emit(const std::string& bytes) {
+  constexpr size_t kMostPending = 64 * 1024;
+  pending_ += bytes;
+  if (pending_.size() >= kMostPending) refresh();
+}
+
+void AnsiConsoleOutput::refresh() {
+  if (pending_.empty()) return;
+  writeAll(fd_, pending_);
+  pending_.clear();
+}
 
 void AnsiConsoleOutput::begin() {
   emit("\x1b[1;24r");
@@ -47,6 +66,7 @@ void AnsiConsoleOutput::begin() {
 
 void AnsiConsoleOutput::end(int row, int column) {
   emit("\x1b[r\x1b[0m\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+  refresh();
 }
 
 void AnsiConsoleOutput::useColours(uint8_t foreground, uint8_t background) {
@@ -82,7 +102,10 @@ void AnsiConsoleOutput::scrolled(uint8_t foreground, uint8_t background) {
   row_ = column_ = 0;
 }
 
-void AnsiConsoleOutput::bell() { emit("\a"); }
+void AnsiConsoleOutput::bell() {
+  emit("\a");
+  refresh();
+}
 
 void PlainConsoleOutput::put(int, int, const Cell& cell) {
   line_ += cp437Glyph(static_cast<unsigned char>(cell.glyph));
@@ -118,24 +141,37 @@ void restoreConsoleWindow() {
   SetConsoleOutputCP(codePageBefore);
 }
 
-// Ctrl-C, Ctrl-Break or a closed console window must not leave the window
-// with a scrolling region, colours or the pause's input mode; the system's
-// own handling then ends the process.
-BOOL WINAPI restoreConsoleAndEnd(DWORD) {
+// A second Ctrl-C or Ctrl-Break, or a closed console window, which end the
+// program at once, must not leave the window with a scrolling region,
+// colours or the pause's input mode; the system then ends the process.
+void restoreConsoleWindowBeforeTheEnd(int) {
   restoreTerminalModeAfterSignal();
   static constexpr char kReset[] = "\x1b[r\x1b[0m\x1b[25;1H\r\n";
   DWORD written = 0;
   WriteFile(consoleWindow, kReset, sizeof kReset - 1, &written, nullptr);
   restoreConsoleWindow();
-  return FALSE;
 }
 
-// True when standard output is a console window that takes ANSI sequences
-// and UTF-8 (Windows 10 and later); an older console shows plain lines.
+// True when the console window shows at least 80 columns and 25 rows; TERM
+// set to dumb asks for plain lines, as on Linux.
+bool windowFitsConsole(HANDLE output) {
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && std::string_view(term) == "dumb") return false;
+  CONSOLE_SCREEN_BUFFER_INFO screen{};
+  if (!GetConsoleScreenBufferInfo(output, &screen)) return true;
+  int columns = screen.srWindow.Right - screen.srWindow.Left + 1;
+  int rows = screen.srWindow.Bottom - screen.srWindow.Top + 1;
+  return columns >= kConsoleColumns && rows >= kConsoleRows;
+}
+
+// True when standard output is a console window of the console's size that
+// takes ANSI sequences and UTF-8 (Windows 10 and later); an older or a
+// smaller console shows plain lines.
 bool switchToVirtualTerminal() {
   HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;
   if (output == nullptr || output == INVALID_HANDLE_VALUE || !GetConsoleMode(output, &mode)) return false;
+  if (!windowFitsConsole(output)) return false;
   if (!SetConsoleMode(output, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) return false;
   UINT codePage = GetConsoleOutputCP();
   if (!SetConsoleOutputCP(CP_UTF8)) {
@@ -153,18 +189,20 @@ bool switchToVirtualTerminal() {
 
 void attachConsoleToStandardOutput() {
   if (switchToVirtualTerminal()) {
-    SetConsoleCtrlHandler(restoreConsoleAndEnd, TRUE);
+    installStopHandlers(restoreConsoleWindowBeforeTheEnd);
     auto ansi = std::make_unique<AnsiConsoleOutput>(1);
     ansi->begin();
     standardOutput = std::move(ansi);
   } else {
+    installStopHandlers();
     standardOutput = std::make_unique<PlainConsoleOutput>(1);
   }
   console.setOutput(standardOutput.get());
 }
 #else
-// A signal that ends the run (Ctrl-C, a hang-up, a kill) must not leave the
-// sysop's terminal with a scrolling region, colours or the pause's input mode.
+// A second signal that ends the program at once (Ctrl-C, a hang-up, a kill)
+// must not leave the sysop's terminal with a scrolling region, colours or
+// the pause's input mode.
 static void restoreTerminalAndDie(int signalNumber) {
   restoreTerminalModeAfterSignal();
   static constexpr char kReset[] = "\x1b[r\x1b[0m\x1b[25;1H\r\n";
@@ -173,13 +211,27 @@ static void restoreTerminalAndDie(int signalNumber) {
   ::raise(signalNumber);
 }
 
+bool terminalFitsConsole() {
+  if (!isatty(STDOUT_FILENO)) return false;
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && std::string_view(term) == "dumb") return false;
+  struct winsize size {};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col != 0 && size.ws_row != 0)
+    return size.ws_col >= kConsoleColumns && size.ws_row >= kConsoleRows;
+  return true;
+}
+
 void attachConsoleToStandardOutput() {
-  if (isatty(STDOUT_FILENO)) {
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(signalNumber, restoreTerminalAndDie);
+  // Output to a reader that has gone (tarsier | head) fails with EPIPE
+  // instead of killing the run.
+  ::signal(SIGPIPE, SIG_IGN);
+  if (terminalFitsConsole()) {
+    installStopHandlers(restoreTerminalAndDie);
     auto ansi = std::make_unique<AnsiConsoleOutput>(STDOUT_FILENO);
     ansi->begin();
     standardOutput = std::move(ansi);
   } else {
+    installStopHandlers();
     standardOutput = std::make_unique<PlainConsoleOutput>(STDOUT_FILENO);
   }
   console.setOutput(standardOutput.get());
@@ -194,7 +246,6 @@ void detachConsoleFromStandardOutput() {
   console.setOutput(nullptr);
   standardOutput.reset();
 #ifdef _WIN32
-  SetConsoleCtrlHandler(restoreConsoleAndEnd, FALSE);
   restoreConsoleWindow();
 #endif
 }

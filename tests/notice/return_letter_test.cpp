@@ -19,10 +19,11 @@
 #include "common/text.h"
 #include "console/activity_log.h"
 #include "console/console.h"
+#include "run/exit_status.h"
 #include "run/program_reset.h"
 #include "run/run_sequence.h"
-#include "support/tools.h"
 #include "support/board.h"
+#include "support/tools.h"
 
 namespace {
 
@@ -181,7 +182,7 @@ class ReturnLetterTest : public ::testing::Test {
 
 TEST_F(ReturnLetterTest, DestinationFailureQuotesTheMessageAsRead) {
   badThenGood().writeTo(kBase);
-  EXPECT_EQ(run({"rts"}), 0);
+  EXPECT_EQ(run({"rts"}), statusNumber(ExitStatus::kMailLeft));
   ASSERT_EQ(starts(), 1);
   EXPECT_EQ(letterOf(0), expectedLetter("JANE SYSOP @ 1:40000/1", kHeldText));
   EXPECT_TRUE(letterOf(0).ends_with("\r\r\n"));
@@ -192,18 +193,19 @@ TEST_F(ReturnLetterTest, DestinationFailureQuotesTheMessageAsRead) {
 }
 
 TEST_F(ReturnLetterTest, PacketFailureQuotesTheControlLinesToTheRecasedWriter) {
+  // Zone 2's directory is missing: the message can never go out as it is.
   board.writeConfig({"SYSOP Jane Sysop", "MSGBASE MAINM.DEF", "EXPLETIVE Drat!", "ADDRESS 1:234/5", "FLAVOR OUT",
-                     "OUTBOUND NOWHERE"});
+                     "OUTBOUND OUT", "AKA1 2:280/1"});
   BoardMessage m;
   m.fromName = "SYSOP";
   m.toName = "JANE DOE";
-  m.subject = "1:234/6";
+  m.subject = "2:280/6";
   m.time = "12:34:56";
   m.lines = kLines;
   MessageBaseBuilder().add(m).writeTo(kBase);
-  EXPECT_EQ(run({"RTS"}), 0);
+  EXPECT_EQ(run({"RTS"}), statusNumber(ExitStatus::kMailLeft));
   ASSERT_EQ(starts(), 1);
-  EXPECT_EQ(letterOf(0), expectedLetter("Jane Doe @ 1:234/6", "\x01MSGID: 1:234/5 368CC0F0\r" + kHeldText));
+  EXPECT_EQ(letterOf(0), expectedLetter("Jane Doe @ 2:280/6", "\x01MSGID: 2:280/1 368CC0F0\r" + kHeldText));
   EXPECT_EQ(argumentsOf(0).back(), "/TO:Jane Sysop");
   EXPECT_FALSE(board.exists("TARSIER.LTR"));
 }
@@ -215,7 +217,7 @@ TEST_F(ReturnLetterTest, OutsideRtsModeNothingIsWrittenNorStarted) {
     SCOPED_TRACE(arguments.size());
     board.writeFile("TARSIER.LTR", leftOver);
     badThenGood().writeTo(kBase);
-    EXPECT_EQ(run(arguments), 0);
+    EXPECT_EQ(run(arguments), statusNumber(ExitStatus::kMailLeft));
     EXPECT_EQ(starts(), 0);
     EXPECT_EQ(board.readFile("TARSIER.LTR"), leftOver);
   }
@@ -224,7 +226,7 @@ TEST_F(ReturnLetterTest, OutsideRtsModeNothingIsWrittenNorStarted) {
 TEST_F(ReturnLetterTest, ALetterFileLeftFromElsewhereIsOverwrittenThenDeleted) {
   badThenGood().writeTo(kBase);
   board.writeFile("TARSIER.LTR", std::string(5000, 'X'));
-  EXPECT_EQ(run({"rts"}), 0);
+  EXPECT_EQ(run({"rts"}), statusNumber(ExitStatus::kMailLeft));
   ASSERT_EQ(starts(), 1);
   EXPECT_EQ(letterOf(0), expectedLetter("JANE SYSOP @ 1:40000/1", kHeldText));
   EXPECT_FALSE(board.exists("TARSIER.LTR"));
@@ -239,7 +241,7 @@ TEST_F(ReturnLetterTest, NamesArriveAsOneArgumentEachWithoutAShell) {
   bad.fromName = writer;
   bad.subject = "1:99999/1";
   MessageBaseBuilder().add(bad).writeTo("MAIN M.DEF");
-  EXPECT_EQ(run({"rts"}), 0);
+  EXPECT_EQ(run({"rts"}), statusNumber(ExitStatus::kMailLeft));
   ASSERT_EQ(starts(), 1);
   EXPECT_EQ(argumentsOf(0),
             (std::vector<std::string>{"/LTR:TARSIER.LTR", "/MSG:MAIN M.DEF", "/PRI", "/NET", "/TO:" + writer}));
@@ -275,7 +277,7 @@ TEST_F(ReturnLetterTest, MsgformMissingOrFailingIsShownAndTheRunGoesOn) {
     useStandInPath();
     c.setUp(*this);
     transcript = {};
-    EXPECT_EQ(run({"rts"}), 0);
+    EXPECT_EQ(run({"rts"}), statusNumber(ExitStatus::kMailLeft));
     EXPECT_TRUE(transcript.hasLine(c.consoleLine)) << transcript.all();
     EXPECT_FALSE(board.exists("TARSIER.LTR"));
     EXPECT_EQ(packetCount(), 1u);
@@ -319,7 +321,7 @@ TEST_F(ReturnLetterTest, TheRealMsgformPostsTheLetterIntoTheMessageBase) {
   usePath(std::filesystem::path(MSGFORM_BINARY).parent_path().string() + kPathListSeparator + std::getenv("PATH"));
   board.writeConfig({"SYSOP Jane Sysop", "MSGBASE MAIN M.DEF", "ADDRESS 1:234/5", "FLAVOR OUT", "OUTBOUND OUT"});
   badThenGood().writeTo("MAIN M.DEF");
-  EXPECT_EQ(run({"rts"}), 0);
+  EXPECT_EQ(run({"rts"}), statusNumber(ExitStatus::kMailLeft));
   EXPECT_FALSE(board.exists("TARSIER.LTR"));
   std::string after = board.readFile("MAIN M.DEF");
 
@@ -346,7 +348,7 @@ TEST_F(ReturnLetterTest, TheRealMsgformPostsTheLetterIntoTheMessageBase) {
   EXPECT_EQ(recordOf(after, 1).substr(74, 7), fitToWidth(" " + std::to_string(7 + records), 7));
 
   // A later run finds nothing more to export.
-  EXPECT_EQ(run({"rts"}), 0);
+  EXPECT_EQ(run({"rts"}), statusNumber(ExitStatus::kAllExported));
   EXPECT_EQ(packetCount(), 1u);
   EXPECT_EQ(recordOf(board.readFile("MAIN M.DEF"), 7), header);
 }
