@@ -71,7 +71,9 @@ FileSystem& fileSystem();
 // real one again). The caller keeps ownership.
 void setFileSystem(FileSystem* replacement);
 
-// The real file system, for wrappers that inject faults around it.
+// The real file system, for wrappers that inject faults around it: the
+// POSIX one, or in the Windows build the Win32 one (file_system_windows.cpp)
+// under the same name.
 FileSystem& posixFileSystem();
 
 // The error number nearest to a platform error met on a path: a missing
