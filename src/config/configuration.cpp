@@ -13,6 +13,7 @@
 #include "console/console.h"
 
 Settings settings;
+std::string settingProblem;
 
 namespace {
 
@@ -94,7 +95,14 @@ const std::array<ConfigurationKeyword, 17> kConfigurationKeywords = {{
     {"INTL",      [](std::string value) { settings.intl = numberFromText(value); }},
 }};
 
-std::string readConfigValue(std::string_view keyword) {
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The lookup shared by both kinds of keyword: the first line from the top
+// that begins with the keyword (and, for a numbered one, does not go on with
+// a digit) gives the value, at most maxLength characters of it.
+std::string lookUp(std::string_view keyword, bool numbered, size_t maxLength) {
   if (!fileSlots.configOrMessageBase) fail(ErrorNumber::kBadFileNumber, "configuration file not open");
   size_t keywordLength = keyword.size();
   LineReader reader(*fileSlots.configOrMessageBase);
@@ -104,11 +112,35 @@ std::string readConfigValue(std::string_view keyword) {
     line = withoutTrailingComment(line);
     if (line.size() == keywordLength && upperCase(trimTrailingBlanks(line)) == keyword) return "1";
     if (line.size() >= keywordLength && upperCase(line.substr(0, keywordLength)) == keyword) {
+      if (numbered && line.size() > keywordLength && isDigit(line[keywordLength])) continue;
       if (line.size() <= keywordLength + 1) return "";
-      return std::string(trimTrailingBlanks(std::string_view(line).substr(keywordLength + 1, kMaxValueLength)));
+      return std::string(trimTrailingBlanks(std::string_view(line).substr(keywordLength + 1, maxLength)));
     }
   }
   return "";
+}
+
+}  // namespace
+
+const std::array<NumberedConfigurationKeyword, 2> kNumberedConfigurationKeywords = {{
+    {"ROUTE", &Settings::routes},
+    {"PKTPWD", &Settings::packetPasswords},
+}};
+
+std::string readConfigValue(std::string_view keyword) { return lookUp(keyword, false, kMaxValueLength); }
+
+std::string readNumberedConfigValue(std::string_view keyword) {
+  return lookUp(keyword, true, std::string::npos);
+}
+
+std::vector<std::string> readNumberedConfigList(std::string_view keyword) {
+  std::vector<std::string> values;
+  for (int number = 1; number <= kMaxNumberedKeywords; ++number) {
+    std::string value = readNumberedConfigValue(std::string(keyword) + std::to_string(number));
+    if (value.empty()) break;
+    values.push_back(std::move(value));
+  }
+  return values;
 }
 
 void loadSettings() {
@@ -117,6 +149,8 @@ void loadSettings() {
   console.write(kFirstStatusLine);
   fileSlots.configOrMessageBase = fileSystem().open(std::string(kConfigurationFileName), OpenMode::kReadOnly);
   for (const ConfigurationKeyword& keyword : kConfigurationKeywords) keyword.store(readConfigValue(keyword.name));
+  for (const NumberedConfigurationKeyword& list : kNumberedConfigurationKeywords)
+    settings.*list.values = readNumberedConfigList(list.name);
   auto file = std::move(fileSlots.configOrMessageBase);
   file->close();
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The values of TARSIER.CFG, one field per keyword; set by loadSettings.
 // Texts are at most 25 characters; a keyword no line matches leaves its
@@ -20,15 +21,28 @@ struct Settings {
   std::string outbound;   // OUTBOUND: the outbound directory
   std::array<std::string, 9> aka;  // AKA1..AKA9: alternative addresses, AKA1 first
   int16_t intl = 0;       // INTL: 1 puts an INTL line into every message
+  // ROUTE1, ROUTE2, ...: "PATTERN TARGET", netmail for PATTERN goes through
+  // the node TARGET. PKTPWD1, PKTPWD2, ...: "TARGET PASSWORD", the packet
+  // password of packets to TARGET. Each list ends at its first missing
+  // number; its texts are taken whole (not cut to 25 characters), since a
+  // cut address or password would send mail the wrong way.
+  std::vector<std::string> routes;
+  std::vector<std::string> packetPasswords;
 };
 
 extern Settings settings;
 
+// What is wrong with a setting that the checks of the settings found not
+// proper, with its keyword ("ROUTE2: the target is not a node address"),
+// for the configuration failure's report; empty otherwise. Never holds a
+// password.
+extern std::string settingProblem;
+
 inline constexpr std::string_view kConfigurationFileName = "TARSIER.CFG";
 
 // The configuration step: shows the first status line, opens TARSIER.CFG
-// into fileSlots.configOrMessageBase, reads the seventeen keywords into
-// settings and closes the file. Fails with 53 when the file is missing, with
+// into fileSlots.configOrMessageBase, reads the seventeen keywords and the
+// numbered lists (ROUTEn, PKTPWDn) into settings and closes the file. Fails with 53 when the file is missing, with
 // 6 when ELVISMODE or INTL does not fit into 16 bits, with 62 when the file
 // shrinks under the reader.
 void loadSettings();
@@ -40,6 +54,18 @@ void loadSettings();
 // matching line gives the empty text.
 std::string readConfigValue(std::string_view keyword);
 
+// The value of one keyword of a numbered list (ROUTE1, PKTPWD12) in the open
+// configuration file: as readConfigValue, except that a line whose keyword
+// goes on with a digit is another number of the list (ROUTE1 does not take
+// the line of ROUTE10), and that the value is taken whole.
+std::string readNumberedConfigValue(std::string_view keyword);
+
+// The values of the list KEYWORD1, KEYWORD2, ... up to the first number
+// that no line gives (or that gives an empty value), at most
+// kMaxNumberedKeywords of them.
+inline constexpr int kMaxNumberedKeywords = 99;
+std::vector<std::string> readNumberedConfigList(std::string_view keyword);
+
 // The keywords of TARSIER.CFG in the order loadSettings reads them, each
 // with the setting its value goes into (ELVISMODE and INTL as numbers,
 // failing with 6 when they do not fit into 16 bits).
@@ -48,3 +74,11 @@ struct ConfigurationKeyword {
   void (*store)(std::string value);
 };
 extern const std::array<ConfigurationKeyword, 17> kConfigurationKeywords;
+
+// The numbered lists of TARSIER.CFG, read after the seventeen keywords, each
+// with the setting its values go into.
+struct NumberedConfigurationKeyword {
+  std::string_view name;  // without its number: "ROUTE" for ROUTE1, ROUTE2, ...
+  std::vector<std::string> Settings::*values;
+};
+extern const std::array<NumberedConfigurationKeyword, 2> kNumberedConfigurationKeywords;

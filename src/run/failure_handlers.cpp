@@ -103,6 +103,10 @@ RunPoint onConfiguration(const Failure& failure) {
   // A file that ended too early is read as far as it went.
   if (failure.errorNumber == ErrorNumber::kInputPastEnd) return RunPoint::kCheckpointStep;
   generalReport(failure);
+  if (!settingProblem.empty()) {
+    activityLog.writeLine(settingProblem);
+    console.writeLine(settingProblem);
+  }
   console.writeLine(numberForm(failure.errorNumber));
   return RunPoint::kAbnormalEnd;
 }

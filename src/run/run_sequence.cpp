@@ -7,6 +7,7 @@
 
 #include "address/address.h"
 #include "address/origin_choice.h"
+#include "address/route_choice.h"
 #include "common/error_number.h"
 #include "common/failure.h"
 #include "common/number.h"
@@ -38,9 +39,10 @@ void parseDestinationAddress() {
   destinationHexPairs = destination.hexPairs;
 }
 
-// The packet's type words are constants of the packet layout, so the packet
-// setup has nothing left to prepare; its stage stays in the sequence.
-void setUpPacket() {}
+// The packet's type words are constants of the packet layout; what the
+// packet setup prepares is the node the packet goes to (a route's target,
+// or the destination itself).
+void setUpPacket() { choosePacketRoute(); }
 
 void capitaliseNames() {
   messageHeader.toName = capitaliseName(messageHeader.toName);
@@ -61,7 +63,7 @@ RunPoint logOpen() {
 }
 
 RunPoint settingsStep() {
-  setStage(FailureStage::kConfiguration);  loadSettings();
+  setStage(FailureStage::kConfiguration);  loadSettings();  checkRouteSettings();
   return RunPoint::kCheckpointStep;
 }
 
