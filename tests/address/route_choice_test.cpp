@@ -154,4 +154,31 @@ TEST(RouteSettingsRun, BadSettingEndsTheRunBeforeAnyExport) {
   EXPECT_FALSE(board.exists("OUT/00EA0006.OUT"));
 }
 
+// Routed mail takes the busy flag of the route's target, the node whose
+// packet it touches: a flag held on the destination's own node does not
+// stop it, a flag held on the target leaves it unmarked for the next run.
+TEST(RouteSettingsRun, RoutedMailWaitsOnlyForTheTargetsBusyFlag) {
+  ScratchBoard board;
+  board.writeStandardConfig({"ROUTE1 * 1:234/1"});
+  BoardMessage first;
+  first.subject = "1:100/200";
+  MessageBaseBuilder().add(first).writeTo("MAINM.DEF");
+  board.writeFile("OUT/006400c8.bsy", "1\n");  // the mailer in a session with 1:100/200: PID 1 runs
+  EXPECT_EQ(runInProcess(), 0);
+  EXPECT_TRUE(board.exists("OUT/00EA0001.OUT"));
+  EXPECT_FALSE(board.exists("OUT/006400C8.OUT"));
+
+  BoardMessage second = first;
+  second.time = "12:35:00";
+  MessageBaseBuilder().add(first).add(second).writeTo("MAINM.DEF");
+  const std::string packet = board.readFile("OUT/00EA0001.OUT");
+  board.writeFile("OUT/00ea0001.bsy", "1\n");  // now the hub is busy
+  EXPECT_EQ(runInProcess(), 3);
+  EXPECT_EQ(board.readFile("OUT/00EA0001.OUT"), packet);
+  std::string log = board.readFile("TARSIER.LOG");
+  EXPECT_NE(log.find("Left for the next run: 2 netmail for busy node 1:234/1 (OUT/00ea0001.bsy)"),
+            std::string::npos)
+      << log;
+}
+
 }  // namespace
