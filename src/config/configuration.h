@@ -21,6 +21,7 @@ struct Settings {
   std::string outbound;   // OUTBOUND: the outbound directory
   std::array<std::string, 9> aka;  // AKA1..AKA9: alternative addresses, AKA1 first
   int16_t intl = 0;       // INTL: 1 puts an INTL line into every message
+  std::string inbound;    // INBOUND: the mailer's inbound directory, read by tarsier-toss
   // ROUTE1, ROUTE2, ...: "PATTERN TARGET", netmail for PATTERN goes through
   // the node TARGET. PKTPWD1, PKTPWD2, ...: "TARGET PASSWORD", the packet
   // password of packets to TARGET. Each list ends at its first missing
@@ -41,8 +42,9 @@ extern std::string settingProblem;
 inline constexpr std::string_view kConfigurationFileName = "TARSIER.CFG";
 
 // The configuration step: shows the first status line, opens TARSIER.CFG
-// into fileSlots.configOrMessageBase, reads the seventeen keywords and the
-// numbered lists (ROUTEn, PKTPWDn) into settings and closes the file. Fails with 53 when the file is missing, with
+// into fileSlots.configOrMessageBase, reads the eighteen keywords and the
+// numbered lists (ROUTEn, PKTPWDn) into settings and closes the file. Fails
+// with 53 when the file is missing, with
 // 6 when ELVISMODE or INTL does not fit into 16 bits, with 62 when the file
 // shrinks under the reader.
 void loadSettings();
@@ -73,9 +75,9 @@ struct ConfigurationKeyword {
   std::string_view name;
   void (*store)(std::string value);
 };
-extern const std::array<ConfigurationKeyword, 17> kConfigurationKeywords;
+extern const std::array<ConfigurationKeyword, 18> kConfigurationKeywords;
 
-// The numbered lists of TARSIER.CFG, read after the seventeen keywords, each
+// The numbered lists of TARSIER.CFG, read after the eighteen keywords, each
 // with the setting its values go into.
 struct NumberedConfigurationKeyword {
   std::string_view name;  // without its number: "ROUTE" for ROUTE1, ROUTE2, ...

@@ -10,12 +10,8 @@
 void markExported() {
   using namespace HeaderLayout;
   int16_t record = sub16(runState.nextHeaderRecord, numberFromText(messageHeader.recordCount));
-  std::string& time = messageHeader.time;
-  time = fitToWidth(time, kTime.width);
-  time[kExportMarkPosition] = kExportMark;
-
-  MessageHeader marked = messageHeader;
-  marked.subject = std::string(trimTrailingBlanks(messageHeader.subject)) + "*";
+  MessageHeader marked = withExportMark(messageHeader);
+  messageHeader.time = marked.time;
   recordBuffer = headerRecord(marked);
   writeRecord(record);
 }
