@@ -44,14 +44,8 @@ bool readCharacter(std::string_view text, size_t& pos, char c) {
 
 // zone:net/node or zone:net/node.point, nothing before or after.
 std::optional<FidoAddress> strictAddress(std::string_view text) {
-  FidoAddress address;
-  size_t pos = 0;
-  if (!readNumber(text, pos, address.zone) || !readCharacter(text, pos, ':') || !readNumber(text, pos, address.net) ||
-      !readCharacter(text, pos, '/') || !readNumber(text, pos, address.node))
-    return std::nullopt;
-  if (readCharacter(text, pos, '.') && !readNumber(text, pos, address.point)) return std::nullopt;
-  if (pos != text.size()) return std::nullopt;
-  return address;
+  if (!isFullAddress(text)) return std::nullopt;
+  return parseAddress(text).address;
 }
 
 // "*", "Z:*" or "Z:N/*" into the route's scope, zone and net.
@@ -83,9 +77,16 @@ bool sameNode(const FidoAddress& a, const FidoAddress& b) {
   return a.zone == b.zone && a.net == b.net && a.node == b.node;
 }
 
-[[noreturn]] void notProper(const std::string& keyword, const std::string& problem) {
-  settingProblem = keyword + ": " + problem;
-  fail(ErrorNumber::kIllegalFunctionCall, settingProblem);
+// A ROUTE line's report shows its value; a PKTPWD line's never does, since
+// it holds the password.
+struct SettingText {
+  std::string keyword;
+  std::string value;
+  bool secret;
+};
+
+[[noreturn]] void notProper(const SettingText& setting, const std::string& problem) {
+  badSetting(ErrorNumber::kIllegalFunctionCall, setting.keyword, setting.value, problem, !setting.secret);
 }
 
 // The board's own addresses that read as addresses; the others are left to
@@ -99,34 +100,34 @@ std::vector<FidoAddress> ownAddresses() {
 }
 
 // The node of a setting: a whole address without a point.
-FidoAddress settingNode(const std::string& keyword, std::string_view text, std::string_view what) {
+FidoAddress settingNode(const SettingText& setting, std::string_view text, std::string_view what) {
   std::optional<FidoAddress> node = strictAddress(text);
-  if (!node) notProper(keyword, std::string(what) + " is not a node address (zone:net/node)");
-  if (node->point != 0) notProper(keyword, std::string(what) + " is a point; packets go to its node");
+  if (!node) notProper(setting, std::string(what) + " is not a node address (zone:net/node)");
+  if (node->point != 0) notProper(setting, std::string(what) + " is a point; packets go to its node");
   return *node;
 }
 
-Route routeSetting(const std::string& keyword, std::string_view value) {
-  auto [pattern, target] = twoWords(value);
+Route routeSetting(const SettingText& setting) {
+  auto [pattern, target] = twoWords(setting.value);
   Route route;
-  if (!readPattern(pattern, route)) notProper(keyword, "the pattern is not *, zone:* or zone:net/*");
-  route.target = settingNode(keyword, target, "the target");
+  if (!readPattern(pattern, route)) notProper(setting, "the pattern is not *, zone:* or zone:net/*");
+  route.target = settingNode(setting, target, "the target");
   for (const FidoAddress& own : ownAddresses())
-    if (sameNode(own, route.target)) notProper(keyword, "the target is this board's own address");
+    if (sameNode(own, route.target)) notProper(setting, "the target is this board's own address");
   return route;
 }
 
-PacketPassword passwordSetting(const std::string& keyword, std::string_view value) {
-  auto [node, password] = twoWords(value);
-  PacketPassword setting{settingNode(keyword, node, "the node"), std::string(password)};
-  if (setting.password.empty()) notProper(keyword, "the password is missing");
-  if (setting.password.size() > kMaxPacketPasswordLength)
-    notProper(keyword, "the password is longer than 8 characters");
-  for (char c : setting.password)
-    if (isBlank(c)) notProper(keyword, "the password has a blank in it");
+PacketPassword passwordSetting(const SettingText& setting) {
+  auto [node, password] = twoWords(setting.value);
+  PacketPassword parsed{settingNode(setting, node, "the node"), std::string(password)};
+  if (parsed.password.empty()) notProper(setting, "the password is missing");
+  if (parsed.password.size() > kMaxPacketPasswordLength)
+    notProper(setting, "the password is longer than 8 characters");
+  for (char c : parsed.password)
+    if (isBlank(c)) notProper(setting, "the password has a blank in it");
   for (const PacketPassword& earlier : packetPasswords)
-    if (sameNode(earlier.node, setting.node)) notProper(keyword, "a second password for " + addressText(setting.node));
-  return setting;
+    if (sameNode(earlier.node, parsed.node)) notProper(setting, "a second password for " + addressText(parsed.node));
+  return parsed;
 }
 
 }  // namespace
@@ -135,9 +136,9 @@ void checkRouteSettings() {
   routes.clear();
   packetPasswords.clear();
   for (size_t i = 0; i < settings.routes.size(); ++i)
-    routes.push_back(routeSetting("ROUTE" + std::to_string(i + 1), settings.routes[i]));
+    routes.push_back(routeSetting({"ROUTE" + std::to_string(i + 1), settings.routes[i], false}));
   for (size_t i = 0; i < settings.packetPasswords.size(); ++i)
-    packetPasswords.push_back(passwordSetting("PKTPWD" + std::to_string(i + 1), settings.packetPasswords[i]));
+    packetPasswords.push_back(passwordSetting({"PKTPWD" + std::to_string(i + 1), settings.packetPasswords[i], true}));
 }
 
 std::optional<FidoAddress> routeTargetFor(const FidoAddress& destination) {

@@ -45,9 +45,10 @@ extern bool packetRouted;
 
 inline constexpr size_t kMaxPacketPasswordLength = 8;  // the packet header's password field
 
-// Parses the ROUTEn and PKTPWDn settings into routes and packetPasswords.
-// A setting that is not proper fails with 5, after its keyword and what is
-// wrong have been put into settingProblem (never the password itself): a
+// Parses the ROUTEn and PKTPWDn settings into routes and packetPasswords;
+// one of the checks of the settings (checkSettings). A setting that is not
+// proper fails with 5 and a report naming its keyword, its line and what is
+// wrong (a PKTPWD line's report never shows its value, the password): a
 // pattern other than "*", "Z:*" and "Z:N/*", a target that is not a node
 // address or is one of the board's own, a password longer than 8
 // characters or with blanks in it, two passwords for one node.

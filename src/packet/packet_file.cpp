@@ -263,6 +263,17 @@ std::string zoneSuffix(int16_t zone) {
 
 std::string packetFileName() { return packetDirectory() + "/" + baseName(); }
 
+bool zoneDirectoryMissing() {
+  // A route's target whose zone has no directory is the settings' fault,
+  // not the message's: every netmail of that route would meet it.
+  if (packetRouted || packetAddress.zone == runState.mainZone) return false;
+  try {
+    return fileSystem().isDirectory(settings.outbound) && !fileSystem().isDirectory(packetDirectory());
+  } catch (const Failure&) {
+    return false;  // the outbound could not be listed: not the message's fault
+  }
+}
+
 std::string destinationFlagPath() {
   const HexPairs& pairs = packetHexPairs;
   return busyFlagPath(packetDirectory(), pairs.netHigh + pairs.netLow + pairs.nodeHigh + pairs.nodeLow);
@@ -311,6 +322,8 @@ bool writeNetmailPacket() {
     showProgress(kAppending);
     appendToPacket(path, message);
   }
+  runState.fate = MessageFate::kInPacket;
+  runState.sentCount = add16(runState.sentCount, 1);
   activityLog.writeLine(exportLogLine());
   return true;
 }

@@ -28,6 +28,12 @@ std::string zoneSuffix(int16_t zone);
 // zone than the main zone), "/", the net and node in hex, ".", FLAVOR.
 std::string packetFileName();
 
+// True when the current message goes to another zone whose directory beside
+// an existing outbound is missing: the message cannot be sent until the
+// sysop makes it. Never true for routed mail, whose zone directory is the
+// route target's. Never fails.
+bool zoneDirectoryMissing();
+
 // The busy flag of the node whose packet the current message goes into,
 // beside that packet: the destination's node (a point's mail goes into its
 // node's packet, so its node's flag), or for routed mail the route's target.

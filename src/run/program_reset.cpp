@@ -13,7 +13,6 @@
 
 void resetProgramState() {
   settings = {};
-  settingProblem.clear();
   routes.clear();
   packetPasswords.clear();
   packetAddress = {};

@@ -13,6 +13,7 @@
 #include "common/failure.h"
 #include "config/configuration.h"
 #include "msgbase/export_mark.h"
+#include "run/exit_status.h"
 #include "run/program_reset.h"
 #include "support/board.h"
 
@@ -112,17 +113,27 @@ const RefusedCase kRefusedCases[] = {
     {{}, {"1:234/1 ONE", "1:234/1.0 TWO"}, "PKTPWD2: a second password for 1:234/1"},
 };
 
-// A refused setting is failure 5 with its keyword and reason, and the
-// reason never carries the password.
+// A refused setting is failure 5 with its keyword, its line and its
+// reason; a ROUTE line's report shows its value, a PKTPWD line's never.
 TEST(CheckRouteSettings, RefusesWhatIsNotProper) {
   for (const RefusedCase& c : kRefusedCases) {
     SCOPED_TRACE(c.problem);
+    const std::string keyword = c.problem.substr(0, c.problem.find(':'));
+    const std::string reason = c.problem.substr(c.problem.find(':') + 2);
     try {
-      setUpRoutes(c.routes, c.passwords);
+      resetProgramState();
+      settings.lines[keyword] = 7;
+      settings.address = "1:234/5";
+      settings.aka[0] = "2:280/1";
+      settings.routes = c.routes;
+      settings.packetPasswords = c.passwords;
+      checkRouteSettings();
       ADD_FAILURE() << "accepted";
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.errorNumber, ErrorNumber::kIllegalFunctionCall);
-      EXPECT_EQ(settingProblem, c.problem);
+      std::string shown;
+      if (keyword.rfind("ROUTE", 0) == 0) shown = " \"" + c.routes[std::stoul(keyword.substr(5)) - 1] + "\"";
+      EXPECT_EQ(std::string(failure.what()), "TARSIER.CFG line 7: " + keyword + shown + ": " + reason);
       for (const char* word : {"NINECHARS", "SECRET", "WORD", "ONE", "TWO"})
         EXPECT_EQ(std::string(failure.what()).find(word), std::string::npos) << failure.what();
     }
@@ -137,12 +148,12 @@ TEST(RouteSettingsRun, BadSettingEndsTheRunBeforeAnyExport) {
   board.writeStandardConfig({"ROUTE1 * 1:234/1", "PKTPWD1 1:234/1 TOOLONGPW"});
   MessageBaseBuilder().add(BoardMessage{}).writeTo("MAINM.DEF");
   const std::string base = board.readFile("MAINM.DEF");
-  EXPECT_EQ(runInProcess(), 0);
+  EXPECT_EQ(runInProcess(), statusNumber(ExitStatus::kAbnormalEnd));
   std::vector<std::string> log = crlfLines(board.readFile("TARSIER.LOG"));
   std::string text;
   for (const std::string& line : log) text += line + "\n";
   EXPECT_NE(text.find("Drat!...Tarsier's configuration file is not proper.\n"
-                      "PKTPWD1: the password is longer than 8 characters\n"),
+                      "TARSIER.CFG line 2: PKTPWD1: the password is longer than 8 characters\n"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("Ended ABNORMALLY"), std::string::npos) << text;
@@ -164,7 +175,7 @@ TEST(RouteSettingsRun, RoutedMailWaitsOnlyForTheTargetsBusyFlag) {
   first.subject = "1:100/200";
   MessageBaseBuilder().add(first).writeTo("MAINM.DEF");
   board.writeFile("OUT/006400c8.bsy", "1\n");  // the mailer in a session with 1:100/200: PID 1 runs
-  EXPECT_EQ(runInProcess(), 0);
+  EXPECT_EQ(runInProcess(), statusNumber(ExitStatus::kAllExported));
   EXPECT_TRUE(board.exists("OUT/00EA0001.OUT"));
   EXPECT_FALSE(board.exists("OUT/006400C8.OUT"));
 
@@ -173,12 +184,29 @@ TEST(RouteSettingsRun, RoutedMailWaitsOnlyForTheTargetsBusyFlag) {
   MessageBaseBuilder().add(first).add(second).writeTo("MAINM.DEF");
   const std::string packet = board.readFile("OUT/00EA0001.OUT");
   board.writeFile("OUT/00ea0001.bsy", "1\n");  // now the hub is busy
-  EXPECT_EQ(runInProcess(), 3);
+  EXPECT_EQ(runInProcess(), statusNumber(ExitStatus::kMailLeft));
   EXPECT_EQ(board.readFile("OUT/00EA0001.OUT"), packet);
   std::string log = board.readFile("TARSIER.LOG");
   EXPECT_NE(log.find("Left for the next run: 2 netmail for busy node 1:234/1 (OUT/00ea0001.bsy)"),
             std::string::npos)
       << log;
+}
+
+// A route's target whose zone has no directory is the settings' fault, met
+// by every netmail of the route: the netmail is not marked, and the run ends
+// abnormally naming the cause, instead of skipping each message.
+TEST(RouteSettingsRun, MissingZoneDirectoryOfTheTargetMarksNothing) {
+  ScratchBoard board;
+  board.writeStandardConfig({"AKA1 2:280/1", "ROUTE1 * 2:280/2"});
+  BoardMessage message;
+  message.subject = "1:100/200";
+  MessageBaseBuilder().add(message).writeTo("MAINM.DEF");
+  const std::string base = board.readFile("MAINM.DEF");
+  EXPECT_EQ(runInProcess(), statusNumber(ExitStatus::kAbnormalEnd));
+  EXPECT_EQ(board.readFile("MAINM.DEF"), base);
+  std::string log = board.readFile("TARSIER.LOG");
+  EXPECT_NE(log.find("Error was  76 "), std::string::npos) << log;
+  EXPECT_NE(log.find("Ended ABNORMALLY"), std::string::npos) << log;
 }
 
 }  // namespace
