@@ -34,6 +34,8 @@ install(DIRECTORY DESTINATION sample-board/OUT.002)
 install(DIRECTORY DESTINATION sample-board/OUT.02e)
 
 set(CPACK_GENERATOR ZIP)
+# The programs without their debugging information.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_NAME tarsier)
 set(CPACK_PACKAGE_VENDOR "Tarsier")
 set(CPACK_PACKAGE_FILE_NAME "tarsier-${PROJECT_VERSION}-windows-x64")
