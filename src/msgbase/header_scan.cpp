@@ -10,6 +10,7 @@
 #include "msgbase/record_layout.h"
 
 MessageHeader messageHeader;
+std::string headerAsRead;
 
 namespace {
 
@@ -36,6 +37,7 @@ void stepOverMessage() {
 
 void readHeader(int16_t n) {
   readRecord(n);
+  headerAsRead = recordBuffer;
   for (const HeaderField& field : kHeaderFields) {
     std::string_view bytes = field.layout.in(recordBuffer);
     messageHeader.*field.member = std::string(field.trimmed ? trimTrailingBlanks(bytes) : bytes);

@@ -47,6 +47,14 @@ void readRecord(int16_t n) {
   recordBuffer.resize(kRecordSize, '\0');
 }
 
+std::string readRecords(int16_t n, int16_t count) {
+  int64_t offset = recordOffset(n);
+  size_t size = static_cast<size_t>(count > 0 ? count : 0) * kRecordSize;
+  std::string records = messageBaseFile().readAt(offset, size);
+  records.resize(size, '\0');
+  return records;
+}
+
 void writeRecord(int16_t n) {
   int64_t offset = recordOffset(n);
   messageBaseFile().writeAt(offset, recordBuffer);

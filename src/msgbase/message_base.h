@@ -21,5 +21,9 @@ void openMessageBase();
 // as NUL bytes. Fails with 63 when n is below 1.
 void readRecord(int16_t n);
 
+// Records n to n + count - 1 in one read, as readRecord would give them one
+// by one. Fails with 63 when n is below 1.
+std::string readRecords(int16_t n, int16_t count);
+
 // Writes recordBuffer as record n. Fails with 63 when n is below 1.
 void writeRecord(int16_t n);

@@ -23,13 +23,13 @@
 #include "console/console.h"
 #include "msgbase/header_scan.h"
 #include "msgbase/message_text.h"
+#include "packet/export_batch.h"
 #include "packet/message_date.h"
 #include "packet/packed_message.h"
 #include "pktformat/packet_layout.h"
-#include "pktformat/packet_reader.h"
 
 std::map<std::string, DirectoryIndex> directoryIndexes;
-std::map<std::string, int64_t> packetLengths;
+std::map<std::string, std::string> zoneDirectories;
 
 namespace {
 
@@ -42,8 +42,6 @@ constexpr std::string_view kToLabel = "To:  ";
 constexpr std::string_view kFirstLineEnd = "               ";         // 15 blanks
 constexpr std::string_view kSecondLineEnd = "                       ";  // 23 blanks
 constexpr std::string_view kSysopName = "SYSOP";
-// A new packet is written under its name with this added, then renamed.
-constexpr std::string_view kNewPacketSuffix = ".tarsier-new";
 
 std::string parentOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
@@ -73,11 +71,35 @@ const DirectoryIndex& indexOf(const std::string& directory) {
   return directoryIndexes.emplace(directory, std::move(index)).first->second;
 }
 
-// A packet the run created goes into its directory's index, if it has one.
-void rememberCreated(const std::string& path) {
-  auto found = directoryIndexes.find(parentOf(path));
-  if (found != directoryIndexes.end()) found->second[upperCase(nameOf(path))].push_back(nameOf(path));
+
+// The zone directory, looked up once per run.
+std::string packetDirectory() {
+  if (destinationAddress.zone == runState.mainZone) return settings.outbound;
+  std::string built = settings.outbound + "." + zoneSuffix(destinationAddress.zone);
+  auto known = zoneDirectories.find(built);
+  if (known != zoneDirectories.end()) return known->second;
+  return zoneDirectories.emplace(built, caseInsensitivePath(built)).first->second;
 }
+
+std::string baseName() {
+  const HexPairs& pairs = destinationHexPairs;
+  return pairs.netHigh + pairs.netLow + pairs.nodeHigh + pairs.nodeLow + "." + settings.flavor;
+}
+
+void showProgress(std::string_view action) {
+  console.write(action);
+  console.write(kFor);
+  console.write(messageHeader.subject);
+  console.writeLine(kFirstLineEnd);
+  console.write(kFromLabel);
+  console.write(messageHeader.fromName);
+  console.write(kNameGap);
+  console.write(kToLabel);
+  console.write(messageHeader.toName);
+  console.writeLine(kSecondLineEnd);
+}
+
+}  // namespace
 
 // The path with its last component replaced by the entry of its parent
 // directory that matches it in any case; the path itself when it exists as
@@ -100,116 +122,6 @@ std::string caseInsensitivePath(const std::string& path) {
   }
   return path;
 }
-
-std::string packetDirectory() {
-  if (destinationAddress.zone == runState.mainZone) return settings.outbound;
-  return caseInsensitivePath(settings.outbound + "." + zoneSuffix(destinationAddress.zone));
-}
-
-std::string baseName() {
-  const HexPairs& pairs = destinationHexPairs;
-  return pairs.netHigh + pairs.netLow + pairs.nodeHigh + pairs.nodeLow + "." + settings.flavor;
-}
-
-void showProgress(std::string_view action) {
-  console.write(action);
-  console.write(kFor);
-  console.write(messageHeader.subject);
-  console.writeLine(kFirstLineEnd);
-  console.write(kFromLabel);
-  console.write(messageHeader.fromName);
-  console.write(kNameGap);
-  console.write(kToLabel);
-  console.write(messageHeader.toName);
-  console.writeLine(kSecondLineEnd);
-}
-
-File& packetFile() { return *fileSlots.packetOrLetter; }
-
-// Puts the packet written so far on disk and closes it; the slot is
-// emptied first so that a failing close is not tried again.
-void finishPacket() {
-  packetFile().sync();
-  auto file = std::move(fileSlots.packetOrLetter);
-  file->close();
-}
-
-// A new packet: header and message, written under a temporary name and
-// renamed into place once complete, so that the mailer never sees, and a
-// killed run never leaves, a half-made packet under the packet's name. On
-// a failure the temporary file is removed.
-void createPacket(const std::string& path, const std::string& message) {
-  std::string temporary = path + std::string(kNewPacketSuffix);
-  fileSlots.packetOrLetter = fileSystem().open(temporary, OpenMode::kCreateEmpty);
-  try {
-    std::string header = packetHeaderBytes();
-    packetFile().writeAt(0, std::string_view(header).substr(0, PacketLayout::kHeaderFirstPart));
-    packetFile().writeAt(PacketLayout::kHeaderFirstPart, std::string_view(header).substr(PacketLayout::kHeaderFirstPart));
-    packetFile().writeAt(PacketLayout::kHeaderSize, message);
-    finishPacket();
-    fileSystem().rename(temporary, path);
-  } catch (const Failure&) {
-    fileSlots.packetOrLetter.reset();
-    try {
-      fileSystem().remove(temporary);
-    } catch (const Failure&) {
-      // The original failure is the one reported.
-    }
-    throw;
-  }
-  rememberCreated(path);
-  packetLengths[path] = static_cast<int64_t>(PacketLayout::kHeaderSize + message.size());
-}
-
-// Where the next message of an existing packet starts: over its terminator.
-// A packet that a killed run left with a half-written last message (or
-// without its terminator) is first cut back to its last complete message
-// and given its terminator again. Any other content is continued over its
-// last two bytes as it stands.
-int64_t continuationPoint(const std::string& path, int64_t length) {
-  int64_t overTerminator = length - static_cast<int64_t>(PacketLayout::kTerminatorSize);
-  auto known = packetLengths.find(path);
-  if (known != packetLengths.end() && known->second == length) return overTerminator;
-  PacketView view = readPacket(packetFile().readAt(0, static_cast<size_t>(length)));
-  if (view.valid || !view.headerComplete || view.damages.size() != 1) return overTerminator;
-  const Damage& damage = view.damages.front();
-  int64_t cut;
-  if (damage.kind == DamageKind::kMissingTerminator) cut = static_cast<int64_t>(damage.offset);
-  else if (damage.kind == DamageKind::kTruncatedMessage) cut = static_cast<int64_t>(view.messages.back().offset);
-  else return overTerminator;
-  packetFile().truncate(cut);
-  packetFile().writeAt(cut, std::string(PacketLayout::kTerminatorSize, '\0'));
-  return cut;
-}
-
-// An existing packet continued over its terminator. On a failure the file
-// is cut back to its earlier length and its last two bytes are restored.
-void appendToPacket(const std::string& path, const std::string& message) {
-  fileSlots.packetOrLetter = fileSystem().open(path, OpenMode::kUpdateExisting);
-  int64_t found = packetFile().size();
-  if (found < static_cast<int64_t>(PacketLayout::kTerminatorSize))
-    fail(ErrorNumber::kBadRecordNumber, path + ": too short to continue");
-  int64_t start = continuationPoint(path, found);
-  int64_t length = start + static_cast<int64_t>(PacketLayout::kTerminatorSize);
-  std::string terminator = packetFile().readAt(start, PacketLayout::kTerminatorSize);
-  try {
-    packetFile().writeAt(start, message);
-    finishPacket();
-    packetLengths[path] = start + static_cast<int64_t>(message.size());
-  } catch (const Failure&) {
-    try {
-      if (!fileSlots.packetOrLetter) fileSlots.packetOrLetter = fileSystem().open(path, OpenMode::kUpdateExisting);
-      packetFile().truncate(length);
-      packetFile().writeAt(start, terminator);
-      finishPacket();
-    } catch (const Failure&) {
-      // The original failure is the one reported; the handler closes the file.
-    }
-    throw;
-  }
-}
-
-}  // namespace
 
 std::string zoneSuffix(int16_t zone) {
   char digits[8];
@@ -246,15 +158,11 @@ void writeNetmailPacket() {
   std::string msgidLine = buildMsgidLine(messageHeader.date, messageHeader.time);
   runState.exportedCount = add16(runState.exportedCount, 1);
   if (upperCase(messageHeader.fromName) == kSysopName) messageHeader.fromName = settings.sysop;
-  std::string path = caseInsensitivePath(packetFileName());
+  std::string builtName = packetFileName();
   messageText = buildControlLines(msgidLine) + messageText;
   std::string message = packedMessageBytes();
-  if (!fileSystem().isRegularFile(path)) {
-    showProgress(kCreating);
-    createPacket(path, message);
-  } else {
-    showProgress(kAppending);
-    appendToPacket(path, message);
-  }
+  PacketPlace place = placeOfPacket(builtName);
+  showProgress(place.exists ? kAppending : kCreating);
+  addToPacket(builtName, place, message);
   activityLog.writeLine(exportLogLine());
 }

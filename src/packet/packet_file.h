@@ -16,10 +16,14 @@ using DirectoryIndex = std::unordered_map<std::string, std::vector<std::string>>
 // the run, by path, with the packets the run created there since; set by
 // writeNetmailPacket.
 extern std::map<std::string, DirectoryIndex> directoryIndexes;
-// The packets this run has written, by path, with the length it left each
-// one at: a packet still of that length needs no check of its end before
-// it is continued. Set by writeNetmailPacket.
-extern std::map<std::string, int64_t> packetLengths;
+// The zone directories by their names as built, with the entries found
+// for them; each is looked up once per run. Set by writeNetmailPacket.
+extern std::map<std::string, std::string> zoneDirectories;
+
+// The path with its last component replaced by the entry of its parent
+// directory that matches it in any case (an exact match first); the path
+// itself when nothing matches.
+std::string caseInsensitivePath(const std::string& path);
 
 // The zone directory's suffix: the zone in upper-case hex, padded to three digits.
 std::string zoneSuffix(int16_t zone);
@@ -31,8 +35,9 @@ std::string packetFileName();
 // The 58-byte packet header for the current message.
 std::string packetHeaderBytes();
 
-// Writes the current message into its packet file (a new packet with its
-// header, or an existing one continued over its terminator), counts it in
-// runState.exportedCount, shows its progress lines and writes its log line.
-// A write that fails part-way leaves the packet as it was before.
+// Adds the current message to its packet file (a new packet with its
+// header, or an existing one continued over its terminator) in the export
+// batch, counts it in runState.exportedCount, shows its progress lines and
+// writes its log line. A write that fails part-way leaves the packet as it
+// was before.
 void writeNetmailPacket();

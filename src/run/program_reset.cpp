@@ -6,6 +6,7 @@
 #include "config/configuration.h"
 #include "msgbase/header_scan.h"
 #include "msgbase/message_text.h"
+#include "packet/export_batch.h"
 #include "packet/message_date.h"
 #include "packet/packed_message.h"
 #include "packet/packet_file.h"
@@ -24,5 +25,6 @@ void resetProgramState() {
   modeText.clear();
   fileSlots = {};
   directoryIndexes.clear();
-  packetLengths.clear();
+  zoneDirectories.clear();
+  resetExportBatch();
 }

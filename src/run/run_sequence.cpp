@@ -19,6 +19,7 @@
 #include "msgbase/header_scan.h"
 #include "msgbase/message_base.h"
 #include "msgbase/message_text.h"
+#include "packet/export_batch.h"
 #include "packet/message_date.h"
 #include "packet/name_case.h"
 #include "packet/packed_message.h"
@@ -68,6 +69,8 @@ RunPoint settingsStep() {
 RunPoint checkpointStep() {
   showStage(kCheckpointStage);
   setStage(FailureStage::kCheckpoint);     openMessageBase();
+  setStage(FailureStage::kExportMark);     finishUnfinishedBatch();
+  setStage(FailureStage::kCheckpoint);
   showStage(kLookingStage);  console.locate(kMessageAreaTopRow, 1);
   console.setColours(Colour::kBrightWhite, Colour::kBlack);
   runState.mainZone = toInt16(zoneValue(settings.address));
@@ -89,13 +92,14 @@ RunPoint nextMessage() {
 }
 
 RunPoint exportMarkStep() {
-  setStage(FailureStage::kExportMark);     markExported();
+  setStage(FailureStage::kExportMark);     markExported();  if (batchDue()) commitBatch();
   runState.currentRecord = runState.nextHeaderRecord;  messageText.clear();
   return runState.currentRecord != runState.endRecord ? RunPoint::kNextMessage : RunPoint::kNormalEnd;
 }
 
-// The normal end, under the last stage the loop set.
+// The normal end: the last batch put on disk with its marks.
 RunPoint normalEnd() {
+  setStage(FailureStage::kExportMark);     commitBatch();  closeBatchFiles();
   if (runState.exportedCount == 0) console.writeLine(kNoNewMail);
   activityLog.writeStampedLine(kEndedNormallyLine);
   return RunPoint::kClosingSequence;
@@ -107,11 +111,23 @@ RunPoint closingSequence() {
   activityLog.close();
   if (auto messageBase = std::move(fileSlots.configOrMessageBase)) messageBase->close();
   if (auto packetOrLetter = std::move(fileSlots.packetOrLetter)) packetOrLetter->close();
+  closeBatchFiles();
   console.pause(1);
   console.clear();
   console.locate(kFarewellRow, kFarewellColumn);  console.writeLine(kFarewellThanks);
   console.locate(kFarewellRow + 1, kFarewellColumn);  console.writeLine(kFarewellFine);
   return RunPoint::kExit;
+}
+
+// The messages already in their packets get their marks before the run
+// ends abnormally, unless the failure was the batch's own: then the next
+// run finishes the batch. A failure here is reported under the export-mark
+// stage, and the abnormal end follows without a second try.
+void finishBatchBeforeAbnormalEnd() {
+  if (!batchCanCommit()) return;
+  FailureStage failed = runState.stage;
+  setStage(FailureStage::kExportMark);     commitBatch();
+  setStage(failed);
 }
 
 RunPoint runSegment(RunPoint point) {
@@ -122,7 +138,7 @@ RunPoint runSegment(RunPoint point) {
     case RunPoint::kNextMessage: return nextMessage();
     case RunPoint::kExportMarkStep: return exportMarkStep();
     case RunPoint::kNormalEnd: return normalEnd();
-    case RunPoint::kAbnormalEnd: return abnormalEnd();
+    case RunPoint::kAbnormalEnd: finishBatchBeforeAbnormalEnd(); return abnormalEnd();
     case RunPoint::kClosingSequence: return closingSequence();
     case RunPoint::kExit: break;
   }
@@ -139,6 +155,11 @@ void abandonOpenFiles() {
     // Already on its way out with a failure that is reported.
   }
   fileSlots = {};
+  try {
+    closeBatchFiles();
+  } catch (const Failure&) {
+    // As above.
+  }
 }
 
 }  // namespace

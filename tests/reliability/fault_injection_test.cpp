@@ -13,7 +13,8 @@
 //     report it (a failure in the log once the run is past its log stage, in
 //     the return letter, or in the closing sequence after the log is closed);
 //   - no file is left open.
-// A second run without faults then exports what the faulty run left.
+// A second run without faults then exports what the faulty run left, so
+// that every message is in the outbound exactly once.
 //
 // The same on a real full file system and in a real read-only outbound.
 #include <dirent.h>
@@ -52,6 +53,7 @@ constexpr const char* kLogName = "TARSIER.LOG";
 constexpr const char* kConfigName = "TARSIER.CFG";
 constexpr const char* kBaseName = "MAINM.DEF";
 constexpr const char* kLetterName = "TARSIER.LTR";
+constexpr const char* kJournalName = "TARSIER.JNL";
 constexpr const char* kOutbound = "OUT";
 
 constexpr std::string_view kStartedEnd = "Tarsier (0.57) Started";
@@ -302,7 +304,11 @@ class BoardChecker {
            place.why);
     OutboundFindings outbound = readOutbound(outbound_);
     for (const std::string& damage : outbound.damaged) fail("damaged packet " + damage);
-    for (const std::string& stray : outbound.strays) fail("file left in the outbound: " + stray);
+    // A new packet not yet renamed into place may wait for the next run
+    // while the journal holds the batch it belongs to.
+    bool batchLeft = fs::exists(kJournalName) && fs::file_size(kJournalName) > 0;
+    for (const std::string& stray : outbound.strays)
+      if (!batchLeft || !endsWith(stray, ".tarsier-new")) fail("file left in the outbound: " + stray);
     std::vector<std::string> twice = tagsOutside(outbound, allTags(), 0, 1);
     if (!twice.empty()) fail("message in the outbound more than once: " + joined(twice));
     if (!tagsOutside(outbound, {kEarlierMail.tag}, 1, 1).empty()) fail("the earlier run's message was lost");
@@ -334,7 +340,6 @@ class BoardChecker {
       if (now != recordOf(image_.base, record) && now != recordOf(image_.markedBase, record))
         fail("a record of the message base is neither as it was nor as marked");
     }
-    unmarkedInPacket_.clear();
     unmarked_.clear();
     for (size_t i = 0; i < std::size(kNetmail); ++i) {
       const Netmail& mail = kNetmail[i];
@@ -343,7 +348,6 @@ class BoardChecker {
       bool inPacket = outbound.tags.count(mail.tag) > 0;
       if (marked && !inPacket && !logNamesFailureOf(log, mail))
         fail(std::string("marked without a packet and without a failure in the log: message ") + mail.number);
-      if (!marked && inPacket) unmarkedInPacket_.insert(mail.tag);
       if (!marked) unmarked_.push_back(mail.tag);
     }
   }
@@ -363,8 +367,7 @@ class BoardChecker {
     std::vector<std::string> missing = tagsOutside(outbound, exportable, 1, 1000);
     if (!missing.empty()) fail("after the second run, message left unmarked is missing from the outbound: " + joined(missing));
     for (const auto& [tag, count] : outbound.tags)
-      if (count > 1 && unmarkedInPacket_.count(tag) == 0)
-        fail("after the second run, message " + tag + " in the outbound " + std::to_string(count) + " times");
+      if (count > 1) fail("after the second run, message " + tag + " in the outbound " + std::to_string(count) + " times");
   }
 
  private:
@@ -372,7 +375,6 @@ class BoardChecker {
   Violations& violations_;
   std::string case_;
   std::string outbound_;
-  std::set<std::string> unmarkedInPacket_;
   std::vector<std::string> unmarked_;
 };
 
@@ -569,7 +571,7 @@ void expectEveryPacketSkipped(const BoardImage& image, int status, const std::st
   EXPECT_EQ(outboundSnapshot(outbound), before);
 }
 
-TEST_F(FaultInjectionTest, AFullDiskUnderTheOutboundSkipsEveryMessageWith61) {
+TEST_F(FaultInjectionTest, AFullDiskUnderTheOutboundEndsTheRunWith61AndTheNextRunExportsEverything) {
   ScratchBoard board;
   copyBoard(image_.directory, board.path());
   board.makeDirectory("DISK");
@@ -599,9 +601,24 @@ TEST_F(FaultInjectionTest, AFullDiskUnderTheOutboundSkipsEveryMessageWith61) {
   fillUp(board.path() + "/DISK/FILLER");
   std::map<std::string, std::string> before = outboundSnapshot("DISK/OUT");
 
+  // The batch's packet bytes cannot be written: the run ends before any
+  // mark, and the packets are as they were.
   std::string output;
   int status = runBinary({}, &output);
-  expectEveryPacketSkipped(image_, status, output, 61, "DISK/OUT", before);
+  Violations violations;
+  BoardChecker check(image_, violations, "the real file system", "DISK/OUT");
+  check.afterFaultyRun(status, {0, false, "the batch's failure is caught by the export-mark stage"});
+  std::vector<std::string> log = crlfLines(readWholeFile(kLogName).substr(image_.log.size()));
+  EXPECT_TRUE(containsBlock(log, {"Drat!...Tarsier crashed while trying to mark message as sent."})) << output;
+  EXPECT_NE(output.find("ERROR!  Error was  61 "), std::string::npos) << output;
+  EXPECT_EQ(log.back().substr(20), kEndedAbnormallyEnd);
+  EXPECT_EQ(readWholeFile(kBaseName), image_.base);
+  EXPECT_EQ(outboundSnapshot("DISK/OUT"), before);
+
+  // With room again, the next run sends every message once.
+  fs::remove(board.path() + "/DISK/FILLER");
+  check.afterSecondRun(runBinary({}));
+  EXPECT_TRUE(violations.empty()) << violations.report();
 }
 
 TEST_F(FaultInjectionTest, AReadOnlyOutboundSkipsEveryMessageWith75) {
@@ -617,6 +634,8 @@ TEST_F(FaultInjectionTest, AReadOnlyOutboundSkipsEveryMessageWith75) {
   fs::permissions(board.path(), fs::perms(0755));
   fs::permissions(board.path() + "/" + kBaseName, fs::perms(0666));
   fs::permissions(board.path() + "/" + kLogName, fs::perms(0666));
+  board.writeFile("TARSIER.JNL", "");
+  fs::permissions(board.path() + "/TARSIER.JNL", fs::perms(0666));
   fs::permissions(board.path() + "/OUT/00EA0008.OUT", fs::perms(0444));
   fs::permissions(board.path() + "/OUT", fs::perms(0555));
   fs::permissions(board.path() + "/OUT.002", fs::perms(0555));
@@ -627,6 +646,48 @@ TEST_F(FaultInjectionTest, AReadOnlyOutboundSkipsEveryMessageWith75) {
   fs::permissions(board.path() + "/OUT", fs::perms(0755));
   fs::permissions(board.path() + "/OUT.002", fs::perms(0755));
   expectEveryPacketSkipped(image_, status, output, 75, kOutbound, before);
+}
+
+}  // namespace
+
+namespace {
+
+// A run whose batch stops after its packets are complete but before its
+// marks (the first mark's write fails); then the mailer sends two packets
+// before the next run: one is gone, the other replaced by a new file of
+// the same name. The next run marks what those packets carried without
+// sending it again and leaves the new file alone; all else goes out once.
+TEST_F(FaultInjectionTest, PacketsTheMailerSentBeforeTheNextRunAreNeitherSentAgainNorCut) {
+  ScratchBoard board;
+  copyBoard(image_.directory, board.path());
+  FaultPlan plan;
+  plan.failAt = 1;
+  plan.platformError = EIO;
+  plan.pathContains = kBaseName;
+  plan.counts = [](FileOperation seen) { return seen == FileOperation::kWrite; };
+  FaultyFileSystem faulty(plan);
+  ASSERT_EQ(runInProcess({}, &faulty), 0);
+  ASSERT_TRUE(faulty.injected());
+  ASSERT_EQ(readWholeFile(kBaseName), image_.base);
+  ASSERT_GT(fs::file_size(kJournalName), 0u);
+
+  board.makeDirectory("SENT");
+  fs::rename("OUT/00EA0006.OUT", "SENT/00EA0006.OUT");
+  fs::rename("OUT/00EA0008.OUT", "SENT/00EA0008.OUT");
+  std::string replacement = image_.outbound.at("OUT/00EA0008.OUT");
+  board.writeFile("OUT/00EA0008.OUT", replacement);
+
+  ASSERT_EQ(runInProcess({}), 0);
+  EXPECT_EQ(readWholeFile(kBaseName), image_.markedBase);
+  EXPECT_EQ(readWholeFile("OUT/00EA0008.OUT"), replacement);
+  EXPECT_EQ(fs::file_size(kJournalName), 0u);
+  OutboundFindings outbound = readOutbound(kOutbound);
+  OutboundFindings sent = readOutbound("SENT");
+  EXPECT_TRUE(outbound.damaged.empty() && outbound.strays.empty()) << joined(outbound.damaged) << joined(outbound.strays);
+  for (const std::string& tag : allTags()) {
+    int copies = (outbound.tags.count(tag) ? outbound.tags.at(tag) : 0) + (sent.tags.count(tag) ? sent.tags.at(tag) : 0);
+    EXPECT_EQ(copies, 1) << tag;
+  }
 }
 
 }  // namespace
