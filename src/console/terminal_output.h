@@ -49,6 +49,7 @@ class PlainConsoleOutput : public ConsoleOutput {
   void lineEnded() override;
   void scrolled(uint8_t, uint8_t) override {}
   void bell() override {}
+  bool isTranscript() const override { return true; }
 
  private:
   void breakLine();

@@ -154,7 +154,7 @@ std::string packetHeaderBytes() {
 }
 
 void writeNetmailPacket() {
-  showStatusPanel();
+  if (console.drawsEveryMessage()) showStatusPanel();
   std::string msgidLine = buildMsgidLine(messageHeader.date, messageHeader.time);
   runState.exportedCount = add16(runState.exportedCount, 1);
   if (upperCase(messageHeader.fromName) == kSysopName) messageHeader.fromName = settings.sysop;

@@ -48,6 +48,14 @@ void capitaliseNames() {
   messageHeader.fromName = capitaliseName(messageHeader.fromName);
 }
 
+// A message's step on the status line (keeping the cursor's row, or not);
+// a plain transcript shows only the message's own lines.
+void showMessageStage(std::string_view text, bool keepingRow) {
+  if (!console.drawsEveryMessage()) return;
+  if (keepingRow) showStageKeepingRow(text);
+  else showStage(text);
+}
+
 // The start-up screen, before any stage: a failure here is not caught.
 void startUp() {
   console.setColours(Colour::kBrightWhite, Colour::kBlack);  console.clear();
@@ -81,13 +89,13 @@ RunPoint nextMessage() {
   originAddressText = settings.address;
   setStage(FailureStage::kHeaderScan);     findNextNetmail();
   if (endOfMail()) return RunPoint::kNormalEnd;
-  setStage(FailureStage::kTextExport);     showStageKeepingRow(kExtractingStage);  readMessageText();
+  setStage(FailureStage::kTextExport);     showMessageStage(kExtractingStage, true);  readMessageText();
   if (zoneValue(messageHeader.subject) != zoneValue(originAddressText)) chooseOriginAddress();
-  setStage(FailureStage::kOriginHex);      showStage(kConvertingStage);
+  setStage(FailureStage::kOriginHex);      showMessageStage(kConvertingStage, false);
   for (const MessageStep& step : kMessagePreparation) {
     setStage(step.stage);                  step.run();
   }
-  setStage(FailureStage::kPacketWrite);    showStageKeepingRow(kWritingStage);  writeNetmailPacket();
+  setStage(FailureStage::kPacketWrite);    showMessageStage(kWritingStage, true);  writeNetmailPacket();
   return RunPoint::kExportMarkStep;
 }
 
