@@ -11,125 +11,28 @@
 // the zone in three lower-case hex digits (outb.02e for zone 46) and looks
 // for nothing else; Tarsier finds that directory whatever its case.
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "pktformat/packet_reader.h"
 #include "support/board.h"
+#include "support/binkd.h"
 #include "support/checks.h"
 #include "support/crashmail.h"
+#include "support/process.h"
 #include "support/tools.h"
 
-extern char** environ;
-
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
-
-
-// A TCP port on 127.0.0.1 that nothing listens on just now.
-int freePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return -1;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  socklen_t length = sizeof address;
-  int port = -1;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-    port = ntohs(address.sin_port);
-  close(fd);
-  return port;
-}
-
-// One binkd process, started with its arguments, its console output into a
-// file. Whatever happens to the test, the process is stopped by its own
-// process id (SIGTERM, then SIGKILL) and reaped when the object goes.
-class BinkdProcess {
- public:
-  BinkdProcess(const std::string& program, const std::vector<std::string>& arguments, const std::string& consoleFile)
-      : consoleFile_(consoleFile) {
-    std::vector<std::string> all = {program};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : all) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, consoleFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~BinkdProcess() { stop(); }
-  BinkdProcess(const BinkdProcess&) = delete;
-  BinkdProcess& operator=(const BinkdProcess&) = delete;
-
-  bool started() const { return pid_ > 0; }
-  bool running() {
-    if (pid_ <= 0 || exited_) return false;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      exited_ = true;
-      exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return !exited_;
-  }
-  // The exit status once the process has ended by itself within the time
-  // limit; nullopt when it still runs.
-  std::optional<int> waitForExit(std::chrono::seconds limit) {
-    const Clock::time_point deadline = Clock::now() + limit;
-    while (running() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (running()) return std::nullopt;
-    return exitStatus_;
-  }
-  void stop() {
-    if (!running()) return;
-    kill(pid_, SIGTERM);
-    if (waitForExit(std::chrono::seconds(5))) return;
-    kill(pid_, SIGKILL);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    exited_ = true;
-  }
-  std::string console() const { return readWholeFile(consoleFile_); }
-
- private:
-  std::string consoleFile_;
-  pid_t pid_ = -1;
-  bool exited_ = false;
-  int exitStatus_ = -1;
-};
-
-bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {
-  const Clock::time_point deadline = Clock::now() + limit;
-  while (!condition() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  return condition();
-}
 
 void writeText(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
@@ -146,8 +49,6 @@ std::vector<std::string> filesUnder(const std::string& directory) {
   return files;
 }
 
-
-
 }  // namespace
 
 // A board at 1:234/5 with AKA 2:280/1 and OUTBOUND outb, as binkd's outbound
@@ -158,7 +59,7 @@ std::vector<std::string> filesUnder(const std::string& directory) {
 // day.
 TEST(BinkdOutbound, PacketsSentByBinkdTossIntact) {
   REQUIRE_TOOL("crashmail");
-  const std::string binkd = findTool("binkd").empty() ? "/usr/sbin/binkd" : findTool("binkd");
+  const std::string binkd = binkdProgram();
   REQUIRE_TOOL(binkd);
 
   const std::vector<Netmail> netmails = {
@@ -205,39 +106,28 @@ TEST(BinkdOutbound, PacketsSentByBinkdTossIntact) {
   // without a password into its inbound.
   const int port = freePort();
   ASSERT_GT(port, 0);
-  writeText("binkd-b.cfg", "sysname \"Destinations\"\nsysop \"Bob Node\"\nlocation \"Scratch\"\n"
-                           "nodeinfo 115200,TCP,BINKP\n"
-                           "log " + root + "/binkd-b.log\nloglevel 4\n"
-                           "domain fidonet " + root + "/outb-b 1\n"
-                           "address 1:234/10@fidonet 2:280/7@fidonet 46:1/120@fidonet\n"
-                           "iport " + std::to_string(port) + "\nlisten 127.0.0.1\n"
-                           "inbound " + root + "/inbound-b\ninbound-nonsecure " + root + "/inbound-b\n");
+  writeText("binkd-b.cfg", binkdConfig({.name = "Destinations", .sysop = "Bob Node", .logFile = root + "/binkd-b.log",
+                                        .outbound = root + "/outb-b", .mainZone = 1,
+                                        .addresses = {"1:234/10", "2:280/7", "46:1/120"},
+                                        .inbound = root + "/inbound-b", .listenPort = port, .nodes = {}}));
   // The board's system: the run's OUTBOUND is the outbound of its domain,
   // zone 1 the main zone; the destinations are at the other system's port.
-  // One call at a time, so that no two sessions find each other's
-  // addresses busy.
-  const std::string destination = "127.0.0.1:" + std::to_string(port) + " -\n";
-  writeText("binkd-a.cfg", "sysname \"Tarsier board\"\nsysop \"Jane Sysop\"\nlocation \"Scratch\"\n"
-                           "nodeinfo 115200,TCP,BINKP\n"
-                           "log " + root + "/binkd-a.log\nloglevel 4\n"
-                           "domain fidonet " + root + "/outb 1\n"
-                           "address 1:234/5@fidonet 2:280/1@fidonet\n"
-                           "inbound " + root + "/inbound-a\ninbound-nonsecure " + root + "/inbound-a\n"
-                           "maxclients 1\ntimeout 20s\n"
-                           "node 1:234/10@fidonet " + destination +
-                           "node 2:280/7@fidonet " + destination +
-                           "node 46:1/120@fidonet " + destination);
+  writeText("binkd-a.cfg", binkdConfig({.name = "Tarsier board", .sysop = "Jane Sysop", .logFile = root + "/binkd-a.log",
+                                        .outbound = root + "/outb", .mainZone = 1,
+                                        .addresses = {"1:234/5", "2:280/1"}, .inbound = root + "/inbound-a",
+                                        .listenPort = 0,
+                                        .nodes = {{"1:234/10", port}, {"2:280/7", port}, {"46:1/120", port}}}));
 
-  BinkdProcess destinations(binkd, {"-s", "binkd-b.cfg"}, root + "/binkd-b.console");
+  BackgroundProcess destinations(binkd, {"-s", "binkd-b.cfg"}, root + "/binkd-b.console");
   ASSERT_TRUE(destinations.started());
-  ASSERT_TRUE(waitFor([&] { return readWholeFile("binkd-b.log").find("listen on 127.0.0.1:") != std::string::npos ||
+  ASSERT_TRUE(waitUntil([&] { return readWholeFile("binkd-b.log").find("listen on 127.0.0.1:") != std::string::npos ||
                                    !destinations.running(); },
                       std::chrono::seconds(10)));
   ASSERT_TRUE(destinations.running()) << destinations.console();
 
   // The poll: binkd calls each destination, sends what the outbound holds
   // for it and quits once its queue is empty.
-  BinkdProcess poll(binkd, {"-p", "-P", "1:234/10", "-P", "2:280/7", "-P", "46:1/120", "binkd-a.cfg"},
+  BackgroundProcess poll(binkd, {"-p", "-P", "1:234/10", "-P", "2:280/7", "-P", "46:1/120", "binkd-a.cfg"},
                     root + "/binkd-a.console");
   ASSERT_TRUE(poll.started());
   std::optional<int> pollStatus = poll.waitForExit(std::chrono::seconds(30));
@@ -250,7 +140,7 @@ TEST(BinkdOutbound, PacketsSentByBinkdTossIntact) {
   // stored, so all should be there when the poll ends; the wait is margin.
   const std::regex packetName(R"(.*/[0-9a-f]{8}\.pkt)");
   std::vector<std::string> received;
-  waitFor([&] {
+  waitUntil([&] {
     received.clear();
     for (const std::string& file : filesUnder("inbound-b"))
       if (std::regex_match(file, packetName)) received.push_back(file);

@@ -1,0 +1,291 @@
+// The whole road with the real board: RBBS-PC 17.3, laid out from its 1990
+// distribution and run under DOSBox, takes a call on its serial line from a
+// scripted caller; Tarsier exports the netmail the caller left from the
+// board's own message file; binkd carries the packet over 127.0.0.1 to a
+// second system, whose CrashMail tosses it; and the board, called again,
+// still reads its message file after Tarsier's export mark.
+//
+// The sample board is the distribution's as it comes, with five settings of
+// RBBS-PC.DEF changed for the emulated line (kLineSettings): the board on
+// COM1, answering at once, its port opened at 19200 bps and left there, so a
+// call takes seconds rather than the minutes of a 300 bps call. No text of
+// the board is shortened.
+//
+// This is the one test that reads the distribution beside the source tree
+// (or where TARSIER_RBBS_PC says); without it the test is skipped, naming
+// the path it looked at, unless TARSIER_REQUIRE_TOOLS=1.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "msgbase/record_layout.h"
+#include "support/binkd.h"
+#include "support/board.h"
+#include "support/checks.h"
+#include "support/crashmail.h"
+#include "support/process.h"
+#include "support/rbbs_board.h"
+#include "support/serial_caller.h"
+#include "support/tools.h"
+
+namespace fs = std::filesystem;
+using std::chrono::seconds;
+
+namespace {
+
+// Prompts that come or not, depending on the texts and on what the caller
+// has seen before: "More" after a screenful (answered C, continuous: no
+// more of them), and new bulletins since the last call (not read).
+const std::vector<Exchange> kPromptsAnyTime = {
+    {"More [Y]es,N)o,C)ont,A)bort,J)ump?", "C"},
+    {"READ ALL new bulletins ([Y],N)?", "N"},
+};
+constexpr char kPassword[] = "SECRET1";
+const std::vector<std::string> kTypedLines = {"Hello Bob, this netmail left a real board.",
+                                              "It went by binkd; CrashMail tossed it."};
+
+// A new caller's first call: the sign-up questions, the board's texts, then
+// E)nter a private message to a name, the destination's address as its
+// subject (the board's netmail convention), and G)oodbye. Names are typed
+// with capitals, as the packet carries them; the board stores them in upper
+// case.
+std::vector<Exchange> newCallerLeavesNetmail() {
+  return {
+      {"What is your FIRST name?", "John"},
+      {"What is your LAST name?", "Caller"},
+      {"Are you 'JOHN CALLER' ([Y],N)?", "Y"},
+      {"What is your CITY and STATE?", "Springfield IL"},
+      {"Press Any Key to continue", ""},
+      {"D)isconnect, [R]egister?", "R"},
+      {"Enter PASSWORD you'll use to logon again (dots echo)?", kPassword},
+      {"Re-Enter PASSWORD for Verification (dots echo)?", kPassword},
+      {"CAN YOUR TERMINAL DISPLAY LOWER CASE ([Y]/N)?", "Y"},
+      {"C)olor-IBM, H)elp ([ENTER] quits)?", "N"},
+      {"Do you want COLORIZED prompts ([Y],N)?", "N"},
+      {"Select Protocol?", "N"},
+      {"Want TurboKeys (Y/[N])?", "N"},
+      {"Read what bulletin(s), L)ist, S)ince, N)ews ([ENTER] = none)?", ""},
+      {"Check conferences for mail ([Y],N)?", "N"},
+      {"MAIN command", "E"},
+      {"To [A]ll,S)ysop, or name?", "Bob Node"},
+      {"[R]e-enter name, Q)uit, C)ontinue?", "C"},
+      {"Subject?", "1:234/10"},
+      {"Make message p[U]blic, p(R)ivate, (P)assword protected, (H)elp?", "R"},
+      {" 1: ", kTypedLines[0]},
+      {" 2: ", kTypedLines[1]},
+      {" 3: ", ""},
+      {"Edit Sub-function", "S"},
+      {"MAIN command", "G"},
+      {"End session (Y,[N])?", "Y"},
+  };
+}
+
+// The same caller again: logs on and S)cans the message base from message 1,
+// which lists every header the board finds in its file.
+std::vector<Exchange> returningCallerScansMessages() {
+  return {
+      {"What is your FIRST name?", "John"},
+      {"What is your LAST name?", "Caller"},
+      {"Enter Password (dots echo)?", kPassword},
+      {"Check conferences for mail ([Y],N)?", "N"},
+      {"MAIN command", "S"},
+      {"M)ine, text, [Q]uit)?", "1"},
+      {"MAIN command", "G"},
+      {"End session (Y,[N])?", "Y"},
+  };
+}
+
+// A message header as the board wrote it, found by its subject.
+struct BoardHeader {
+  int record = 0;
+  std::string bytes;
+  std::string field(const RecordField& layout) const { return std::string(layout.in(bytes)); }
+};
+
+std::optional<BoardHeader> headerWithSubject(const std::string& file, const std::string& subject) {
+  const std::string base = readWholeFile(file);
+  for (size_t offset = kRecordSize; offset + kRecordSize <= base.size(); offset += kRecordSize) {
+    const std::string record = base.substr(offset, kRecordSize);
+    if (HeaderLayout::kActiveFlag.in(record)[0] == HeaderLayout::kActive &&
+        HeaderLayout::kSubject.in(record).substr(0, subject.size()) == subject)
+      return BoardHeader{static_cast<int>(offset / kRecordSize) + 1, record};
+  }
+  return std::nullopt;
+}
+
+// The packed message's date ("23 DEC 26  18:22:14") and MSGID serial
+// (368C1000h plus the seconds of the time of day) for the board's header.
+std::string packedDate(const BoardHeader& header) {
+  static const char* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                        "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+  const std::string date = header.field(HeaderLayout::kDate);  // MM-DD-YY
+  return date.substr(3, 2) + " " + kMonths[std::stoi(date.substr(0, 2)) - 1] + " " + date.substr(6, 2) + "  " +
+         header.field(HeaderLayout::kTime);
+}
+
+std::string msgidSerial(const BoardHeader& header) {
+  const std::string time = header.field(HeaderLayout::kTime);
+  const unsigned secondsOfDay = std::stoul(time.substr(0, 2)) * 3600 + std::stoul(time.substr(3, 2)) * 60 +
+                                std::stoul(time.substr(6, 2));
+  char serial[9];
+  std::snprintf(serial, sizeof serial, "%08X", 0x368C1000u + secondsOfDay);
+  return serial;
+}
+
+void writeText(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+class RealBoard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    distribution_ = rbbsDistributionDirectory();
+    const std::string missing = missingDistribution(distribution_);
+    if (!missing.empty()) {
+      if (toolsRequired()) FAIL() << missing << ", and TARSIER_REQUIRE_TOOLS=1 requires it";
+      GTEST_SKIP() << missing;
+    }
+    REQUIRE_TOOL("dosbox");
+    REQUIRE_TOOL("unzip");
+    REQUIRE_TOOL("crashmail");
+    REQUIRE_TOOL(binkdProgram());
+  }
+
+  // Every call's transcript is kept beside the test program; all of them
+  // are printed when the test fails.
+  void TearDown() override {
+    for (const auto& [name, transcript] : transcripts_) {
+      writeText(std::string(TARSIER_TEST_OUTPUT_DIR) + "/real-board-" + name + ".txt", transcript);
+      if (HasFailure()) std::cout << "---- the board's side of the " << name << " call ----\n" << transcript << "\n";
+    }
+  }
+
+  // One call: DOSBox started on the board, the caller plays the call, waits
+  // for the board's farewell and its hang-up, and DOSBox is stopped.
+  // Returns what the board sent; fails the test when a prompt did not come.
+  std::string call(const std::string& name, const std::string& boardDirectory, const std::vector<Exchange>& script,
+                   const std::string& farewell) {
+    SerialCaller caller;
+    for (const Exchange& prompt : kPromptsAnyTime) caller.answerWhenever(prompt.prompt, prompt.answer);
+    EXPECT_GT(caller.port(), 0);
+    BoardUnderDosbox board(boardDirectory, caller.port(), name);
+    EXPECT_TRUE(board.started());
+    std::string problem = caller.answerLine(seconds(60));
+    if (problem.empty()) problem = caller.play(script);
+    if (problem.empty() && !caller.waitFor(farewell, seconds(20))) problem = "no \"" + farewell + "\"";
+    // The board ends the call by sending its modem commands again.
+    if (problem.empty() && !caller.waitFor("AT", seconds(20))) problem = "the board did not hang up";
+    board.stop();
+    transcripts_.emplace_back(name, caller.readableTranscript());
+    EXPECT_EQ(problem, "") << "in the " << name << " call; DOSBox said:\n" << board.console();
+    return caller.transcript();
+  }
+
+  std::string distribution_;
+  std::vector<std::pair<std::string, std::string>> transcripts_;
+};
+
+}  // namespace
+
+TEST_F(RealBoard, CallersNetmailReachesAnotherSystemAndTheBoardStillReadsItsFile) {
+  ScratchBoard scratch;
+  const std::string root = scratch.path();
+  ASSERT_NO_THROW(unpackBoard(distribution_, root));
+  ASSERT_NO_THROW(applyBoardSettings(root, kLineSettings));
+  scratch.writeConfig({"SYSOP Jane Sysop", "MSGBASE MAINM.DEF", "EXPLETIVE Drat!", "ADDRESS 1:234/5",
+                       "AKA1 1:234/5", "FLAVOR OUT", "OUTBOUND OUT"});
+  for (const char* directory : {"OUT", "OTHER", "OTHER/inbound", "OTHER/outbound", "INBOUND"})
+    scratch.makeDirectory(directory);
+
+  // The first call: the message as the board writes it.
+  call("first", root, newCallerLeavesNetmail(), "Thanks and please call again!");
+  ASSERT_FALSE(HasFailure());
+  const std::optional<BoardHeader> left = headerWithSubject("MAINM.DEF", "1:234/10");
+  ASSERT_TRUE(left.has_value()) << "no message to 1:234/10 in MAINM.DEF";
+  EXPECT_EQ(left->field(HeaderLayout::kStatus), "*");
+  EXPECT_EQ(left->field(HeaderLayout::kFromName).substr(0, 12), "JOHN CALLER ");
+  EXPECT_EQ(left->field(HeaderLayout::kToName).substr(0, 9), "BOB NODE ");
+  EXPECT_EQ(left->field(HeaderLayout::kTime)[HeaderLayout::kExportMarkPosition], ':');
+
+  // Tarsier's run on the board's own message file.
+  std::string console;
+  ASSERT_EQ(runBinary({}, &console), 0) << console << "\n" << scratch.readFile("TARSIER.LOG");
+  ASSERT_TRUE(scratch.exists("OUT/00EA000A.OUT")) << scratch.readFile("TARSIER.LOG");
+  const std::optional<BoardHeader> marked = headerWithSubject("MAINM.DEF", "1:234/10");
+  ASSERT_TRUE(marked.has_value());
+  EXPECT_EQ(marked->record, left->record);
+  EXPECT_EQ(marked->field(HeaderLayout::kTime)[HeaderLayout::kExportMarkPosition], HeaderLayout::kExportMark);
+  EXPECT_EQ(marked->field(HeaderLayout::kSubject).substr(0, 10), "1:234/10* ");
+
+  // binkd carries the packet to the other system, 1:234/10.
+  const int port = freePort();
+  ASSERT_GT(port, 0);
+  writeText("OTHER/binkd.cfg", binkdConfig({.name = "Other system", .sysop = "Bob Node",
+                                            .logFile = root + "/OTHER/binkd.log", .outbound = root + "/OTHER/outbound",
+                                            .mainZone = 1, .addresses = {"1:234/10"},
+                                            .inbound = root + "/OTHER/inbound", .listenPort = port, .nodes = {}}));
+  writeText("binkd.cfg", binkdConfig({.name = "RBBS-PC board", .sysop = "Jane Sysop", .logFile = root + "/binkd.log",
+                                      .outbound = root + "/OUT", .mainZone = 1, .addresses = {"1:234/5"},
+                                      .inbound = root + "/INBOUND", .listenPort = 0,
+                                      .nodes = {{"1:234/10", port}}}));
+  BackgroundProcess other(binkdProgram(), {"-s", "OTHER/binkd.cfg"}, root + "/OTHER/binkd.console");
+  ASSERT_TRUE(other.started());
+  ASSERT_TRUE(waitUntil([&] { return readWholeFile("OTHER/binkd.log").find("listen on 127.0.0.1:") != std::string::npos ||
+                                     !other.running(); },
+                        seconds(10)));
+  ASSERT_TRUE(other.running()) << other.console();
+  BackgroundProcess poll(binkdProgram(), {"-p", "-P", "1:234/10", "binkd.cfg"}, root + "/binkd.console");
+  ASSERT_TRUE(poll.started());
+  const std::optional<int> pollStatus = poll.waitForExit(seconds(30));
+  ASSERT_TRUE(pollStatus.has_value()) << "the poll did not end within 30 seconds\n" << poll.console();
+  EXPECT_EQ(*pollStatus, 0) << poll.console();
+  std::vector<std::string> received;
+  const std::regex packetName(R"([0-9a-f]{8}\.pkt)");
+  waitUntil([&] {
+    received.clear();
+    for (const fs::directory_entry& entry : fs::directory_iterator("OTHER/inbound"))
+      if (std::regex_match(entry.path().filename().string(), packetName)) received.push_back(entry.path().string());
+    return !received.empty();
+  }, seconds(10));
+  other.stop();
+  ASSERT_EQ(received.size(), 1u) << readWholeFile("binkd.log") << "\n" << readWholeFile("OTHER/binkd.log");
+  EXPECT_FALSE(scratch.exists("OUT/00EA000A.OUT")) << "binkd did not send the packet";
+
+  // CrashMail tosses it: every field as the caller typed it.
+  CrashMail tosser("OTHER/crashmail", {"1:234/10"}, PacketChecks::kDestination);
+  const TossResult toss = tosser.toss(received.front());
+  ASSERT_EQ(toss.exitStatus, 0) << toss.output;
+  ASSERT_EQ(toss.imported.size(), 1u) << toss.output << tosser.log();
+  Netmail meant{.posted = {}, .packet = "", .fromName = "John Caller", .toName = "Bob Node",
+                .dateTime = packedDate(*left), .origin = {1, 234, 5, 0}, .destination = {1, 234, 10, 0},
+                .kludges = {"MSGID: 1:234/5 " + msgidSerial(*left)}};
+  meant.posted.status = "*";
+  meant.posted.lines = kTypedLines;
+  expectArrivedAsMeant(toss.imported.front(), meant);
+  EXPECT_TRUE(tosser.badArea().empty()) << tosser.log();
+
+  // The second call: the board takes its file as it stands after the mark
+  // (its count of active messages and the next number at log-on) and scans
+  // it from message 1 to the end of the messages.
+  //
+  // The scan does not list message 2 to its writer: a private message is
+  // shown only to its writer and its addressee, which the board finds by
+  // comparing the caller's name (upper case) with the header's names, and
+  // Tarsier's mark writes those names back capitalised ("John Caller").
+  const std::string second = call("second", root, returningCallerScansMessages(), "please call again!");
+  EXPECT_NE(second.find("# active msgs: 2  Next msg # 3"), std::string::npos);
+  const size_t list = second.find("Message base MAIN");
+  ASSERT_NE(list, std::string::npos);
+  const size_t end = second.find("End Msgs", list);
+  ASSERT_NE(end, std::string::npos);
+  const std::string listing = second.substr(list, end - list);
+  EXPECT_TRUE(std::regex_search(listing, std::regex(R"(\n 1 +01-27 RBBS-PC AUTHORS +-> ALL +WELCOME!)"))) << listing;
+}

@@ -1,0 +1,50 @@
+// Programs a test keeps running beside it (a mailer waiting for calls, an
+// emulator running the board) and the small waits that go with them.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One program (a full path) started in the background with its arguments
+// (and, when given, extra NAME=value entries on top of this process's
+// environment), standard input from /dev/null, its console output into a
+// file. The process is stopped by its own process id (SIGTERM, then SIGKILL)
+// and reaped when the object goes, and the kernel kills it should the test
+// itself be killed.
+class BackgroundProcess {
+ public:
+  BackgroundProcess(const std::string& program, const std::vector<std::string>& arguments,
+                    const std::string& consoleFile, const std::vector<std::string>& extraEnvironment = {});
+  ~BackgroundProcess() { stop(); }
+  BackgroundProcess(const BackgroundProcess&) = delete;
+  BackgroundProcess& operator=(const BackgroundProcess&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  bool running();
+  // The exit status once the process has ended by itself within the time
+  // limit (-1 for an end by a signal); nullopt when it still runs.
+  std::optional<int> waitForExit(std::chrono::seconds limit);
+  // SIGTERM, up to five seconds for it to end, then SIGKILL; reaps it.
+  void stop();
+  std::string console() const;
+
+ private:
+  std::string consoleFile_;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  int exitStatus_ = -1;
+};
+
+// A TCP port on 127.0.0.1 that nothing listens on just now; -1 when none
+// could be had.
+int freePort();
+
+// Polls the condition every 50 ms until it holds or the limit has passed;
+// returns its last value.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds limit);
