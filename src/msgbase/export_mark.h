@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The record number of the current message's header:
 // runState.nextHeaderRecord minus its record count.
@@ -31,6 +32,18 @@ std::string withExportMark(std::string record);
 // yet marked, it gets the mark in the board's bytes; anything else (marked
 // already, no longer that message's header) is left alone.
 void writeExportMark(int16_t n, const std::string& asRead, const std::string& marked);
+
+// A mark that waits to be written: the header record, as read, as marked.
+struct PendingMark {
+  int16_t record = 0;
+  std::string asRead;
+  std::string marked;
+};
+
+// Writes each mark as writeExportMark does, in the order given. Headers
+// that lie close together are read again together, in one read just before
+// their marks are written.
+void writeExportMarks(const std::vector<PendingMark>& marks);
 
 // The current message's mark written at once: writeExportMark of its
 // header, as the scan read it, with markedHeaderRecord.

@@ -36,7 +36,7 @@ void stepOverMessage() {
 }  // namespace
 
 void readHeader(int16_t n) {
-  readRecord(n);
+  readRecordAhead(n);
   headerAsRead = recordBuffer;
   for (const HeaderField& field : kHeaderFields) {
     std::string_view bytes = field.layout.in(recordBuffer);

@@ -21,6 +21,21 @@ File& messageBaseFile() {
   return *fileSlots.configOrMessageBase;
 }
 
+// Records read ahead for the header scan: aheadCount records from aheadFirst.
+constexpr int16_t kReadAheadRecords = 128;  // 16 KiB
+std::string ahead;
+int16_t aheadFirst = 0;
+int16_t aheadCount = 0;
+
+void forgetReadAhead() {
+  ahead.clear();
+  aheadCount = 0;
+}
+
+bool withinReadAhead(int16_t n, int16_t count) {
+  return aheadCount > 0 && n >= aheadFirst && count <= aheadCount && n - aheadFirst <= aheadCount - count;
+}
+
 int64_t recordOffset(int16_t n) {
   if (n < 1) fail(ErrorNumber::kBadRecordNumber, "record " + std::to_string(n));
   return (int64_t{n} - 1) * static_cast<int64_t>(kRecordSize);
@@ -29,6 +44,7 @@ int64_t recordOffset(int16_t n) {
 }  // namespace
 
 void openMessageBase() {
+  forgetReadAhead();
   fileSlots.configOrMessageBase = fileSystem().open(settings.msgBase, OpenMode::kReadWriteCreate);
   readRecord(1);
   runState.currentRecord = numberFromText(CheckpointLayout::kFirstMessageRecord.in(recordBuffer));
@@ -55,7 +71,22 @@ std::string readRecords(int16_t n, int16_t count) {
   return records;
 }
 
+void readRecordAhead(int16_t n) {
+  recordBuffer = readRecordsAhead(n, 1);
+}
+
+std::string readRecordsAhead(int16_t n, int16_t count) {
+  if (!withinReadAhead(n, count)) {
+    if (count > kReadAheadRecords) return readRecords(n, count);
+    ahead = readRecords(n, kReadAheadRecords);
+    aheadFirst = n;
+    aheadCount = kReadAheadRecords;
+  }
+  return ahead.substr(static_cast<size_t>(n - aheadFirst) * kRecordSize, static_cast<size_t>(count) * kRecordSize);
+}
+
 void writeRecord(int16_t n) {
+  forgetReadAhead();
   int64_t offset = recordOffset(n);
   messageBaseFile().writeAt(offset, recordBuffer);
 }

@@ -30,6 +30,8 @@ constexpr std::string_view kNewPacketSuffix = ".tarsier-new";
 // Bytes added to packets and the journal that are written out together.
 constexpr size_t kWritePiece = 256 * 1024;
 const std::string kTerminator(PacketLayout::kTerminatorSize, '\0');
+// Marks taken from the journal and written at a time.
+constexpr size_t kMarksAtOnce = 512;
 
 // A packet the run has written into.
 struct BatchPacket {
@@ -373,11 +375,17 @@ void commitInOrder() {
   }
   for (const std::string& directory : directories) fileSystem().syncDirectory(directory);
   uint32_t number = 0;
+  std::vector<PendingMark> marks;
   readJournal(
       journalFile(), [](const JournalPacket&) {},
-      [&number](const JournalMessage& message) {
-        if (batch.revoked.count(number++) == 0) writeExportMark(message.record, message.asRead, message.marked);
+      [&number, &marks](const JournalMessage& message) {
+        if (batch.revoked.count(number++) == 0) marks.push_back({message.record, message.asRead, message.marked});
+        if (marks.size() >= kMarksAtOnce) {
+          writeExportMarks(marks);
+          marks.clear();
+        }
       });
+  writeExportMarks(marks);
   syncMessageBase();
   emptyJournal();
   startNextBatch();
@@ -478,13 +486,19 @@ void finishUnfinishedBatch() {
   std::vector<bool> sent(messages, false);
   for (const RecoveredPacket& packet : stopped) settlePacket(packet, renaming, sent);
   uint32_t number = 0;
+  std::vector<PendingMark> marks;
   readJournal(
       file, [](const JournalPacket&) {},
-      [&number, &sent](const JournalMessage& message) {
+      [&number, &sent, &marks](const JournalMessage& message) {
         bool withoutPacket = message.packet == JournalLayout::kNoPacket;
-        if (withoutPacket || sent[number]) writeExportMark(message.record, message.asRead, message.marked);
+        if (withoutPacket || sent[number]) marks.push_back({message.record, message.asRead, message.marked});
         ++number;
+        if (marks.size() >= kMarksAtOnce) {
+          writeExportMarks(marks);
+          marks.clear();
+        }
       });
+  writeExportMarks(marks);
   syncMessageBase();
   emptyJournal();
 }
