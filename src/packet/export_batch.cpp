@@ -1,6 +1,8 @@
 // The export batch: the packets the run writes, the journal, the marks.
 #include "packet/export_batch.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <list>
 #include <map>
@@ -51,7 +53,15 @@ struct BatchPacket {
   int64_t writePoint() const { return onDisk == 0 ? 0 : onDisk - static_cast<int64_t>(kTerminator.size()); }
 };
 
+// A number for a batch that no batch before it in the journal file had.
+uint32_t newBatchNumber() {
+  static uint32_t last = static_cast<uint32_t>(Clock::now().time_since_epoch().count()) ^
+                         static_cast<uint32_t>(::getpid()) << 16;
+  return ++last;
+}
+
 struct Batch {
+  uint32_t number = newBatchNumber();
   std::unique_ptr<File> journal;
   int64_t journalLength = 0;     // written to the journal file
   std::string journalPending;    // entries not yet written
@@ -74,11 +84,9 @@ File& messageBase() {
   return *fileSlots.configOrMessageBase;
 }
 
+// The journal file, written from its start by every batch.
 File& journalFile() {
-  if (!batch.journal) {
-    batch.journal = fileSystem().open(std::string(kExportJournalName), OpenMode::kReadWriteCreate);
-    batch.journalLength = batch.journal->size();
-  }
+  if (!batch.journal) batch.journal = fileSystem().open(std::string(kExportJournalName), OpenMode::kReadWriteCreate);
   return *batch.journal;
 }
 
@@ -226,6 +234,7 @@ void reopen(BatchPacket& packet) {
 
 void journal(const std::string& entry) { batch.journalPending += entry; }
 
+
 void journalPacket(BatchPacket& packet) {
   JournalPacket entry;
   entry.number = batch.packetEntries++;
@@ -236,7 +245,7 @@ void journalPacket(BatchPacket& packet) {
   entry.path = packet.path;
   entry.temporary = packet.temporary;
   packet.journalNumber = entry.number;
-  journal(journalEntry(entry));
+  journal(journalEntry(batch.number, entry));
 }
 
 void failIfBroken() {
@@ -245,6 +254,7 @@ void failIfBroken() {
 
 // The batch is over: nothing of it is left in the journal.
 void startNextBatch() {
+  batch.number = newBatchNumber();
   batch.renaming = false;
   batch.packetEntries = 0;
   batch.messageEntries = 0;
@@ -253,10 +263,10 @@ void startNextBatch() {
   for (auto& [name, packet] : packets) packet.journalNumber = -1;
 }
 
-// Empties the journal and puts that on disk.
+// Ends the journal's batch: a zero over its first byte, put on disk.
 void emptyJournal() {
   File& file = journalFile();
-  file.truncate(0);
+  file.writeAt(0, std::string(1, '\0'));
   file.sync();
   batch.journalLength = 0;
 }
@@ -364,8 +374,9 @@ void commitInOrder() {
   std::set<std::string> directories;
   for (auto& [name, packet] : packets)
     if (packet.journalNumber >= 0 && packet.file) syncPacket(packet);
-  journalFile().writeAt(batch.journalLength, renamingEntry());
-  batch.journalLength += static_cast<int64_t>(renamingEntry().size());
+  std::string renaming = renamingEntry(batch.number);
+  journalFile().writeAt(batch.journalLength, renaming);
+  batch.journalLength += static_cast<int64_t>(renaming.size());
   batch.renaming = true;
   for (auto& [name, packet] : packets) {
     if (packet.journalNumber < 0 || packet.temporary.empty()) continue;
@@ -428,7 +439,7 @@ void addToPacket(const std::string& builtName, const PacketPlace& where, const s
   entry.asRead = headerAsRead;
   entry.marked = markedHeaderRecord();
   uint32_t number = batch.messageEntries++;
-  journal(journalEntry(entry));
+  journal(journalEntry(batch.number, entry));
   batch.currentJournaled = true;
   packet.pending.append(message);
   packet.pendingMessages.push_back(number);
@@ -448,7 +459,7 @@ void markExported() {
   entry.asRead = headerAsRead;
   entry.marked = markedHeaderRecord();
   ++batch.messageEntries;
-  journal(journalEntry(entry));
+  journal(journalEntry(batch.number, entry));
 }
 
 bool batchDue() { return Clock::now() - batch.started >= std::chrono::seconds(kBatchSeconds); }
@@ -471,7 +482,6 @@ void commitBatch() {
 void finishUnfinishedBatch() {
   if (!fileSystem().isRegularFile(std::string(kExportJournalName))) return;
   File& file = journalFile();
-  if (batch.journalLength == 0) return;
   std::vector<RecoveredPacket> stopped;
   uint32_t messages = 0;
   bool renaming = false;
@@ -483,6 +493,7 @@ void finishUnfinishedBatch() {
           stopped[message.packet].messages.push_back({message.start, message.length, message.check, number});
       },
       [&renaming] { renaming = true; });
+  if (stopped.empty() && messages == 0) return;  // nothing left to finish
   std::vector<bool> sent(messages, false);
   for (const RecoveredPacket& packet : stopped) settlePacket(packet, renaming, sent);
   uint32_t number = 0;

@@ -13,7 +13,7 @@
 // this order: the journal, the packets and (for new packets, renamed into
 // place from their temporary names) their directories are put on disk; the
 // marks are written, each header read again just before; the message base
-// is put on disk; the journal is emptied. So a mark on disk always means
+// is put on disk; the batch is ended in the journal. So a mark on disk always means
 // that its message is on disk in its packet.
 //
 // A run that stops before its batch ends (killed, a failure that ends the

@@ -3,6 +3,8 @@
 
 #include <zlib.h>
 
+#include <optional>
+
 #include "common/bytes.h"
 #include "msgbase/record_layout.h"
 
@@ -12,9 +14,10 @@ using namespace JournalLayout;
 
 constexpr size_t kReadPiece = 64 * 1024;
 
-std::string framed(char kind, const std::string& body) {
+std::string framed(char kind, uint32_t batch, const std::string& body) {
   std::string entry(1, kind);
   putU32le(entry, static_cast<uint32_t>(body.size()));
+  putU32le(entry, batch);
   entry += body;
   putU32le(entry, checkOf(entry));
   return entry;
@@ -84,7 +87,7 @@ uint32_t checkOf(std::string_view bytes) {
   return static_cast<uint32_t>(crc);
 }
 
-std::string journalEntry(const JournalPacket& packet) {
+std::string journalEntry(uint32_t batch, const JournalPacket& packet) {
   std::string body;
   putU32le(body, packet.number);
   body += static_cast<char>(packet.isNew ? 1 : 0);
@@ -94,10 +97,10 @@ std::string journalEntry(const JournalPacket& packet) {
   body += (packet.terminator + std::string(2, '\0')).substr(0, 2);
   putText(body, packet.path);
   putText(body, packet.temporary);
-  return framed(kPacketKind, body);
+  return framed(kPacketKind, batch, body);
 }
 
-std::string journalEntry(const JournalMessage& message) {
+std::string journalEntry(uint32_t batch, const JournalMessage& message) {
   std::string body;
   putU32le(body, message.packet);
   putU16le(body, static_cast<uint16_t>(message.record));
@@ -106,10 +109,10 @@ std::string journalEntry(const JournalMessage& message) {
   putU32le(body, message.check);
   body += message.asRead;
   body += message.marked;
-  return framed(kMessageKind, body);
+  return framed(kMessageKind, batch, body);
 }
 
-std::string renamingEntry() { return framed(kRenamingKind, ""); }
+std::string renamingEntry(uint32_t batch) { return framed(kRenamingKind, batch, ""); }
 
 void readJournal(File& journal, const std::function<void(const JournalPacket&)>& onPacket,
                  const std::function<void(const JournalMessage&)>& onMessage,
@@ -127,6 +130,7 @@ void readJournal(File& journal, const std::function<void(const JournalPacket&)>&
     return true;
   };
   size_t at = 0;  // the next entry within held
+  std::optional<uint32_t> batch;  // the number of the first entry's batch
   for (;;) {
     if (held.size() - at < kFrameSize) {
       held.erase(0, at);
@@ -142,9 +146,12 @@ void readJournal(File& journal, const std::function<void(const JournalPacket&)>&
       if (!readMore()) return;
       continue;
     }
-    size_t checked = kKindSize + kLengthSize + bodyLength;
+    size_t checked = kBodyOffset + bodyLength;
     if (getU32le(held, at + checked) != checkOf(std::string_view(held).substr(at, checked))) return;
-    std::string body = held.substr(at + kKindSize + kLengthSize, bodyLength);
+    uint32_t entryBatch = getU32le(held, at + kKindSize + kLengthSize);
+    if (batch && *batch != entryBatch) return;
+    batch = entryBatch;
+    std::string body = held.substr(at + kBodyOffset, bodyLength);
     char kind = held[at];
     at += kFrameSize + bodyLength;
     if (kind == kPacketKind) {

@@ -5,7 +5,8 @@
 // run enough to finish the batch: marks for what is whole in its packet,
 // the packet cut back where the batch's bytes stop being whole.
 //
-//   entry    ::= kind:u8 length:u32le body[length] check:u32le   (CRC-32 of kind, length and body)
+//   entry    ::= kind:u8 length:u32le batch:u32le body[length] check:u32le
+//                (check: CRC-32 of everything before it)
 //   packet   ::= number:u32le new:u8 device:u64le inode:u64le base:u64le terminator:2
 //                pathLength:u16le path temporaryLength:u16le temporary          (kind 'P')
 //   message  ::= packet:u32le record:u16le start:u64le length:u32le check:u32le
@@ -16,7 +17,11 @@
 // kNoPacket for a message marked without a packet (skipped). Its start and
 // length are the packed message's place in the packet file, its own
 // terminating zero included and the packet terminator after it not; its
-// check is the CRC-32 of those bytes. The renaming entry is written once
+// check is the CRC-32 of those bytes. Every batch writes its entries from
+// the start of the file, all with a batch number of its own; the journal is
+// the entries that carry the number of the first one, and a batch ends by
+// putting a zero over the first byte. So what an earlier, longer batch left
+// further on is never read as part of a later one. The renaming entry is written once
 // every packet of the batch is on disk, just before the new packets are
 // renamed into place: without it, a new packet's temporary file that is
 // gone was removed by its own run and never seen by the mailer. An entry cut short or failing its
@@ -38,8 +43,10 @@ inline constexpr char kMessageKind = 'M';
 inline constexpr char kRenamingKind = 'R';
 inline constexpr size_t kKindSize = 1;
 inline constexpr size_t kLengthSize = 4;
+inline constexpr size_t kBatchSize = 4;
 inline constexpr size_t kCheckSize = 4;
-inline constexpr size_t kFrameSize = kKindSize + kLengthSize + kCheckSize;
+inline constexpr size_t kBodyOffset = kKindSize + kLengthSize + kBatchSize;
+inline constexpr size_t kFrameSize = kBodyOffset + kCheckSize;
 inline constexpr uint32_t kNoPacket = 0xFFFFFFFFu;
 inline constexpr size_t kLongestBody = 1 << 16;  // longer bodies are damage, not entries
 }  // namespace JournalLayout
@@ -69,13 +76,14 @@ struct JournalMessage {
 // CRC-32 (as zlib computes it) of bytes.
 uint32_t checkOf(std::string_view bytes);
 
-std::string journalEntry(const JournalPacket& packet);
-std::string journalEntry(const JournalMessage& message);
-std::string renamingEntry();
+// The entries as written by the batch numbered batch.
+std::string journalEntry(uint32_t batch, const JournalPacket& packet);
+std::string journalEntry(uint32_t batch, const JournalMessage& message);
+std::string renamingEntry(uint32_t batch);
 
 // Hands every whole entry of the journal file to the callbacks, in the
-// order written; stops at its end or at the first entry cut short or
-// damaged. Reads the file in pieces, so a long journal is never held whole.
+// order written; stops at its end, at the first entry cut short or
+// damaged, or at the first of another batch. Reads the file in pieces, so a long journal is never held whole.
 void readJournal(File& journal, const std::function<void(const JournalPacket&)>& onPacket,
                  const std::function<void(const JournalMessage&)>& onMessage,
                  const std::function<void()>& onRenaming = [] {});

@@ -163,6 +163,12 @@ std::vector<int> headerRecordsOf(const std::string& base) {
 
 std::vector<std::string> lines(const std::string& log) { return crlfLines(log); }
 
+// A finished batch leaves a zero as the journal's first byte.
+bool journalHoldsABatch() {
+  std::string journal = fs::exists(kJournalName) ? readWholeFile(kJournalName) : "";
+  return !journal.empty() && journal[0] != '\0';
+}
+
 bool endsWith(const std::string& text, std::string_view end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -306,7 +312,7 @@ class BoardChecker {
     for (const std::string& damage : outbound.damaged) fail("damaged packet " + damage);
     // A new packet not yet renamed into place may wait for the next run
     // while the journal holds the batch it belongs to.
-    bool batchLeft = fs::exists(kJournalName) && fs::file_size(kJournalName) > 0;
+    bool batchLeft = journalHoldsABatch();
     for (const std::string& stray : outbound.strays)
       if (!batchLeft || !endsWith(stray, ".tarsier-new")) fail("file left in the outbound: " + stray);
     std::vector<std::string> twice = tagsOutside(outbound, allTags(), 0, 1);
@@ -669,7 +675,7 @@ TEST_F(FaultInjectionTest, PacketsTheMailerSentBeforeTheNextRunAreNeitherSentAga
   ASSERT_EQ(runInProcess({}, &faulty), 0);
   ASSERT_TRUE(faulty.injected());
   ASSERT_EQ(readWholeFile(kBaseName), image_.base);
-  ASSERT_GT(fs::file_size(kJournalName), 0u);
+  ASSERT_TRUE(journalHoldsABatch());
 
   board.makeDirectory("SENT");
   fs::rename("OUT/00EA0006.OUT", "SENT/00EA0006.OUT");
@@ -680,7 +686,7 @@ TEST_F(FaultInjectionTest, PacketsTheMailerSentBeforeTheNextRunAreNeitherSentAga
   ASSERT_EQ(runInProcess({}), 0);
   EXPECT_EQ(readWholeFile(kBaseName), image_.markedBase);
   EXPECT_EQ(readWholeFile("OUT/00EA0008.OUT"), replacement);
-  EXPECT_EQ(fs::file_size(kJournalName), 0u);
+  EXPECT_FALSE(journalHoldsABatch());
   OutboundFindings outbound = readOutbound(kOutbound);
   OutboundFindings sent = readOutbound("SENT");
   EXPECT_TRUE(outbound.damaged.empty() && outbound.strays.empty()) << joined(outbound.damaged) << joined(outbound.strays);
