@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <list>
 #include <map>
@@ -77,7 +78,15 @@ struct Batch {
 
 std::unordered_map<std::string, BatchPacket> packets;  // by the name as built
 std::list<BatchPacket*> openOrder;                     // most recently written first
+std::vector<BatchPacket*> dirtyPackets;                // those with pending bytes
+
 Batch batch;
+
+void addPending(BatchPacket& packet, std::string_view bytes) {
+  if (packet.pending.empty()) dirtyPackets.push_back(&packet);
+  packet.pending.append(bytes);
+  batch.pendingBytes += bytes.size();
+}
 
 File& messageBase() {
   if (!fileSlots.configOrMessageBase) fail(ErrorNumber::kBadFileNumber, "message base not open");
@@ -115,10 +124,7 @@ void writePending(BatchPacket& packet) {
     packet.file->writeAt(at, bytes);
   } catch (const Failure&) {
     batch.revoked.insert(messages.begin(), messages.end());
-    if (packet.onDisk == 0) {  // a new packet keeps its header for the next message
-      packet.pending = bytes.substr(0, PacketLayout::kHeaderSize);
-      batch.pendingBytes += packet.pending.size();
-    }
+    if (packet.onDisk == 0) addPending(packet, bytes.substr(0, PacketLayout::kHeaderSize));  // keeps its header
     try {
       packet.file->truncate(packet.onDisk);
       if (packet.onDisk > 0) packet.file->writeAt(at, packet.terminator);
@@ -142,17 +148,27 @@ void writeAllPending() {
       journalFile().writeAt(batch.journalLength, entries);
     } catch (const Failure& failure) {
       batch.brokenWith = failure.errorNumber;
-      for (auto& [name, packet] : packets) {
-        batch.revoked.insert(packet.pendingMessages.begin(), packet.pendingMessages.end());
-        packet.pending.clear();
-        packet.pendingMessages.clear();
+      for (BatchPacket* packet : dirtyPackets) {
+        batch.revoked.insert(packet->pendingMessages.begin(), packet->pendingMessages.end());
+        packet->pending.clear();
+        packet->pendingMessages.clear();
       }
+      dirtyPackets.clear();
       batch.pendingBytes = 0;
       throw;
     }
     batch.journalLength += static_cast<int64_t>(entries.size());
   }
-  for (auto& [name, packet] : packets) writePending(packet);
+  std::vector<BatchPacket*> writing;
+  writing.swap(dirtyPackets);
+  for (size_t i = 0; i < writing.size(); ++i) {
+    try {
+      writePending(*writing[i]);
+    } catch (const Failure&) {
+      dirtyPackets.insert(dirtyPackets.end(), writing.begin() + static_cast<long>(i) + 1, writing.end());
+      throw;
+    }
+  }
 }
 
 void syncPacket(BatchPacket& packet) {
@@ -207,8 +223,7 @@ void openForFirstUse(BatchPacket& packet, bool exists) {
     packet.temporary = packet.path + std::string(kNewPacketSuffix);
     auto file = fileSystem().open(packet.temporary, OpenMode::kCreateEmpty);
     packet.identity = file->identity();
-    packet.pending = packetHeaderBytes();
-    batch.pendingBytes += packet.pending.size();
+    addPending(packet, packetHeaderBytes());
     holdOpen(packet, std::move(file));
     return;
   }
@@ -283,6 +298,7 @@ void dropEmptyNewPackets() {
       continue;
     }
     batch.pendingBytes -= std::min(batch.pendingBytes, packet.pending.size());
+    dirtyPackets.erase(std::remove(dirtyPackets.begin(), dirtyPackets.end(), &packet), dirtyPackets.end());
     if (packet.file) {
       openOrder.erase(packet.openPlace);
       auto file = std::move(packet.file);
@@ -441,9 +457,8 @@ void addToPacket(const std::string& builtName, const PacketPlace& where, const s
   uint32_t number = batch.messageEntries++;
   journal(journalEntry(batch.number, entry));
   batch.currentJournaled = true;
-  packet.pending.append(message);
+  addPending(packet, message);
   packet.pendingMessages.push_back(number);
-  batch.pendingBytes += message.size();
   noteWritten(packet);
   if (batch.pendingBytes + batch.journalPending.size() >= kWritePiece) writeAllPending();
 }
@@ -534,6 +549,7 @@ void closeBatchFiles() {
 
 void resetExportBatch() {
   openOrder.clear();
+  dirtyPackets.clear();
   packets.clear();
   batch = Batch{};
 }
