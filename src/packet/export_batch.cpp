@@ -12,12 +12,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "board/board_lock.h"
 #include "common/error_number.h"
 #include "common/failure.h"
 #include "common/file_system.h"
 #include "common/program_state.h"
 #include "msgbase/export_mark.h"
 #include "msgbase/header_scan.h"
+#include "packet/busy_flags.h"
 #include "packet/export_journal.h"
 #include "packet/packet_file.h"
 #include "pktformat/packet_layout.h"
@@ -27,8 +29,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A new packet is written under its name with this added until its batch
-// commits, then renamed.
+// A new packet is written under its name with ".", the run's PID and this
+// added until its batch commits, then renamed: two runs never share a
+// temporary name. The board lock's list names it for the next run in case
+// this one is killed before.
 constexpr std::string_view kNewPacketSuffix = ".tarsier-new";
 // Bytes added to packets and the journal that are written out together.
 constexpr size_t kWritePiece = 256 * 1024;
@@ -72,7 +76,6 @@ struct Batch {
   bool currentJournaled = false; // the current message's entry is made
   size_t pendingBytes = 0;
   int16_t brokenWith = 0;        // error number of a failed journal write or commit; 0 while none
-  bool renaming = false;         // the journal says the new packets are being renamed
   Clock::time_point started = Clock::now();
 };
 
@@ -102,6 +105,11 @@ File& journalFile() {
 std::string parentOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+std::string nameOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 void noteWritten(BatchPacket& packet) {
@@ -220,7 +228,8 @@ int64_t continuationLength(File& file, const std::string& content) {
 void openForFirstUse(BatchPacket& packet, bool exists) {
   makeRoomForAnotherPacket();
   if (!exists) {
-    packet.temporary = packet.path + std::string(kNewPacketSuffix);
+    packet.temporary = packet.path + "." + std::to_string(::getpid()) + std::string(kNewPacketSuffix);
+    noteRunFile(packet.temporary);
     auto file = fileSystem().open(packet.temporary, OpenMode::kCreateEmpty);
     packet.identity = file->identity();
     addPending(packet, packetHeaderBytes());
@@ -270,7 +279,6 @@ void failIfBroken() {
 // The batch is over: nothing of it is left in the journal.
 void startNextBatch() {
   batch.number = newBatchNumber();
-  batch.renaming = false;
   batch.packetEntries = 0;
   batch.messageEntries = 0;
   batch.revoked.clear();
@@ -361,9 +369,9 @@ void verifyPacket(const RecoveredPacket& packet, const std::string& name, std::v
   file->close();
 }
 
-// What became of one packet of the stopped batch, whose run had begun to
-// rename its new packets (renaming) or not.
-void settlePacket(const RecoveredPacket& packet, bool renaming, std::vector<bool>& sent) {
+// What became of one packet of the stopped batch, whose run had renamed its
+// new packets into place (renamed) or not.
+void settlePacket(const RecoveredPacket& packet, bool renamed, std::vector<bool>& sent) {
   const JournalPacket& entry = packet.entry;
   auto markAllSent = [&] {
     for (const RecoveredMessage& message : packet.messages) sent[message.number] = true;
@@ -375,8 +383,9 @@ void settlePacket(const RecoveredPacket& packet, bool renaming, std::vector<bool
   std::optional<FileIdentity> now = fileSystem().identityOf(entry.path);
   if (!now || !(*now == entry.identity)) {
     // Gone or replaced: the mailer has sent it. A new packet not renamed
-    // before its run stopped was removed by that run instead.
-    if (!entry.isNew || renaming) markAllSent();
+    // before its run stopped was removed by that run (or this one's start)
+    // instead: its messages go out again.
+    if (!entry.isNew || renamed) markAllSent();
     return;
   }
   verifyPacket(packet, entry.path, sent);
@@ -390,15 +399,16 @@ void commitInOrder() {
   std::set<std::string> directories;
   for (auto& [name, packet] : packets)
     if (packet.journalNumber >= 0 && packet.file) syncPacket(packet);
-  std::string renaming = renamingEntry(batch.number);
-  journalFile().writeAt(batch.journalLength, renaming);
-  batch.journalLength += static_cast<int64_t>(renaming.size());
-  batch.renaming = true;
   for (auto& [name, packet] : packets) {
     if (packet.journalNumber < 0 || packet.temporary.empty()) continue;
     fileSystem().rename(packet.temporary, packet.path);
     packet.temporary.clear();
     directories.insert(parentOf(packet.path));
+  }
+  if (!directories.empty()) {
+    std::string renamed = renamedEntry(batch.number);
+    journalFile().writeAt(batch.journalLength, renamed);
+    batch.journalLength += static_cast<int64_t>(renamed.size());
   }
   for (const std::string& directory : directories) fileSystem().syncDirectory(directory);
   uint32_t number = 0;
@@ -494,12 +504,12 @@ void commitBatch() {
 }
 
 
-void finishUnfinishedBatch() {
-  if (!fileSystem().isRegularFile(std::string(kExportJournalName))) return;
+std::string finishUnfinishedBatch() {
+  if (!fileSystem().isRegularFile(std::string(kExportJournalName))) return "";
   File& file = journalFile();
   std::vector<RecoveredPacket> stopped;
   uint32_t messages = 0;
-  bool renaming = false;
+  bool renamed = false;
   readJournal(
       file, [&stopped](const JournalPacket& packet) { stopped.push_back({packet, {}}); },
       [&stopped, &messages](const JournalMessage& message) {
@@ -507,10 +517,15 @@ void finishUnfinishedBatch() {
         if (message.packet < stopped.size())
           stopped[message.packet].messages.push_back({message.start, message.length, message.check, number});
       },
-      [&renaming] { renaming = true; });
-  if (stopped.empty() && messages == 0) return;  // nothing left to finish
+      [&renamed] { renamed = true; });
+  if (stopped.empty() && messages == 0) return "";  // nothing left to finish
+  for (const RecoveredPacket& packet : stopped) {
+    std::string directory = parentOf(packet.entry.path);
+    std::string flag = busyFlagPath(directory, nameOf(packet.entry.path).substr(0, 8));
+    if (fileSystem().isDirectory(directory) && !holdNodeFlag(flag)) return flag;
+  }
   std::vector<bool> sent(messages, false);
-  for (const RecoveredPacket& packet : stopped) settlePacket(packet, renaming, sent);
+  for (const RecoveredPacket& packet : stopped) settlePacket(packet, renamed, sent);
   uint32_t number = 0;
   std::vector<PendingMark> marks;
   readJournal(
@@ -527,6 +542,7 @@ void finishUnfinishedBatch() {
   writeExportMarks(marks);
   syncMessageBase();
   emptyJournal();
+  return "";
 }
 
 void closeBatchFiles() {
@@ -535,7 +551,7 @@ void closeBatchFiles() {
     if (auto file = std::move(packet.file)) file->close();
     // A new packet that its batch did not get to rename goes; its messages
     // are not marked, and go out with a later run.
-    if (!packet.temporary.empty() && !batch.renaming) {
+    if (!packet.temporary.empty()) {
       try {
         fileSystem().remove(packet.temporary);
       } catch (const Failure&) {

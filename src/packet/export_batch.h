@@ -67,9 +67,12 @@ void commitBatch();
 // False once a write to the journal or a commit has failed.
 bool batchCanCommit();
 
-// Finishes the batch that a stopped run left in the journal, as above.
-// Called with the message base open, before the header scan.
-void finishUnfinishedBatch();
+// Finishes the batch that a stopped run left in the journal, as above,
+// holding the busy flag of every node whose packet it touches. Called with
+// the message base open and the board lock held, before the header scan.
+// Returns the flag of a node that someone else holds, leaving the batch to
+// the next run; empty when the batch is finished (or there was none).
+std::string finishUnfinishedBatch();
 
 // Closes every packet and the journal without writing anything more (the
 // closing sequence, and a run that ends on a failure no stage catches).

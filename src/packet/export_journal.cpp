@@ -112,11 +112,11 @@ std::string journalEntry(uint32_t batch, const JournalMessage& message) {
   return framed(kMessageKind, batch, body);
 }
 
-std::string renamingEntry(uint32_t batch) { return framed(kRenamingKind, batch, ""); }
+std::string renamedEntry(uint32_t batch) { return framed(kRenamedKind, batch, ""); }
 
 void readJournal(File& journal, const std::function<void(const JournalPacket&)>& onPacket,
                  const std::function<void(const JournalMessage&)>& onMessage,
-                 const std::function<void()>& onRenaming) {
+                 const std::function<void()>& onRenamed) {
   std::string held;
   int64_t offset = 0;
   bool atEnd = false;
@@ -162,8 +162,8 @@ void readJournal(File& journal, const std::function<void(const JournalPacket&)>&
       JournalMessage message;
       if (!readMessageBody(body, message)) return;
       onMessage(message);
-    } else if (kind == kRenamingKind && body.empty()) {
-      onRenaming();
+    } else if (kind == kRenamedKind && body.empty()) {
+      onRenamed();
     } else {
       return;
     }

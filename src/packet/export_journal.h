@@ -11,7 +11,7 @@
 //                pathLength:u16le path temporaryLength:u16le temporary          (kind 'P')
 //   message  ::= packet:u32le record:u16le start:u64le length:u32le check:u32le
 //                asRead:128 marked:128                                          (kind 'M')
-//   renaming ::= (empty)                                                        (kind 'R')
+//   renamed  ::= (empty)                                                        (kind 'R')
 //
 // A message's packet is the number of a packet entry before it, or
 // kNoPacket for a message marked without a packet (skipped). Its start and
@@ -21,11 +21,12 @@
 // the start of the file, all with a batch number of its own; the journal is
 // the entries that carry the number of the first one, and a batch ends by
 // putting a zero over the first byte. So what an earlier, longer batch left
-// further on is never read as part of a later one. The renaming entry is written once
-// every packet of the batch is on disk, just before the new packets are
-// renamed into place: without it, a new packet's temporary file that is
-// gone was removed by its own run and never seen by the mailer. An entry cut short or failing its
-// check ends the journal: it was being written when the run stopped.
+// further on is never read as part of a later one. The renamed entry is
+// written once every new packet of the batch has been renamed into place:
+// without it, a new packet that is under neither name was removed by its
+// run (or the next) before the mailer could see it. An entry cut short or
+// failing its check ends the journal: it was being written when the run
+// stopped.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +41,7 @@ inline constexpr std::string_view kExportJournalName = "TARSIER.JNL";
 namespace JournalLayout {
 inline constexpr char kPacketKind = 'P';
 inline constexpr char kMessageKind = 'M';
-inline constexpr char kRenamingKind = 'R';
+inline constexpr char kRenamedKind = 'R';
 inline constexpr size_t kKindSize = 1;
 inline constexpr size_t kLengthSize = 4;
 inline constexpr size_t kBatchSize = 4;
@@ -79,11 +80,11 @@ uint32_t checkOf(std::string_view bytes);
 // The entries as written by the batch numbered batch.
 std::string journalEntry(uint32_t batch, const JournalPacket& packet);
 std::string journalEntry(uint32_t batch, const JournalMessage& message);
-std::string renamingEntry(uint32_t batch);
+std::string renamedEntry(uint32_t batch);
 
 // Hands every whole entry of the journal file to the callbacks, in the
 // order written; stops at its end, at the first entry cut short or
 // damaged, or at the first of another batch. Reads the file in pieces, so a long journal is never held whole.
 void readJournal(File& journal, const std::function<void(const JournalPacket&)>& onPacket,
                  const std::function<void(const JournalMessage&)>& onMessage,
-                 const std::function<void()>& onRenaming = [] {});
+                 const std::function<void()>& onRenamed = [] {});

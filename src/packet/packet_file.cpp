@@ -7,10 +7,13 @@
 // case; a new packet is created under the name as built.
 #include "packet/packet_file.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "address/address.h"
 #include "address/origin_choice.h"
+#include "board/board_lock.h"
 #include "common/bytes.h"
 #include "common/error_number.h"
 #include "common/failure.h"
@@ -24,6 +27,7 @@
 #include "msgbase/header_scan.h"
 #include "msgbase/message_text.h"
 #include "packet/export_batch.h"
+#include "packet/busy_flags.h"
 #include "packet/message_date.h"
 #include "packet/packed_message.h"
 #include "pktformat/packet_layout.h"
@@ -131,6 +135,11 @@ std::string zoneSuffix(int16_t zone) {
 
 std::string packetFileName() { return packetDirectory() + "/" + baseName(); }
 
+std::string destinationFlagPath() {
+  const HexPairs& pairs = destinationHexPairs;
+  return busyFlagPath(packetDirectory(), pairs.netHigh + pairs.netLow + pairs.nodeHigh + pairs.nodeLow);
+}
+
 std::string packetHeaderBytes() {
   std::string out;
   putI16le(out, originAddress.node);
@@ -153,7 +162,7 @@ std::string packetHeaderBytes() {
   return out;
 }
 
-void writeNetmailPacket() {
+bool writeNetmailPacket() {
   if (console.drawsEveryMessage()) showStatusPanel();
   std::string msgidLine = buildMsgidLine(messageHeader.date, messageHeader.time);
   runState.exportedCount = add16(runState.exportedCount, 1);
@@ -161,8 +170,15 @@ void writeNetmailPacket() {
   std::string builtName = packetFileName();
   messageText = buildControlLines(msgidLine) + messageText;
   std::string message = packedMessageBytes();
+  // The message as it would go out is ready (a failure's return letter
+  // quotes it); nothing of the node's is touched before its flag is held.
+  if (!holdNodeFlag(destinationFlagPath())) {
+    runState.exportedCount = add16(runState.exportedCount, -1);
+    return false;
+  }
   PacketPlace place = placeOfPacket(builtName);
   showProgress(place.exists ? kAppending : kCreating);
   addToPacket(builtName, place, message);
   activityLog.writeLine(exportLogLine());
+  return true;
 }

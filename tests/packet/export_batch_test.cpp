@@ -45,6 +45,9 @@ class BoardAtWork : public FileSystem {
     Watched(std::unique_ptr<File> real, BoardAtWork& owner) : real_(std::move(real)), owner_(owner) {}
     std::string readAt(int64_t offset, size_t size) override { return real_->readAt(offset, size); }
     void writeAt(int64_t offset, std::string_view bytes) override { real_->writeAt(offset, bytes); }
+    void append(std::string_view bytes) override { real_->append(bytes); }
+    int64_t modifiedAt() override { return real_->modifiedAt(); }
+    bool tryLockExclusive() override { return real_->tryLockExclusive(); }
     int64_t size() override { return real_->size(); }
     void truncate(int64_t length) override { real_->truncate(length); }
     FileIdentity identity() override { return real_->identity(); }
@@ -134,13 +137,18 @@ TEST(ExportBatch, ARunSyncsEachPacketOnceAndWritesItInOnePiece) {
   board.writeFile(kBaseName, builder.bytes());
   FaultyFileSystem counting(FaultPlan{});
   ASSERT_EQ(runInProcess({}, &counting), 0);
+  // A new packet's temporary name: its name, the run's PID, .tarsier-new.
+  auto underItsName = [](const std::string& path) {
+    size_t pid = path.find(".OUT.");
+    return pid == std::string::npos ? path : path.substr(0, pid + 4);
+  };
   std::map<std::string, int> syncs, writes;
   for (const TracedOperation& operation : counting.trace()) {
-    if (operation.operation == FileOperation::kSync) ++syncs[operation.path];
-    if (operation.operation == FileOperation::kWrite) ++writes[operation.path];
+    if (operation.operation == FileOperation::kSync) ++syncs[underItsName(operation.path)];
+    if (operation.operation == FileOperation::kWrite) ++writes[underItsName(operation.path)];
   }
   for (int node = 6; node <= 9; ++node) {
-    std::string packet = "OUT/00EA000" + std::to_string(node) + ".OUT.tarsier-new";
+    std::string packet = "OUT/00EA000" + std::to_string(node) + ".OUT";
     EXPECT_EQ(syncs[packet], 1) << packet;
     EXPECT_EQ(writes[packet], 1) << packet;
   }

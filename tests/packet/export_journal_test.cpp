@@ -72,7 +72,7 @@ Written aBatch(uint32_t batch, int messages) {
   written.entries.push_back(journalEntry(batch, packetEntry(1, false)));
   for (int i = 0; i < messages; ++i)
     written.entries.push_back(journalEntry(batch, messageEntry(i == 1 ? JournalLayout::kNoPacket : i % 2, 3 + 2 * i)));
-  written.entries.push_back(renamingEntry(batch));
+  written.entries.push_back(renamedEntry(batch));
   for (const std::string& entry : written.entries) written.bytes += entry;
   written.read = readBack(written.bytes);
   return written;

@@ -12,7 +12,8 @@
 //   - the exit status is 0, or 255 where the failure's own handler cannot
 //     report it (a failure in the log once the run is past its log stage, in
 //     the return letter, or in the closing sequence after the log is closed);
-//   - no file is left open.
+//   - no file is left open, and no busy flag is left in the outbound but one
+//     whose removal was the operation that failed.
 // A second run without faults then exports what the faulty run left, so
 // that every message is in the outbound exactly once.
 //
@@ -50,6 +51,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kLogName = "TARSIER.LOG";
+constexpr const char* kLockName = "TARSIER.LCK";
 constexpr const char* kConfigName = "TARSIER.CFG";
 constexpr const char* kBaseName = "MAINM.DEF";
 constexpr const char* kLetterName = "TARSIER.LTR";
@@ -61,6 +63,7 @@ constexpr std::string_view kEndedNormallyEnd = "Tarsier (0.57) Ended Normally";
 constexpr std::string_view kEndedAbnormallyEnd = "Tarsier (0.57) Ended ABNORMALLY";
 constexpr std::string_view kDestinationReport = "Drat!...The destination address appears to not be proper.";
 constexpr std::string_view kLogOpenProblem = "There is a problem opening up TARSIER.LOG...";
+constexpr std::string_view kLockOpenProblem = "There is a problem opening up TARSIER.LCK...";
 
 // The board's netmail, each message found again in the packets by its tag.
 struct Netmail {
@@ -208,6 +211,9 @@ FaultPlace placeOf(const std::vector<TracedOperation>& trace, size_t index) {
   const TracedOperation& target = trace[index];
   bool configurationRead = false;
   for (size_t i = 0; i < index; ++i) configurationRead |= trace[i].path == kConfigName;
+  bool takingTheLock = target.path == kLockName &&
+                      (target.operation == FileOperation::kOpen || target.operation == FileOperation::kLock);
+  if (takingTheLock) return {0, true, "the board lock is taken first: the run reports it and touches nothing"};
   if (target.path == kLogName && !configurationRead)
     return {0, true, "the log stage reports it on the console and ends the run"};
   if (target.path == kLogName) return {255, false, "the handler of the stage in force cannot write its report"};
@@ -366,6 +372,7 @@ class BoardChecker {
     for (const std::string& damage : outbound.damaged) fail("after the second run, damaged packet " + damage);
     for (const std::string& stray : outbound.strays)
       fail("after the second run, file left in the outbound: " + stray);
+    for (const std::string& flag : outbound.flags) fail("after the second run, busy flag left: " + flag);
     // A message that the faulty run skipped is marked, and stays without a packet.
     std::vector<std::string> exportable, every = allTags();
     for (const std::string& tag : unmarked_)
@@ -451,9 +458,13 @@ TEST_F(FaultInjectionTest, EveryFileOperationOfARunFailsInTurnAndTheBoardStaysSo
     torn += c.tornBytes > 0 ? 1 : 0;
     uncaught += status == 255 ? 1 : 0;
     check.afterFaultyRun(status, c.place);
-    if (c.place.logStage && !pauseSnapshots.empty() &&
-        pauseSnapshots.front().screen.rowText(5).rfind(kLogOpenProblem, 0) != 0)
-      check.fail("no log-open report on the console");
+    std::string_view openReport = c.target.path == kLockName ? kLockOpenProblem : kLogOpenProblem;
+    if (c.place.logStage && !pauseSnapshots.empty() && pauseSnapshots.front().screen.rowText(5).rfind(openReport, 0) != 0)
+      check.fail("no report on the console of the file that could not be opened");
+    // A busy flag stays only where its removal was the operation that failed.
+    for (const std::string& flag : readOutbound(kOutbound).flags)
+      if (c.target.operation != FileOperation::kRemove || c.target.path != flag)
+        check.fail("busy flag left in the outbound: " + flag);
     check.afterSecondRun(runInProcess({"RTS"}));
   }
 
@@ -577,7 +588,7 @@ void expectEveryPacketSkipped(const BoardImage& image, int status, const std::st
   EXPECT_EQ(outboundSnapshot(outbound), before);
 }
 
-TEST_F(FaultInjectionTest, AFullDiskUnderTheOutboundEndsTheRunWith61AndTheNextRunExportsEverything) {
+TEST_F(FaultInjectionTest, AFullDiskUnderTheOutboundSkipsEveryMessageWith61) {
   ScratchBoard board;
   copyBoard(image_.directory, board.path());
   board.makeDirectory("DISK");
@@ -607,24 +618,9 @@ TEST_F(FaultInjectionTest, AFullDiskUnderTheOutboundEndsTheRunWith61AndTheNextRu
   fillUp(board.path() + "/DISK/FILLER");
   std::map<std::string, std::string> before = outboundSnapshot("DISK/OUT");
 
-  // The batch's packet bytes cannot be written: the run ends before any
-  // mark, and the packets are as they were.
   std::string output;
   int status = runBinary({}, &output);
-  Violations violations;
-  BoardChecker check(image_, violations, "the real file system", "DISK/OUT");
-  check.afterFaultyRun(status, {0, false, "the batch's failure is caught by the export-mark stage"});
-  std::vector<std::string> log = crlfLines(readWholeFile(kLogName).substr(image_.log.size()));
-  EXPECT_TRUE(containsBlock(log, {"Drat!...Tarsier crashed while trying to mark message as sent."})) << output;
-  EXPECT_NE(output.find("ERROR!  Error was  61 "), std::string::npos) << output;
-  EXPECT_EQ(log.back().substr(20), kEndedAbnormallyEnd);
-  EXPECT_EQ(readWholeFile(kBaseName), image_.base);
-  EXPECT_EQ(outboundSnapshot("DISK/OUT"), before);
-
-  // With room again, the next run sends every message once.
-  fs::remove(board.path() + "/DISK/FILLER");
-  check.afterSecondRun(runBinary({}));
-  EXPECT_TRUE(violations.empty()) << violations.report();
+  expectEveryPacketSkipped(image_, status, output, 61, "DISK/OUT", before);
 }
 
 TEST_F(FaultInjectionTest, AReadOnlyOutboundSkipsEveryMessageWith75) {
@@ -642,6 +638,7 @@ TEST_F(FaultInjectionTest, AReadOnlyOutboundSkipsEveryMessageWith75) {
   fs::permissions(board.path() + "/" + kLogName, fs::perms(0666));
   board.writeFile("TARSIER.JNL", "");
   fs::permissions(board.path() + "/TARSIER.JNL", fs::perms(0666));
+  fs::permissions(board.path() + "/TARSIER.LCK", fs::perms(0666));
   fs::permissions(board.path() + "/OUT/00EA0008.OUT", fs::perms(0444));
   fs::permissions(board.path() + "/OUT", fs::perms(0555));
   fs::permissions(board.path() + "/OUT.002", fs::perms(0555));
