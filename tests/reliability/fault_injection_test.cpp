@@ -694,3 +694,43 @@ TEST_F(FaultInjectionTest, PacketsTheMailerSentBeforeTheNextRunAreNeitherSentAga
 }
 
 }  // namespace
+
+namespace {
+
+// The same stopped batch, with a node of it busy when the next run starts
+// (binkd in a session with it): that run exports nothing and leaves the
+// batch, with exit status 3; the run after it, the node free again,
+// finishes the batch and sends everything once.
+TEST_F(FaultInjectionTest, AnUnfinishedBatchWaitsWhileANodeOfItIsBusy) {
+  ScratchBoard board;
+  copyBoard(image_.directory, board.path());
+  FaultPlan plan;
+  plan.failAt = 1;
+  plan.platformError = EIO;
+  plan.pathContains = kBaseName;
+  plan.counts = [](FileOperation seen) { return seen == FileOperation::kWrite; };
+  FaultyFileSystem faulty(plan);
+  ASSERT_EQ(runInProcess({}, &faulty), 0);
+  ASSERT_TRUE(journalHoldsABatch());
+  std::map<std::string, std::string> outbound = outboundSnapshot(kOutbound);
+
+  board.writeFile("OUT/00ea0006.bsy", "1\nbinkd\n");  // PID 1 runs: never stale
+  EXPECT_EQ(runInProcess({}), 3);
+  EXPECT_EQ(readWholeFile(kBaseName), image_.base);
+  EXPECT_TRUE(journalHoldsABatch());
+  std::map<std::string, std::string> after = outboundSnapshot(kOutbound);
+  after.erase("OUT/00ea0006.bsy");
+  EXPECT_EQ(after, outbound);
+  std::vector<std::string> log = crlfLines(readWholeFile(kLogName));
+  EXPECT_NE(std::find_if(log.begin(), log.end(),
+                         [](const std::string& line) { return line.rfind("Left for the next run: the last run's", 0) == 0; }),
+            log.end());
+
+  fs::remove("OUT/00ea0006.bsy");
+  EXPECT_EQ(runInProcess({}), 0);
+  EXPECT_EQ(readWholeFile(kBaseName), image_.markedBase);
+  EXPECT_FALSE(journalHoldsABatch());
+  EXPECT_TRUE(tagsOutside(readOutbound(kOutbound), allTags(), 1, 1).empty());
+}
+
+}  // namespace
