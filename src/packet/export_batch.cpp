@@ -258,7 +258,6 @@ void reopen(BatchPacket& packet) {
 
 void journal(const std::string& entry) { batch.journalPending += entry; }
 
-
 void journalPacket(BatchPacket& packet) {
   JournalPacket entry;
   entry.number = batch.packetEntries++;
