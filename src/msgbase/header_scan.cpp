@@ -16,6 +16,20 @@ namespace {
 
 bool isBlankOrNul(char c) { return c == ' ' || c == '\0'; }
 
+void takeHeaderFromRecordBuffer() {
+  headerAsRead = recordBuffer;
+  for (const HeaderField& field : kHeaderFields) {
+    std::string_view bytes = field.layout.in(recordBuffer);
+    messageHeader.*field.member = std::string(field.trimmed ? trimTrailingBlanks(bytes) : bytes);
+  }
+}
+
+// The scan's own reading of a header: from the records read ahead.
+void readHeaderAhead(int16_t n) {
+  readRecordAhead(n);
+  takeHeaderFromRecordBuffer();
+}
+
 bool isActive() { return messageHeader.activeFlag[0] == HeaderLayout::kActive; }
 
 // The record after the message just read: its count text's value added to
@@ -36,12 +50,8 @@ void stepOverMessage() {
 }  // namespace
 
 void readHeader(int16_t n) {
-  readRecordAhead(n);
-  headerAsRead = recordBuffer;
-  for (const HeaderField& field : kHeaderFields) {
-    std::string_view bytes = field.layout.in(recordBuffer);
-    messageHeader.*field.member = std::string(field.trimmed ? trimTrailingBlanks(bytes) : bytes);
-  }
+  readRecord(n);
+  takeHeaderFromRecordBuffer();
 }
 
 bool isNetmail() {
@@ -53,7 +63,7 @@ bool isExported() { return messageHeader.time[HeaderLayout::kExportMarkPosition]
 
 void findNextNetmail() {
   for (;;) {
-    readHeader(runState.currentRecord);
+    readHeaderAhead(runState.currentRecord);
     int16_t count = numberFromText(messageHeader.recordCount);
     runState.recordsLeft = count;
     runState.nextHeaderRecord = add16(count, runState.currentRecord);

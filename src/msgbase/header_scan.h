@@ -28,7 +28,8 @@ void findNextNetmail();
 // record count is a message to export.
 bool endOfMail();
 
-// Header record n read into messageHeader (the names lose trailing blanks).
+// Header record n read from the file into messageHeader (the names lose
+// trailing blanks) and headerAsRead.
 void readHeader(int16_t n);
 
 // True when the header is active and its subject begins with 1-9.

@@ -24,16 +24,19 @@ File& messageBaseFile() {
 // Records read ahead for the header scan: aheadCount records from aheadFirst.
 constexpr int16_t kReadAheadRecords = 128;  // 16 KiB
 std::string ahead;
+const File* aheadOf = nullptr;  // the message base file the records were read from
 int16_t aheadFirst = 0;
 int16_t aheadCount = 0;
 
 void forgetReadAhead() {
   ahead.clear();
+  aheadOf = nullptr;
   aheadCount = 0;
 }
 
 bool withinReadAhead(int16_t n, int16_t count) {
-  return aheadCount > 0 && n >= aheadFirst && count <= aheadCount && n - aheadFirst <= aheadCount - count;
+  return aheadCount > 0 && aheadOf == fileSlots.configOrMessageBase.get() && n >= aheadFirst &&
+         count <= aheadCount && n - aheadFirst <= aheadCount - count;
 }
 
 int64_t recordOffset(int16_t n) {
@@ -79,6 +82,7 @@ std::string readRecordsAhead(int16_t n, int16_t count) {
   if (!withinReadAhead(n, count)) {
     if (count > kReadAheadRecords) return readRecords(n, count);
     ahead = readRecords(n, kReadAheadRecords);
+    aheadOf = fileSlots.configOrMessageBase.get();
     aheadFirst = n;
     aheadCount = kReadAheadRecords;
   }
