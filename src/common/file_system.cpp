@@ -206,6 +206,8 @@ FileSystem* replacementFileSystem = nullptr;
 
 }  // namespace
 
+std::string parentDirectoryOf(const std::string& path) { return parentDirectory(path); }
+
 FileSystem& posixFileSystem() {
   static PosixFileSystem real;
   return real;

@@ -80,6 +80,9 @@ class FileSystem {
   virtual void syncDirectory(const std::string& path) = 0;
 };
 
+// The directory a path's last component is in ("." for a bare name).
+std::string parentDirectoryOf(const std::string& path);
+
 // The file system in use: the real one unless a test has put another in place.
 FileSystem& fileSystem();
 

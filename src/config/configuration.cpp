@@ -74,7 +74,7 @@ std::string withoutTrailingComment(const std::string& line) {
 
 }  // namespace
 
-const std::array<ConfigurationKeyword, 17> kConfigurationKeywords = {{
+const std::array<ConfigurationKeyword, 18> kConfigurationKeywords = {{
     {"SYSOP",     [](std::string value) { settings.sysop = std::move(value); }},
     {"MSGBASE",   [](std::string value) { settings.msgBase = std::move(value); }},
     {"ELVISMODE", [](std::string value) { settings.elvisMode = numberFromText(value); }},
@@ -92,6 +92,7 @@ const std::array<ConfigurationKeyword, 17> kConfigurationKeywords = {{
     {"AKA8",      [](std::string value) { settings.aka[7] = std::move(value); }},
     {"AKA9",      [](std::string value) { settings.aka[8] = std::move(value); }},
     {"INTL",      [](std::string value) { settings.intl = numberFromText(value); }},
+    {"INBOUND",   [](std::string value) { settings.inbound = std::move(value); }},
 }};
 
 std::string readConfigValue(std::string_view keyword) {

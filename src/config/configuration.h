@@ -20,6 +20,7 @@ struct Settings {
   std::string outbound;   // OUTBOUND: the outbound directory
   std::array<std::string, 9> aka;  // AKA1..AKA9: alternative addresses, AKA1 first
   int16_t intl = 0;       // INTL: 1 puts an INTL line into every message
+  std::string inbound;    // INBOUND: the mailer's inbound directory, read by tarsier-toss
 };
 
 extern Settings settings;
@@ -27,7 +28,7 @@ extern Settings settings;
 inline constexpr std::string_view kConfigurationFileName = "TARSIER.CFG";
 
 // The configuration step: shows the first status line, opens TARSIER.CFG
-// into fileSlots.configOrMessageBase, reads the seventeen keywords into
+// into fileSlots.configOrMessageBase, reads the eighteen keywords into
 // settings and closes the file. Fails with 53 when the file is missing, with
 // 6 when ELVISMODE or INTL does not fit into 16 bits, with 62 when the file
 // shrinks under the reader.
@@ -47,4 +48,4 @@ struct ConfigurationKeyword {
   std::string_view name;
   void (*store)(std::string value);
 };
-extern const std::array<ConfigurationKeyword, 17> kConfigurationKeywords;
+extern const std::array<ConfigurationKeyword, 18> kConfigurationKeywords;

@@ -32,7 +32,7 @@ bool markOver(std::string& onDisk, const std::string& asRead, const std::string&
     return true;
   }
   if (sameMessageHeader(onDisk, asRead) && !carriesExportMark(onDisk)) {
-    onDisk = withExportMark(onDisk);
+    onDisk = recordWithExportMark(onDisk);
     return true;
   }
   return false;
@@ -45,16 +45,12 @@ int16_t currentHeaderRecord() {
 }
 
 std::string markedHeaderRecord() {
-  using namespace HeaderLayout;
-  std::string& time = messageHeader.time;
-  time = fitToWidth(time, kTime.width);
-  time[kExportMarkPosition] = kExportMark;
-  MessageHeader marked = messageHeader;
-  marked.subject = std::string(trimTrailingBlanks(messageHeader.subject)) + "*";
+  MessageHeader marked = withExportMark(messageHeader);
+  messageHeader.time = marked.time;
   return headerRecord(marked);
 }
 
-std::string withExportMark(std::string record) {
+std::string recordWithExportMark(std::string record) {
   using namespace HeaderLayout;
   record[kTime.offset + kExportMarkPosition] = kExportMark;
   size_t subjectLength = trimTrailingBlanks(kSubject.in(record)).size();

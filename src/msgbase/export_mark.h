@@ -13,6 +13,21 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
+#include "msgbase/message_header.h"
+
+// The header with the export mark put on: "." as the sixth character of
+// the time field and "*" after the subject's last non-blank character (cut
+// off when the subject is full). Every other field as it was. Tarsier marks
+// what it exported with it; tarsier-toss posts what came in with it, so
+// that it never goes out.
+inline MessageHeader withExportMark(MessageHeader header) {
+  header.time = fitToWidth(header.time, HeaderLayout::kTime.width);
+  header.time[HeaderLayout::kExportMarkPosition] = HeaderLayout::kExportMark;
+  header.subject = std::string(trimTrailingBlanks(header.subject)) + "*";
+  return header;
+}
+
 // The record number of the current message's header:
 // runState.nextHeaderRecord minus its record count.
 int16_t currentHeaderRecord();
@@ -22,8 +37,9 @@ int16_t currentHeaderRecord();
 // other field as read). Puts the mark into messageHeader.time as well.
 std::string markedHeaderRecord();
 
-// The record with only the export mark put into its bytes.
-std::string withExportMark(std::string record);
+// A header record as it stands on disk with only the export mark put into
+// its bytes.
+std::string recordWithExportMark(std::string record);
 
 // Writes the export mark of the message whose header is record n, given the
 // record as the scan read it and as marked from the message: the record is

@@ -3,14 +3,17 @@
 // available record, then the checkpoint record updated.
 #include "msgform/letter_posting.h"
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <new>
 
+#include "common/error_number.h"
 #include "common/failure.h"
 #include "common/file_system.h"
 #include "common/number.h"
 #include "common/text.h"
+#include "msgbase/export_mark.h"
 #include "msgbase/message_header.h"
 #include "msgbase/record_layout.h"
 #include "msgform/msgform_command.h"
@@ -37,7 +40,11 @@ constexpr const char* kUsage =
     "See msgform(1).\n";
 constexpr const char* kVersion = "msgform (Tarsier 0.57)\n";
 
-[[noreturn]] void refuse(const std::string& reason) { throw MsgformError(reason); }
+[[noreturn]] void refuse(const std::string& reason, int16_t number = ErrorNumber::kIllegalFunctionCall) {
+  throw MsgformError(reason, number);
+}
+
+[[noreturn]] void refuseFull(const std::string& reason) { refuse(reason, ErrorNumber::kDiskFull); }
 
 // True when the argument starts with the switch, in any case.
 bool hasSwitch(std::string_view argument, std::string_view name) {
@@ -58,7 +65,8 @@ int checkpointNumber(std::string_view checkpoint, const RecordField& field, std:
   try {
     return numberFromText(field.in(checkpoint));
   } catch (const Failure&) {
-    refuse("the checkpoint record's " + std::string(what) + " is not a number of the message base");
+    refuse("the checkpoint record's " + std::string(what) + " is not a number of the message base",
+           ErrorNumber::kBadRecordNumber);
   }
 }
 
@@ -125,7 +133,7 @@ PostingTime localPostingTime() {
 // A message: its header record (msgbase/message_header.h), then its text
 // records, each line ended by E3h, the last record filled with blanks.
 std::string messageRecords(const MsgformRequest& request, const Letter& letter, int number,
-                           const PostingTime& when) {
+                           const PostingTime& when, bool exportMark) {
   std::string text;
   for (const std::string& line : letter.textLines) text += line + HeaderLayout::kLineEnd;
   size_t textRecords = (text.size() + kRecordSize - 1) / kRecordSize;
@@ -147,7 +155,62 @@ std::string messageRecords(const MsgformRequest& request, const Letter& letter, 
   header.readSecurity = kNoSecurityLimit;
   header.firstReadDate = kNotYetRead;
   header.firstReadTime = kNotYetRead;
-  return headerRecord(header) + text;
+  return headerRecord(exportMark ? withExportMark(header) : header) + text;
+}
+
+int countActiveMessages(File& base) {
+  std::string checkpoint = base.readAt(0, kRecordSize);
+  checkpoint.resize(kRecordSize, '\0');
+  int first = numberFromText(CheckpointLayout::kFirstMessageRecord.in(checkpoint));
+  int next = numberFromText(CheckpointLayout::kNextAvailableRecord.in(checkpoint));
+  int active = 0;
+  for (int record = std::max(first, kFirstMessageArea); record < next;) {
+    std::string header = base.readAt(int64_t{record - 1} * static_cast<int64_t>(kRecordSize), kRecordSize);
+    if (header.size() < kRecordSize) break;
+    if (HeaderLayout::kActiveFlag.in(header)[0] == HeaderLayout::kActive) ++active;
+    int count = numberFromText(HeaderLayout::kRecordCount.in(header));
+    if (count < 1) break;  // a damaged header: what follows cannot be walked
+    record += count;
+  }
+  return active;
+}
+
+PostedMessage postIntoOpenBase(File& base, const std::string& path, const Posting& posting) {
+  std::string checkpoint = base.readAt(0, kRecordSize);
+  checkpoint.resize(kRecordSize, '\0');  // past the end reads as NULs
+  int highest = checkpointNumber(checkpoint, CheckpointLayout::kHighestMessageNumber, "highest message number");
+  int next = checkpointNumber(checkpoint, CheckpointLayout::kNextAvailableRecord, "next available record");
+  int last = checkpointNumber(checkpoint, CheckpointLayout::kMessageEndRecord, "last record");
+  if (highest >= kHighestNumber) refuseFull("message number 9999 reached in " + path);
+  if (next < kFirstMessageArea)
+    refuse("the checkpoint record of " + path + " gives no next available record", ErrorNumber::kBadRecordNumber);
+  if (posting.activeMessages >= 0) {
+    int maximum = checkpointNumber(checkpoint, CheckpointLayout::kMaximumMessages, "maximum number of messages");
+    if (maximum > 0 && posting.activeMessages >= maximum)
+      refuseFull("the maximum of " + std::to_string(maximum) + " messages is reached in " + path);
+  }
+
+  PostedMessage posted{highest < 0 ? 1 : highest + 1, next, 0};
+  std::string records = messageRecords(posting.request, posting.letter, posted.number, posting.when, posting.exportMark);
+  posted.recordCount = static_cast<int>(records.size() / kRecordSize);
+  // The records after the message must still lie below the last record.
+  if (next + posted.recordCount > last)
+    refuseFull("the message does not fit below the last record (" + std::to_string(last) + ") of " + path);
+  if (posting.beforeWriting) posting.beforeWriting(posted);
+
+  int64_t offset = int64_t{next - 1} * static_cast<int64_t>(kRecordSize);
+  base.writeAt(offset, records);
+  base.sync();
+
+  // The checkpoint last, read again so that columns the board changed
+  // meanwhile stay as it left them.
+  checkpoint = base.readAt(0, kRecordSize);
+  checkpoint.resize(kRecordSize, '\0');
+  putField(checkpoint, CheckpointLayout::kHighestMessageNumber, numberText(posted.number));
+  putField(checkpoint, CheckpointLayout::kNextAvailableRecord, numberText(next + posted.recordCount));
+  base.writeAt(0, checkpoint);
+  base.sync();
+  return posted;
 }
 
 PostedMessage postLetter(const MsgformRequest& request, const PostingTime& when) {
@@ -161,35 +224,11 @@ PostedMessage postLetter(const MsgformRequest& request, const PostingTime& when)
   }
 
   try {
-    std::string checkpoint = base->readAt(0, kRecordSize);
-    checkpoint.resize(kRecordSize, '\0');  // past the end reads as NULs
-    int highest = checkpointNumber(checkpoint, CheckpointLayout::kHighestMessageNumber, "highest message number");
-    int next = checkpointNumber(checkpoint, CheckpointLayout::kNextAvailableRecord, "next available record");
-    int last = checkpointNumber(checkpoint, CheckpointLayout::kMessageEndRecord, "last record");
-    if (highest >= kHighestNumber) refuse("message number 9999 reached in " + path);
-    if (next < kFirstMessageArea) refuse("the checkpoint record of " + path + " gives no next available record");
-
-    PostedMessage posted{highest < 0 ? 1 : highest + 1, next, 0};
-    std::string records = messageRecords(request, letter, posted.number, when);
-    posted.recordCount = static_cast<int>(records.size() / kRecordSize);
-    // The records after the message must still lie below the last record.
-    if (next + posted.recordCount > last)
-      refuse("the letter does not fit below the last record (" + std::to_string(last) + ") of " + path);
-
-    int64_t offset = int64_t{next - 1} * static_cast<int64_t>(kRecordSize);
-    base->writeAt(offset, records);
-    base->sync();
-
-    // The checkpoint last, read again so that columns the board changed
-    // meanwhile stay as it left them.
-    checkpoint = base->readAt(0, kRecordSize);
-    checkpoint.resize(kRecordSize, '\0');
-    putField(checkpoint, CheckpointLayout::kHighestMessageNumber, numberText(posted.number));
-    putField(checkpoint, CheckpointLayout::kNextAvailableRecord, numberText(next + posted.recordCount));
-    base->writeAt(0, checkpoint);
-    base->sync();
+    PostedMessage posted = postIntoOpenBase(*base, path, Posting{request, letter, when, false, -1, {}});
     base->close();
     return posted;
+  } catch (const MsgformError&) {
+    throw;
   } catch (const Failure& failure) {
     refuse("cannot post into the message base " + path + " (" + failure.what() + ")");
   }

@@ -13,12 +13,15 @@
 // a refused letter leaves the message base as it was.
 #pragma once
 
+#include <functional>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/error_number.h"
+#include "common/failure.h"
+#include "common/file_system.h"
 #include "msgform/letter_file.h"
 
 // The command line: /LTR:file /MSG:msgbase [/PRI] [/NET] /TO:name...
@@ -30,9 +33,14 @@ struct MsgformRequest {
   std::string toName;           // /TO: and every argument after it, joined with one blank
 };
 
-// Why msgform did not post: one line for standard error.
-struct MsgformError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+// Why msgform did not post: one line for standard error. It is a Failure,
+// so a program that posts through this layer (tarsier-toss) reports it
+// under its stage like any other; the number says what kind of refusal:
+// 61 the message base is full, 63 its checkpoint record is unusable, 5 for
+// everything else (a bad command line, a letter that cannot be read).
+struct MsgformError : Failure {
+  explicit MsgformError(const std::string& reason, int16_t number = ErrorNumber::kIllegalFunctionCall)
+      : Failure(number, reason) {}
 };
 
 // Reads the command line (switches in any case). Every argument after /TO:
@@ -63,9 +71,39 @@ struct PostedMessage {
 
 // The message's records as the board writes them: the header record with
 // the given number, then the text, each line ended with E3h, the last
-// record filled up with blanks.
+// record filled up with blanks. With exportMark the header carries
+// Tarsier's export mark (a "." in the time field, a "*" after the subject),
+// as for netmail that came in and must never go out again.
 std::string messageRecords(const MsgformRequest& request, const Letter& letter, int number,
-                           const PostingTime& when);
+                           const PostingTime& when, bool exportMark = false);
+
+// One message to post into a message base that is already open.
+struct Posting {
+  const MsgformRequest& request;
+  const Letter& letter;
+  PostingTime when;
+  bool exportMark = false;
+  // The active messages in the base, checked against the checkpoint's
+  // maximum number of messages; negative: not checked.
+  int activeMessages = -1;
+  // Called with where the message will go once that is known and before
+  // anything is written (tarsier-toss notes it in its history first).
+  std::function<void(const PostedMessage&)> beforeWriting;
+};
+
+// Posts one message into the open message base at path, the way postLetter
+// does after opening it: the checkpoint read, the records written and
+// synced, then the checkpoint updated and synced. Fails with MsgformError
+// 61, having written nothing, when number 9999 has been reached, the
+// maximum number of messages is reached or the message does not fit below
+// the last record; with 63 when the checkpoint gives no next available
+// record or holds a number beyond 16 bits; as the file system fails.
+PostedMessage postIntoOpenBase(File& base, const std::string& path, const Posting& posting);
+
+// The active messages of an open message base, counted once by walking the
+// headers from the checkpoint's first message record to its next available
+// record. Fails as the file system fails.
+int countActiveMessages(File& base);
 
 // Posts the letter into the message base. Fails with MsgformError, having
 // written nothing, when the letter cannot be read, the message base cannot

@@ -1,8 +1,11 @@
 // Reading a type-2 packet. The reader walks the file once, message by
 // message; the first break in the layout ends the walk, because after it
-// nothing says where the next message would begin.
+// nothing says where the next message would begin. It takes the bytes from
+// memory, or from the file a piece at a time, dropping each message's bytes
+// once the next one begins.
 #include "pktformat/packet_reader.h"
 
+#include <algorithm>
 #include <array>
 
 #include "common/bytes.h"
@@ -26,7 +29,69 @@ std::string hexByte(unsigned char byte) {
 
 }  // namespace
 
-PacketReader::PacketReader(const std::string& bytes) : bytes_(bytes) {
+PacketBytes::PacketBytes(File& file, size_t pieceSize)
+    : file_(&file), size_(static_cast<size_t>(file.size())), pieceSize_(pieceSize < 1 ? 1 : pieceSize) {}
+
+void PacketBytes::holdUpTo(size_t end) {
+  end = std::min(end, size_);
+  while (heldStart_ + held_.size() < end) {
+    size_t from = heldStart_ + held_.size();
+    std::string piece = file_->readAt(static_cast<int64_t>(from), pieceSize_);
+    if (piece.empty()) {  // the file shrank under the reader: it ends here
+      size_ = from;
+      return;
+    }
+    held_ += piece;
+  }
+}
+
+char PacketBytes::at(size_t offset) {
+  if (whole_) return (*whole_)[offset];
+  holdUpTo(offset + 1);
+  return offset < size_ ? held_[offset - heldStart_] : '\0';
+}
+
+uint16_t PacketBytes::word(size_t offset) {
+  if (whole_) return getU16le(*whole_, offset);
+  holdUpTo(offset + 2);
+  return static_cast<uint16_t>(static_cast<unsigned char>(at(offset)) |
+                               static_cast<unsigned char>(at(offset + 1)) << 8);
+}
+
+std::string PacketBytes::range(size_t offset, size_t count) {
+  if (offset >= size_) return "";
+  count = std::min(count, size_ - offset);
+  if (whole_) return whole_->substr(offset, count);
+  holdUpTo(offset + count);
+  if (offset >= size_) return "";  // the file shrank under the reader
+  return held_.substr(offset - heldStart_, std::min(count, size_ - offset));
+}
+
+size_t PacketBytes::findNul(size_t offset) {
+  if (whole_) return whole_->find('\0', offset);
+  for (size_t searched = offset;;) {
+    holdUpTo(searched + 1);
+    size_t heldEnd = heldStart_ + held_.size();
+    if (searched >= heldEnd) return std::string::npos;
+    size_t nul = held_.find('\0', searched - heldStart_);
+    if (nul != std::string::npos) return heldStart_ + nul;
+    searched = heldEnd;
+    holdUpTo(heldEnd + pieceSize_);
+  }
+}
+
+void PacketBytes::release(size_t offset) {
+  if (whole_ || offset <= heldStart_) return;
+  size_t drop = std::min(offset - heldStart_, held_.size());
+  held_.erase(0, drop);
+  heldStart_ += drop;
+}
+
+PacketReader::PacketReader(const std::string& bytes) : bytes_(bytes) { start(); }
+
+PacketReader::PacketReader(File& file, size_t pieceSize) : bytes_(file, pieceSize) { start(); }
+
+void PacketReader::start() {
   if (bytes_.size() < kHeaderSize) {
     damage(DamageKind::kShortHeader, bytes_.size(),
            "the file is " + std::to_string(bytes_.size()) + " bytes long, shorter than the " +
@@ -55,9 +120,9 @@ void PacketReader::readHeader() {
   h.packetType = word(kPacketTypeOffset);
   h.origNet = word(kOrigNetOffset);
   h.destNet = word(kDestNetOffset);
-  h.productCode = static_cast<unsigned char>(bytes_[kProductCodeOffset]);
-  h.serialNumber = static_cast<unsigned char>(bytes_[kSerialNumberOffset]);
-  h.password = bytes_.substr(kPasswordOffset, kPasswordSize);
+  h.productCode = static_cast<unsigned char>(bytes_.at(kProductCodeOffset));
+  h.serialNumber = static_cast<unsigned char>(bytes_.at(kSerialNumberOffset));
+  h.password = bytes_.range(kPasswordOffset, kPasswordSize);
   h.origZone = word(kOrigZoneOffset);
   h.destZone = word(kDestZoneOffset);
   uint16_t capability = word(kCapabilityOffset);
@@ -74,6 +139,7 @@ void PacketReader::readHeader() {
 std::optional<MessageView> PacketReader::nextMessage() {
   if (done_) return std::nullopt;
   done_ = true;  // until a whole message is read
+  bytes_.release(offset_);
   size_t left = bytes_.size() - offset_;
   size_t number = messagesRead_ + 1;
   if (left == 0) {
@@ -82,7 +148,7 @@ std::optional<MessageView> PacketReader::nextMessage() {
                " where 00 00 or a message should follow");
     return std::nullopt;
   }
-  if (left == 1 && bytes_[offset_] == '\0') {
+  if (left == 1 && bytes_.at(offset_) == '\0') {
     damage(DamageKind::kMissingTerminator, offset_,
            "missing packet terminator: the file ends at offset " + std::to_string(bytes_.size()) +
                " after only one of its two zero bytes");
@@ -101,8 +167,8 @@ std::optional<MessageView> PacketReader::nextMessage() {
     if (type != kMessageType) {
       damage(DamageKind::kBadMessageStart, offset_,
              "message " + std::to_string(number) + " at offset " + std::to_string(offset_) +
-                 " does not start with 02 00 (found " + hexByte(static_cast<unsigned char>(bytes_[offset_])) + " " +
-                 hexByte(static_cast<unsigned char>(bytes_[offset_ + 1])) + ")");
+                 " does not start with 02 00 (found " + hexByte(static_cast<unsigned char>(bytes_.at(offset_))) + " " +
+                 hexByte(static_cast<unsigned char>(bytes_.at(offset_ + 1))) + ")");
       return std::nullopt;
     }
   }
@@ -112,7 +178,7 @@ std::optional<MessageView> PacketReader::nextMessage() {
   return m;
 }
 
-uint16_t PacketReader::word(size_t offset) const { return getU16le(bytes_, offset); }
+uint16_t PacketReader::word(size_t offset) { return bytes_.word(offset); }
 
 bool PacketReader::readMessage(MessageView& m, size_t number) {
   m.number = number;
@@ -134,16 +200,16 @@ bool PacketReader::readMessage(MessageView& m, size_t number) {
     m.reached = static_cast<MessageField>(static_cast<int>(m.reached) + 1);
   }
 
-  std::string_view date = std::string_view(bytes_).substr(at, kDateTimeSize);
-  m.dateTime = std::string(date.substr(0, date.find('\0')));
+  std::string date = bytes_.range(at, kDateTimeSize);
+  m.dateTime = date.substr(0, date.find('\0'));
   if (date.size() < kDateTimeSize) return cutShort(at);
   at += kDateTimeSize;
   m.reached = MessageField::kToName;
 
   std::string* texts[] = {&m.toName, &m.fromName, &m.subject, &m.text};
   for (std::string* field : texts) {
-    size_t end = bytes_.find('\0', at);
-    *field = bytes_.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    size_t end = bytes_.findNul(at);
+    *field = bytes_.range(at, end == std::string::npos ? std::string::npos : end - at);
     if (end == std::string::npos) {
       if (field == &m.text) splitText(m);
       return cutShort(at);

@@ -103,12 +103,51 @@ struct PacketView {
   std::string damage;  // the damages' descriptions joined with "; ", empty when valid
 };
 
+class File;
+
+// The bytes of a packet as the reader takes them: a whole packet in
+// memory, or a packet file read through the file system a piece at a time,
+// of which only the bytes from the message being read on are held. Offsets
+// count from the start of the file.
+class PacketBytes {
+ public:
+  explicit PacketBytes(const std::string& bytes) : whole_(&bytes), size_(bytes.size()) {}
+  // Fails as the file system does when the size cannot be read.
+  PacketBytes(File& file, size_t pieceSize);
+
+  size_t size() const { return size_; }
+  // The byte at offset, which lies below size().
+  char at(size_t offset);
+  uint16_t word(size_t offset);
+  // Up to count bytes from offset, fewer at the end of the file.
+  std::string range(size_t offset, size_t count);
+  // The offset of the first NUL at or after offset; npos when none follows.
+  size_t findNul(size_t offset);
+  // The bytes before offset are not asked for again.
+  void release(size_t offset);
+
+ private:
+  // Makes the held bytes reach at least up to end (or the end of the file).
+  void holdUpTo(size_t end);
+
+  const std::string* whole_ = nullptr;
+  File* file_ = nullptr;
+  size_t size_ = 0;
+  size_t pieceSize_ = 0;
+  std::string held_;     // the file's bytes from heldStart_ on
+  size_t heldStart_ = 0;
+};
+
 // Reads a packet message by message, for a program that handles each one
 // as it comes (a tosser): the header on construction, then nextMessage
 // until it gives nothing. The bytes must outlive the reader.
 class PacketReader {
  public:
   explicit PacketReader(const std::string& bytes);
+  // Reads the open packet file a piece of pieceSize bytes at a time,
+  // holding no more than the message being read and a piece: memory does
+  // not grow with the file. Reading then fails as the file system does.
+  explicit PacketReader(File& file, size_t pieceSize = 64 * 1024);
 
   // False when the file is shorter than the header (then no message follows).
   bool headerComplete() const { return headerComplete_; }
@@ -122,7 +161,7 @@ class PacketReader {
   const std::vector<Damage>& damages() const { return damages_; }
 
  private:
-  uint16_t word(size_t offset) const;
+  uint16_t word(size_t offset);
   void damage(DamageKind kind, size_t offset, std::string description);
   void readHeader();
   // Reads the message at the reader's offset and moves the offset past it.
@@ -130,7 +169,9 @@ class PacketReader {
   bool readMessage(MessageView& m, size_t number);
   static void splitText(MessageView& m);
 
-  const std::string& bytes_;
+  void start();
+
+  PacketBytes bytes_;
   size_t offset_ = 0;
   size_t messagesRead_ = 0;
   bool headerComplete_ = false;

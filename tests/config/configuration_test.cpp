@@ -1,4 +1,4 @@
-// TARSIER.CFG as readConfigValue reads it, the seventeen settings of
+// TARSIER.CFG as readConfigValue reads it, the eighteen settings of
 // loadSettings, and the configuration stage's failures in whole runs.
 #include "config/configuration.h"
 
@@ -144,6 +144,7 @@ TEST_F(ConfigurationTest, LoadSettingsFillsEveryField) {
                   "ADDRESS 1:234/5.6\r\n"
                   "FLAVOR OUT\r\n"
                   "OUTBOUND C:\\OUT\r\n"
+                  "INBOUND /var/spool/ftn/inb\r\n"
                   "AKA1 2:280/1\r\nAKA2 3:3/2\r\nAKA3 4:4/3\r\nAKA4 5:5/4\r\n"
                   "AKA5 6:6/5\r\nAKA6 7:7/6\r\nAKA7 8:8/7\r\nAKA8 9:8/8\r\n"
                   "\x1A");
@@ -155,6 +156,7 @@ TEST_F(ConfigurationTest, LoadSettingsFillsEveryField) {
   EXPECT_EQ(settings.address, "1:234/5.6");
   EXPECT_EQ(settings.flavor, "OUT");
   EXPECT_EQ(settings.outbound, "C:\\OUT");
+  EXPECT_EQ(settings.inbound, "/var/spool/ftn/inb");
   const char* akas[] = {"2:280/1", "3:3/2", "4:4/3", "5:5/4", "6:6/5", "7:7/6", "8:8/7", "9:8/8", "9:9/9"};
   for (size_t i = 0; i < settings.aka.size(); ++i) EXPECT_EQ(settings.aka[i], akas[i]) << "AKA" << i + 1;
   EXPECT_EQ(settings.intl, 1);

@@ -5,7 +5,8 @@
 // destination node. The board polls the destinations; binkd takes the
 // netmail packets (NNNNnnnn.OUT) from the outbound, sends each under a name
 // of its own (xxxxxxxx.pkt) and deletes it. What arrives must be the bytes
-// Tarsier wrote, and CrashMail must toss it with every field intact.
+// Tarsier wrote, and CrashMail must toss it with every field intact. The
+// last test goes the other way, into the board's inbound and back.
 //
 // binkd on Linux reads a zone's directory as the outbound's name, a dot and
 // the zone in three lower-case hex digits (outb.02e for zone 46) and looks
@@ -26,11 +27,13 @@
 #include <utility>
 #include <vector>
 
+#include "msgform/letter_posting.h"
 #include "pktformat/packet_reader.h"
 #include "support/board.h"
 #include "support/binkd.h"
 #include "support/checks.h"
 #include "support/crashmail.h"
+#include "support/inbound_packets.h"
 #include "support/process.h"
 #include "support/outbound_check.h"
 #include "support/tools.h"
@@ -328,4 +331,141 @@ TEST(BinkdOutbound, PollingWhileTarsierRunsDeliversEveryNetmailOnce) {
   EXPECT_EQ(notOnce, std::vector<std::string>{}) << logs;
   std::cout << "binkd beside tarsier: " << kNetmails << " netmail, " << runs << " tarsier runs (" << runsWithNodesBusy
             << " left netmail of a busy node), " << polls << " polls, " << packetsArrived << " packets arrived\n";
+}
+
+// The other way round: netmail that a caller of another system wrote (a
+// *.msg netmail area of CrashMail at 1:234/10), packed by CrashMail's SCAN
+// into its outbound, as a plain packet or as a ZIP bundle, and sent by
+// binkd over a loopback session into the board's inbound. tarsier-toss
+// posts it; the caller of the board replies through the board's posting
+// path; tarsier exports the reply to the sender's address; and CrashMail
+// tosses it back into its netmail area.
+namespace {
+
+// A *.msg stored message: the 190-byte header, the text, a NUL.
+std::string storedMessageBytes(const std::string& from, const std::string& to, const std::string& subject,
+                               const std::string& text) {
+  auto field = [](const std::string& value, size_t width) {
+    std::string out = value.substr(0, width - 1);
+    out.resize(width, '\0');
+    return out;
+  };
+  std::string bytes = field(from, 36) + field(to, 36) + field(subject, 72) + field("07 May 93  12:34:56", 20);
+  // timesRead destNode origNode cost origNet destNet destZone origZone
+  // destPoint origPoint replyTo attribute (private, local) nextReply
+  for (int value : {0, 5, 10, 0, 234, 234, 1, 1, 0, 0, 0, 0x0101, 0}) {
+    bytes += static_cast<char>(value & 0xFF);
+    bytes += static_cast<char>(value >> 8);
+  }
+  return bytes + text + '\0';
+}
+
+}  // namespace
+
+TEST(BinkdInbound, NetmailFromCrashMailIsTossedAndTheReplyGoesBack) {
+  REQUIRE_TOOL("crashmail");
+  REQUIRE_TOOL("zip");
+  const std::string binkd = binkdProgram();
+  REQUIRE_TOOL(binkd);
+  const std::string text = "Hello Jane,\rthis came from CrashMail.\r\xE9t\xE9 \xB0\xB1\r";
+
+  for (bool bundled : {false, true}) {
+    SCOPED_TRACE(bundled ? "in a ZIP bundle" : "as a plain packet");
+    ScratchBoard board;
+    const std::string root = board.path();
+    board.writeConfig({"SYSOP Jane Sysop", "MSGBASE MAINM.DEF", "ADDRESS 1:234/5", "AKA1 2:280/1", "FLAVOR OUT",
+                       "OUTBOUND outb", "INBOUND inbound"});
+    for (const char* directory : {"outb", "inbound", "remote", "remote/netmail", "remote/bad", "remote/inbound",
+                                  "remote/outbound", "remote/tmp", "remote/toss"})
+      board.makeDirectory(directory);
+    BoardMessage welcome;
+    welcome.subject = "Welcome";
+    MessageBaseBuilder().add(welcome).writeTo("MAINM.DEF");
+
+    // The other system: CrashMail at 1:234/10 routing the board's mail
+    // straight to it, and the caller's netmail in its area (1.msg is the
+    // area's highwater mark, so messages start at 2.msg).
+    const std::string remote = root + "/remote";
+    writeText(remote + "/crashmail.prefs",
+              "SYSOP \"Peter Point\"\nLOGFILE \"" + remote + "/crashmail.log\"\nLOGLEVEL 6\nDUPEMODE IGNORE\n"
+              "INBOUND \"" + remote + "/inbound\"\nOUTBOUND \"" + remote + "/outbound\"\n"
+              "TEMPDIR \"" + remote + "/tmp\"\nCREATEPKTDIR \"" + remote + "/tmp\"\n"
+              "PACKETDIR \"" + remote + "/outbound\"\nSTATSFILE \"" + remote + "/crashmail.stats\"\n"
+              "PACKER \"ZIP\" \"zip -j %a %f\" \"unzip -j %a\" \"PK\"\nAKA 1:234/10\n"
+              "NODE 1:234/5 \"ZIP\" \"\"" + std::string(bundled ? " PACKNETMAIL" : "") + "\n"
+              "ROUTE \"1:234/5.*\" \"1:234/5.0\" 1:234/10\n"
+              "NETMAIL \"NETMAIL\" 1:234/10 MSG \"" + remote + "/netmail\"\n"
+              "AREA \"BAD\" 1:234/10 MSG \"" + remote + "/bad\"\n");
+    writeText(remote + "/netmail/2.msg", storedMessageBytes("Peter Point", "Jane Sysop", "Meeting on Friday", text));
+    std::string output;
+    ASSERT_EQ(runTool({"crashmail", "SETTINGS", remote + "/crashmail.prefs", "SCAN"}, &output), 0) << output;
+    ASSERT_FALSE(filesUnder(remote + "/outbound").empty()) << output << readWholeFile(remote + "/crashmail.log");
+
+    // The board's binkd listens; the other system's binkd polls it.
+    const int port = freePort();
+    ASSERT_GT(port, 0);
+    writeText("binkd-board.cfg", binkdConfig({.name = "Tarsier board", .sysop = "Jane Sysop",
+                                              .logFile = root + "/binkd-board.log", .outbound = root + "/outb",
+                                              .mainZone = 1, .addresses = {"1:234/5", "2:280/1"},
+                                              .inbound = root + "/inbound", .listenPort = port, .nodes = {}}));
+    writeText("binkd-remote.cfg", binkdConfig({.name = "Other system", .sysop = "Peter Point",
+                                               .logFile = root + "/binkd-remote.log",
+                                               .outbound = remote + "/outbound", .mainZone = 1,
+                                               .addresses = {"1:234/10"}, .inbound = remote + "/inbound",
+                                               .listenPort = 0, .nodes = {{"1:234/5", port}}}));
+    BackgroundProcess listener(binkd, {"-s", "binkd-board.cfg"}, root + "/binkd-board.console");
+    ASSERT_TRUE(listener.started());
+    ASSERT_TRUE(waitUntil([&] { return readWholeFile("binkd-board.log").find("listen on 127.0.0.1:") != std::string::npos ||
+                                     !listener.running(); },
+                        std::chrono::seconds(10)));
+    BackgroundProcess poll(binkd, {"-p", "-P", "1:234/5", "binkd-remote.cfg"}, root + "/binkd-remote.console");
+    ASSERT_TRUE(poll.started());
+    std::optional<int> pollStatus = poll.waitForExit(std::chrono::seconds(30));
+    ASSERT_TRUE(pollStatus.has_value()) << poll.console();
+    const std::regex arrived(bundled ? R"(.*/[0-9a-f]{8}\.su[0-9])" : R"(.*/[0-9a-f]{8}\.pkt)");
+    ASSERT_TRUE(waitUntil([&] {
+      std::vector<std::string> files = filesUnder("inbound");
+      return files.size() == 1 && std::regex_match(files[0], arrived);
+    }, std::chrono::seconds(10))) << readWholeFile("binkd-board.log") << readWholeFile("binkd-remote.log");
+    listener.stop();
+
+    // The toss, by the program as a sysop runs it.
+    std::string tossOutput;
+    ASSERT_EQ(runTool({TARSIER_TOSS_BINARY}, &tossOutput), 0) << tossOutput;
+    std::vector<StoredBoardMessage> messages = boardMessages(board.readFile("MAINM.DEF"));
+    ASSERT_EQ(messages.size(), 2u) << board.readFile("TARSIER.LOG");
+    const StoredBoardMessage& tossed = messages[1];
+    EXPECT_EQ(tossed.fromName, "PETER POINT");
+    EXPECT_EQ(tossed.toName, "JANE SYSOP");
+    EXPECT_EQ(tossed.status, "*");
+    EXPECT_EQ(tossed.subject, "1:234/10*");
+    EXPECT_EQ(tossed.lines, (std::vector<std::string>{"Subject: Meeting on Friday", "Hello Jane,",
+                                                      "this came from CrashMail.", "\xE9t\xE9 \xB0\xB1"}));
+    EXPECT_TRUE(filesUnder("inbound").empty()) << board.readFile("TARSIER.LOG");
+
+    // The reply, posted the way the board posts a caller's message (to the
+    // writer, the subject kept), exported by tarsier to the sender.
+    writeText("REPLY.TXT", "Jane Sysop\r\n" + tossed.subject + "\r\nThanks, Peter.\r\nSee you.\r\n");
+    postLetter(parseMsgformArguments({"/LTR:REPLY.TXT", "/MSG:MAINM.DEF", "/PRI", "/TO:" + tossed.fromName}),
+               localPostingTime());
+    ASSERT_EQ(runBinary({}, &output), 0) << output;
+    ASSERT_EQ(filesUnder("outb"), std::vector<std::string>{"outb/00EA000A.OUT"}) << board.readFile("TARSIER.LOG");
+
+    // CrashMail tosses the reply into the netmail area it came from.
+    fs::copy_file("outb/00EA000A.OUT", remote + "/toss/00000001.pkt");
+    ASSERT_EQ(runTool({"crashmail", "SETTINGS", remote + "/crashmail.prefs", "TOSSDIR", remote + "/toss"}, &output), 0)
+        << output;
+    std::vector<StoredMessage> area = readMessageArea(remote + "/netmail");
+    ASSERT_EQ(area.size(), 2u) << output << readWholeFile(remote + "/crashmail.log");
+    const StoredMessage& reply = area[1];
+    EXPECT_EQ(reply.fromName, "Jane Sysop");
+    EXPECT_EQ(reply.toName, "Peter Point");
+    EXPECT_EQ((Address{reply.origZone, reply.origNet, reply.origNode, reply.origPoint}), (Address{1, 234, 5, 0}));
+    EXPECT_EQ((Address{reply.destZone, reply.destNet, reply.destNode, reply.destPoint}), (Address{1, 234, 10, 0}));
+    std::vector<std::string> lines = reply.lines();
+    ASSERT_GE(lines.size(), 2u) << reply.text;
+    EXPECT_EQ(lines[0], "Thanks, Peter.");
+    EXPECT_EQ(lines[1], "See you.");
+    EXPECT_TRUE(readMessageArea(remote + "/bad").empty());
+  }
 }

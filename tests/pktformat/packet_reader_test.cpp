@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -141,6 +142,40 @@ TEST(ReadPacket, EveryCutIsDamaged) {
     size_t completeMessages = 0;
     for (const MessageView& m : packet.messages) completeMessages += m.complete();
     EXPECT_EQ(completeMessages, length < kMessage2Offset ? 0u : (length < kPacket.size() - 2 ? 1u : 2u));
+  }
+}
+
+// A packet read from its file a piece at a time reads as the same bytes
+// read whole, at every cut, the pieces breaking fields and names anywhere.
+TEST(ReadPacket, FromTheFileInPiecesAsWhole) {
+  ScratchBoard board;
+  const std::string packet = kPacket.substr(0, kPacket.size() - 2) + "\x03\x00trailing"s;  // a bad third start
+  auto fields = [](const MessageView& m) {
+    return std::to_string(m.offset) + "|" + std::to_string(static_cast<int>(m.reached)) + "|" +
+           std::to_string(m.origNode) + "/" + std::to_string(m.destNet) + "|" + m.dateTime + "|" + m.toName + "|" +
+           m.fromName + "|" + m.subject + "|" + m.text;
+  };
+  for (size_t length = 0; length <= packet.size(); ++length) {
+    const std::string bytes = packet.substr(0, length);
+    board.writeFile("cut.pkt", bytes);
+    for (size_t piece : {size_t{1}, size_t{7}, size_t{65536}}) {
+      SCOPED_TRACE("cut at " + std::to_string(length) + ", pieces of " + std::to_string(piece));
+      PacketReader whole(bytes);
+      std::unique_ptr<File> file = fileSystem().open("cut.pkt", OpenMode::kReadOnly);
+      PacketReader pieces(*file, piece);
+      ASSERT_EQ(pieces.headerComplete(), whole.headerComplete());
+      EXPECT_EQ(pieces.header().password, whole.header().password);
+      EXPECT_EQ(pieces.header().destNet, whole.header().destNet);
+      for (;;) {
+        std::optional<MessageView> a = whole.nextMessage(), b = pieces.nextMessage();
+        ASSERT_EQ(a.has_value(), b.has_value());
+        if (!a) break;
+        EXPECT_EQ(fields(*b), fields(*a));
+      }
+      ASSERT_EQ(pieces.damages().size(), whole.damages().size());
+      for (size_t d = 0; d < whole.damages().size(); ++d)
+        EXPECT_EQ(pieces.damages()[d].description, whole.damages()[d].description);
+    }
   }
 }
 

@@ -1,0 +1,213 @@
+// Reading, settling, bounding and appending the history of tossed netmail.
+#include "toss/dupe_history.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <unordered_set>
+#include <vector>
+
+#include "common/number.h"
+#include "common/program_state.h"
+#include "common/text.h"
+#include "msgbase/record_layout.h"
+#include "toss/toss_state.h"
+
+namespace {
+
+constexpr char kPending = '?';
+constexpr char kPosted = '+';
+constexpr char kSeparator = '\t';
+const std::string kNewSuffix = ".new";
+
+std::unordered_set<std::string> keys;
+int64_t historyEnd = 0;        // where the next line goes
+int64_t lastLineStart = -1;    // of the line notePosting wrote last
+
+std::string historyPath() { return std::string(kHistoryName); }
+
+// 64-bit FNV-1a: a stable digest, the same in every build and run.
+uint64_t digest(std::string_view bytes, uint64_t hash) {
+  for (unsigned char c : bytes) {
+    hash ^= c;
+    hash *= 0x100000001b3ULL;
+  }
+  return hash;
+}
+
+// Tabs and line ends would break the line a key is stored in.
+std::string storable(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c == kSeparator || c == '\n' || c == '\r') c = ' ';
+  return out;
+}
+
+struct HistoryLine {
+  char state = kPosted;
+  int number = 0;
+  int record = 0;
+  std::string toName;
+  std::string key;
+};
+
+// A line without its LF; a line that does not hold five fields gives a key
+// of its whole text, so that nothing in the file is lost.
+HistoryLine parseLine(std::string_view line) {
+  std::vector<std::string_view> fields;
+  size_t start = 0;
+  for (int i = 0; i < 4; ++i) {
+    size_t tab = line.find(kSeparator, start);
+    if (tab == std::string_view::npos) break;
+    fields.push_back(line.substr(start, tab - start));
+    start = tab + 1;
+  }
+  HistoryLine parsed;
+  if (fields.size() != 4) {
+    parsed.key = std::string(line);
+    return parsed;
+  }
+  parsed.state = fields[0].empty() ? kPosted : fields[0][0];
+  parsed.number = static_cast<int>(numberValue(fields[1]));
+  parsed.record = static_cast<int>(numberValue(fields[2]));
+  parsed.toName = std::string(fields[3]);
+  parsed.key = std::string(line.substr(start));
+  return parsed;
+}
+
+std::string lineText(char state, int number, int record, std::string_view toName, std::string_view key) {
+  std::string line(1, state);
+  line += kSeparator + std::to_string(number) + kSeparator + std::to_string(record) + kSeparator;
+  line += storable(toName) + kSeparator + storable(key) + "\n";
+  return line;
+}
+
+// True when the message base holds the message a "?" line was written for:
+// the checkpoint lists its record, and the header there is active, carries
+// the number and is addressed to the name.
+bool isInMessageBase(const HistoryLine& line) {
+  File& base = *fileSlots.configOrMessageBase;
+  std::string checkpoint = base.readAt(0, kRecordSize);
+  checkpoint.resize(kRecordSize, '\0');
+  if (line.record < 2 || numberValue(CheckpointLayout::kNextAvailableRecord.in(checkpoint)) <= line.record)
+    return false;
+  std::string header = base.readAt(int64_t{line.record - 1} * static_cast<int64_t>(kRecordSize), kRecordSize);
+  if (header.size() < kRecordSize) return false;
+  using namespace HeaderLayout;
+  return kActiveFlag.in(header)[0] == kActive &&
+         trimTrailingBlanks(kNumber.in(header)) == std::to_string(line.number) &&
+         trimTrailingBlanks(kToName.in(header)) == trimTrailingBlanks(fitToWidth(upperCase(line.toName), kToName.width));
+}
+
+// The rewrite of a long history: the newest lines into TARSIER.DUP.new,
+// synced, the old file removed, the new one renamed into place.
+void shortenHistory(const std::string& bytes, const std::vector<size_t>& lineStarts) {
+  size_t from = lineStarts[lineStarts.size() - kHistoryKeep];
+  std::string newPath = historyPath() + kNewSuffix;
+  {
+    std::unique_ptr<File> shorter = fileSystem().open(newPath, OpenMode::kCreateEmpty);
+    shorter->writeAt(0, std::string_view(bytes).substr(from));
+    shorter->sync();
+    shorter->close();
+  }
+  tossFiles.history->close();
+  tossFiles.history.reset();
+  fileSystem().remove(historyPath());
+  fileSystem().rename(newPath, historyPath());
+  fileSystem().syncDirectory(parentDirectoryOf(historyPath()));
+  tossFiles.history = fileSystem().open(historyPath(), OpenMode::kReadWriteCreate);
+}
+
+// A shortening that a killed run left half done: the new file is complete
+// once the old one is gone.
+void finishShortening() {
+  std::string newPath = historyPath() + kNewSuffix;
+  if (!fileSystem().isRegularFile(newPath)) return;
+  if (fileSystem().isRegularFile(historyPath())) {
+    fileSystem().remove(newPath);
+  } else {
+    fileSystem().rename(newPath, historyPath());
+    fileSystem().syncDirectory(parentDirectoryOf(historyPath()));
+  }
+}
+
+}  // namespace
+
+std::string dupeKey(std::string_view msgid, std::string_view sender, std::string_view fromName,
+                    std::string_view toName, std::string_view dateTime, std::string_view subject,
+                    std::string_view text) {
+  if (!msgid.empty()) return "MSGID " + storable(msgid);
+  uint64_t hash = 0xcbf29ce484222325ULL;
+  for (std::string_view field : {sender, fromName, toName, dateTime, subject, text}) {
+    hash = digest(field, hash);
+    hash = digest(std::string_view("\0", 1), hash);  // keeps "ab","c" apart from "a","bc"
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  return std::string("DIGEST ") + hex;
+}
+
+void openHistory() {
+  resetHistory();
+  finishShortening();
+  tossFiles.history = fileSystem().open(historyPath(), OpenMode::kReadWriteCreate);
+  File& file = *tossFiles.history;
+  std::string bytes = file.readAt(0, static_cast<size_t>(file.size()));
+  size_t complete = bytes.rfind('\n');
+  complete = complete == std::string::npos ? 0 : complete + 1;
+  if (complete < bytes.size()) {  // a line torn by a crash: its posting never began
+    file.truncate(static_cast<int64_t>(complete));
+    bytes.resize(complete);
+  }
+
+  std::vector<size_t> lineStarts;
+  for (size_t start = 0; start < bytes.size();) {
+    size_t end = bytes.find('\n', start);
+    HistoryLine line = parseLine(std::string_view(bytes).substr(start, end - start));
+    bool last = end + 1 == bytes.size();
+    if (line.state == kPending && last && !isInMessageBase(line)) {
+      file.truncate(static_cast<int64_t>(start));
+      bytes.resize(start);
+      break;
+    }
+    if (line.state == kPending && last) {
+      file.writeAt(static_cast<int64_t>(start), std::string(1, kPosted));
+      bytes[start] = kPosted;
+    }
+    lineStarts.push_back(start);
+    keys.insert(line.key);
+    start = end + 1;
+  }
+  file.sync();
+  if (lineStarts.size() > kHistoryLimit) {
+    shortenHistory(bytes, lineStarts);
+    openHistory();
+    return;
+  }
+  historyEnd = static_cast<int64_t>(bytes.size());
+}
+
+bool seenBefore(const std::string& key) { return keys.count(storable(key)) != 0; }
+
+void notePosting(const std::string& key, const PostedMessage& posted, std::string_view toName) {
+  std::string line = lineText(kPending, posted.number, posted.firstRecord, toName, key);
+  tossFiles.history->writeAt(historyEnd, line);
+  tossFiles.history->sync();
+  lastLineStart = historyEnd;
+  historyEnd += static_cast<int64_t>(line.size());
+  keys.insert(storable(key));
+}
+
+void confirmPosting() {
+  if (lastLineStart >= 0) tossFiles.history->writeAt(lastLineStart, std::string(1, kPosted));
+  lastLineStart = -1;
+}
+
+void syncHistory() { tossFiles.history->sync(); }
+
+size_t historySize() { return keys.size(); }
+
+void resetHistory() {
+  keys.clear();
+  historyEnd = 0;
+  lastLineStart = -1;
+}

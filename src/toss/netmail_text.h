@@ -1,0 +1,58 @@
+// The text of an inbound netmail as a caller of the board reads it. The
+// packed message's text is CR-separated lines; control lines (byte 1 in
+// front: MSGID, INTL, FMPT, TOPT, PATH, ...) and SEEN-BY lines are taken
+// out of the visible text, and the few control lines the toss needs are
+// kept aside. The board shows what its editor wrote: lines no longer than
+// its line length, at most its number of lines per message.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The board's limits for a message, as its editor sets them.
+inline constexpr size_t kBoardLineLength = 72;
+inline constexpr size_t kBoardMessageLines = 99;
+
+// The line that ends a message cut at the board's limit.
+inline constexpr std::string_view kCutLine = "[Message cut here: it was longer than this board takes]";
+
+// What the control lines of a netmail say. Texts as written after the
+// keyword, trailing blanks removed; empty when the line is missing.
+struct NetmailControl {
+  std::string msgid;  // "MSGID: origin serial"
+  std::string intl;   // "INTL destination origin", both zone:net/node
+  std::string fmpt;   // "FMPT point": the origin's point
+  std::string topt;   // "TOPT point": the destination's point
+};
+
+struct NetmailText {
+  NetmailControl control;
+  // The lines to store, the subject line first, none longer than the line
+  // length, at most the line limit.
+  std::vector<std::string> lines;
+  bool cut = false;  // lines were left out at the limit
+};
+
+// The control lines of a packed message's text. The first of each kind counts.
+NetmailControl readNetmailControl(std::string_view text);
+
+// The lines of a packed message's text as a caller reads them. A line ends
+// at CR, at CR LF or at a lone LF; a soft line end (8Dh followed by LF)
+// joins the lines around it with a blank, while a lone 8Dh is the CP437
+// letter it stands for. Control and SEEN-BY lines are left out, empty lines
+// at the end are dropped, and E3h (CP437 pi), which the board's message
+// base takes as its line end, becomes "?". Every other byte passes as it is.
+std::vector<std::string> visibleLines(std::string_view text);
+
+// A line cut into lines of at most width bytes, each break at the last
+// blank that fits (the blanks at the break dropped), or at width when the
+// line has no blank to break at.
+std::vector<std::string> wrapLine(std::string_view line, size_t width);
+
+// The whole conversion: "Subject: " and the subject as the first line,
+// then the visible lines, everything wrapped to lineLength and cut after
+// lineLimit lines, the last of which is then kCutLine.
+NetmailText boardText(std::string_view subject, std::string_view packedText,
+                      size_t lineLength = kBoardLineLength, size_t lineLimit = kBoardMessageLines);

@@ -1,0 +1,116 @@
+// The toss of one packet and of each netmail in it.
+#include "toss/packet_toss.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "common/file_system.h"
+#include "common/program_state.h"
+#include "config/configuration.h"
+#include "common/text.h"
+#include "msgform/letter_posting.h"
+#include "pktformat/packet_layout.h"
+#include "pktformat/packet_reader.h"
+#include "console/activity_log.h"
+#include "console/console.h"
+#include "toss/dupe_history.h"
+#include "toss/netmail_text.h"
+#include "toss/toss_state.h"
+#include "toss/users_file.h"
+
+namespace {
+
+constexpr std::string_view kPostedLabel = "  Tossed:  From:  ";
+constexpr std::string_view kDuplicateLabel = "  Duplicate, not posted again:  From:  ";
+constexpr std::string_view kHeldLabel = "  Not for this board, kept:  From:  ";
+constexpr std::string_view kToLabel = " To:  ";
+constexpr std::string_view kAt = " @ ";
+
+std::string trimmed(std::string_view text) { return std::string(trimTrailingBlanks(text)); }
+
+// One line for the log and the console.
+void report(std::string_view label, const InboundNetmail& netmail, const NetmailAddresses& addresses,
+            std::string_view after) {
+  std::string line = std::string(label) + trimmed(netmail.fromName) + std::string(kAt) +
+                     addressText(addresses.sender) + std::string(kToLabel) + trimmed(netmail.toName) +
+                     std::string(kAt) + addressText(addresses.destination) + std::string(after);
+  activityLog.writeLine(line);
+  console.writeLine(line.substr(0, kConsoleColumns - 1));
+}
+
+bool isBoardAddress(const NodeAddress& address) {
+  const std::vector<NodeAddress>& own = tossState.ownAddresses;
+  return std::find(own.begin(), own.end(), address) != own.end();
+}
+
+// Posts the converted netmail as the board posts a caller's private
+// message, with the export mark, the history noted first.
+void postNetmail(const InboundNetmail& netmail, const NetmailAddresses& addresses, const NetmailText& text,
+                 const std::string& key) {
+  MsgformRequest request;
+  request.messageBasePath = settings.msgBase;
+  request.privateMessage = true;
+  request.netmail = true;
+  request.toName = trimmed(netmail.toName);
+  Letter letter{trimmed(netmail.fromName), addressText(addresses.sender), text.lines};
+  Posting posting{request, letter, localPostingTime(), true, tossState.activeMessages,
+                  [&](const PostedMessage& posted) { notePosting(key, posted, request.toName); }};
+  PostedMessage posted = postIntoOpenBase(*fileSlots.configOrMessageBase, settings.msgBase, posting);
+  confirmPosting();
+  ++tossState.activeMessages;
+  ++tossState.posted;
+  noteMailWaiting(request.toName);
+  report(kPostedLabel, netmail, addresses, " (message " + std::to_string(posted.number) + ")");
+}
+
+}  // namespace
+
+void tossNetmail(const InboundNetmail& netmail) {
+  NetmailText text = boardText(trimmed(netmail.subject), netmail.text);
+  int mainZone = tossState.ownAddresses.empty() ? 0 : tossState.ownAddresses.front().zone;
+  NetmailAddresses addresses = netmailAddresses(netmail.route, text.control, mainZone);
+  if (!isBoardAddress(addresses.destination)) {
+    ++tossState.held;
+    tossState.outcome = PacketOutcome::kHeld;
+    report(kHeldLabel, netmail, addresses, "");
+    return;
+  }
+  std::string key = dupeKey(text.control.msgid, addressText(addresses.sender), netmail.fromName, netmail.toName,
+                            netmail.dateTime, netmail.subject, netmail.text);
+  if (seenBefore(key)) {
+    ++tossState.duplicates;
+    report(kDuplicateLabel, netmail, addresses, " (" + key + ")");
+    return;
+  }
+  postNetmail(netmail, addresses, text, key);
+}
+
+void tossPacketFile(const std::string& path) {
+  tossState.outcome = PacketOutcome::kTossed;
+  tossState.damage.clear();
+  // Read a piece at a time: memory holds one message, whatever the packet's size.
+  std::unique_ptr<File> file = fileSystem().open(path, OpenMode::kReadOnly);
+  PacketReader packet(*file);
+  // Behind a header that is not a type-2 header nothing is taken for a message.
+  bool headerSound = packet.headerComplete() && packet.header().packetType == PacketLayout::kPacketType;
+  while (headerSound) {
+    std::optional<MessageView> message = packet.nextMessage();
+    if (!message || !message->complete()) break;
+    InboundNetmail netmail;
+    netmail.route = {packet.header().origZone, packet.header().destZone, message->origNet,
+                     message->origNode,        message->destNet,          message->destNode};
+    netmail.fromName = message->fromName;
+    netmail.toName = message->toName;
+    netmail.subject = message->subject;
+    netmail.dateTime = message->dateTime;
+    netmail.text = message->text;
+    tossNetmail(netmail);
+  }
+  if (!packet.headerComplete() || !packet.damages().empty()) {
+    tossState.outcome = PacketOutcome::kDamaged;
+    for (const Damage& damage : packet.damages())
+      tossState.damage += (tossState.damage.empty() ? "" : "; ") + damage.description;
+  }
+  file->close();
+}

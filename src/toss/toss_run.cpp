@@ -1,0 +1,334 @@
+// The toss's run sequence and its failure handlers. Each segment lists its
+// steps in order, one line a step, with the failure stage it runs under. A
+// failure abandons the step and the segment; the stage's handler reports it
+// and names the point where the run goes on. Every failure of a toss ends
+// it abnormally: the packet being tossed stays in the inbound, and what of
+// it was already posted is in the history, so the next run goes on from
+// there without posting anything twice.
+#include "toss/toss_run.h"
+
+#include <new>
+
+#include "board/board_lock.h"
+#include "common/error_number.h"
+#include "common/failure.h"
+#include "common/program_state.h"
+#include "common/text.h"
+#include "config/configuration.h"
+#include "msgform/letter_posting.h"
+#include "packet/busy_flags.h"
+#include "console/activity_log.h"
+#include "console/console.h"
+#include "run/run_texts.h"
+#include "toss/bundle.h"
+#include "toss/dupe_history.h"
+#include "toss/inbound.h"
+#include "toss/netmail_address.h"
+#include "toss/packet_toss.h"
+#include "toss/toss_state.h"
+#include "toss/toss_texts.h"
+#include "toss/users_file.h"
+
+namespace {
+
+constexpr int kReportPauseSeconds = 4;
+
+constexpr std::string_view kLogOpenProblem = "There is a problem opening up TARSIER.LOG...";
+constexpr std::string_view kConfigurationText = "...Tarsier-toss's configuration file is not proper.";
+constexpr std::string_view kMessageBaseText = "...Tarsier-toss could not open the message base ";
+constexpr std::string_view kHistoryText = "...Tarsier-toss could not read its history TARSIER.DUP.";
+constexpr std::string_view kInboundText = "...Tarsier-toss could not read the inbound directory ";
+constexpr std::string_view kPacketTossText = "...Tarsier-toss stopped while tossing ";
+constexpr std::string_view kDisposalText = "...Tarsier-toss could not remove or rename ";
+constexpr std::string_view kPacketStays =
+    "It stays in the inbound; what was posted from it is not posted again.";
+constexpr std::string_view kErrorWas = "ERROR!  Error was ";
+constexpr std::string_view kIn = " in ";
+constexpr std::string_view kNoInbound = "INBOUND, the mailer's inbound directory, is not set in TARSIER.CFG";
+
+void setStage(TossStage stage) { tossState.stage = stage; }
+
+void progress(const std::string& line) {
+  activityLog.writeLine(line);
+  console.writeLine(line.substr(0, kConsoleColumns - 1));
+}
+
+// The settings the toss cannot do without.
+void checkTossSettings() {
+  if (settings.inbound.empty()) fail(ErrorNumber::kBadFileName, std::string(kNoInbound));
+  tossState.ownAddresses = boardAddresses();
+}
+
+void openTossMessageBase() {
+  fileSlots.configOrMessageBase = fileSystem().open(settings.msgBase, OpenMode::kUpdateExisting);
+  tossState.activeMessages = countActiveMessages(*fileSlots.configOrMessageBase);
+}
+
+void startUp() {
+  console.setColours(Colour::kBrightWhite, Colour::kBlack);  console.clear();
+  console.write(kTossBanner);  console.write(kTossNotice);
+  showStatusPanel();
+}
+
+// The board lock first, as tarsier takes it: one program at a time works on
+// the board. Holding it, the toss clears away what a killed tarsier run left
+// beside the mailer, as every holder of the lock does.
+TossPoint logOpen() {
+  setStage(TossStage::kLogOpen);        if (!takeBoardLock()) return TossPoint::kBoardBusy;
+                                        activityLog.open();  clearAwayNotedRunFiles();
+                                        activityLog.writeStampedLine(kTossStartedLine);  activityLog.flush();
+  return TossPoint::kSettings;
+}
+
+// Another run holds the board: one line on the console and in the log
+// (appended, never cutting anything), and the program ends at once.
+TossPoint boardBusy() {
+  tossState.boardBusy = true;
+  console.locate(kMessageAreaTopRow, 1);  console.writeLine(kBoardBusy);
+  activityLog.open(ActivityLog::EndMark::kLeave);  activityLog.writeStampedLine(kTossBoardBusyLine);
+  activityLog.close();
+  return TossPoint::kExit;
+}
+
+TossPoint settingsStep() {
+  setStage(TossStage::kConfiguration);  loadSettings();  checkTossSettings();
+  return TossPoint::kMessageBase;
+}
+
+TossPoint messageBaseStep() {
+  showStage(kOpeningStage);
+  setStage(TossStage::kMessageBase);    openTossMessageBase();  openUsersFile();
+  return TossPoint::kHistory;
+}
+
+TossPoint historyStep() {
+  setStage(TossStage::kHistory);        openHistory();
+  return TossPoint::kInbound;
+}
+
+TossPoint inboundStep() {
+  showStage(kListingStage);  console.locate(kMessageAreaTopRow, 1);
+  console.setColours(Colour::kBrightWhite, Colour::kBlack);
+  setStage(TossStage::kInbound);        listInbound();
+  return TossPoint::kNextItem;
+}
+
+TossPoint nextItem() {
+  if (tossState.nextItem == tossState.items.size()) return TossPoint::kNormalEnd;
+  const InboundItem& item = tossState.items[tossState.nextItem];
+  tossState.currentItem = item.name;
+  showStageKeepingRow(kTossingStage);   progress("  " + item.name);
+  setStage(TossStage::kPacketToss);
+  if (item.kind == InboundKind::kPacket) tossPacketFile(inboundPath(item.name));
+  else tossBundle(inboundPath(item.name));
+  return TossPoint::kDisposal;
+}
+
+// Everything from the item is durably in the message base and the history
+// before the item goes.
+void putTossOnDisk() {
+  fileSlots.configOrMessageBase->sync();
+  syncHistory();
+  if (tossFiles.users) tossFiles.users->sync();
+}
+
+void disposeOfItem() {
+  const std::string& name = tossState.currentItem;
+  std::string path = inboundPath(name);
+  switch (tossState.outcome) {
+    case PacketOutcome::kTossed:
+      fileSystem().remove(path);
+      return;
+    case PacketOutcome::kDamaged:
+      ++tossState.kept;
+      progress("  " + name + " is damaged (" + tossState.damage + "): kept as " + keepInInbound(path, name, ".bad"));
+      return;
+    case PacketOutcome::kHeld:
+      ++tossState.kept;
+      progress("  " + name + " holds netmail for another address or other files: kept as " +
+               keepInInbound(path, name, ".held"));
+      return;
+    case PacketOutcome::kLeftAlone:
+      ++tossState.kept;
+      progress("  " + name + " is left alone: " + tossState.damage);
+      return;
+  }
+}
+
+TossPoint disposalStep() {
+  setStage(TossStage::kDisposal);       putTossOnDisk();  disposeOfItem();  activityLog.flush();
+  ++tossState.nextItem;
+  return TossPoint::kNextItem;
+}
+
+TossPoint normalEnd() {
+  if (tossState.items.empty()) console.writeLine(kNothingToToss);
+  progress("  Posted " + std::to_string(tossState.posted) + ", duplicates " + std::to_string(tossState.duplicates) +
+           ", not for this board " + std::to_string(tossState.held));
+  activityLog.writeStampedLine(kTossEndedNormallyLine);
+  return TossPoint::kClosingSequence;
+}
+
+TossPoint abnormalEnd() {
+  tossState.endedAbnormally = true;
+  std::string errorLine = std::string(kErrorWas) + numberForm(tossState.lastFailure) + std::string(kIn) +
+                          (tossState.currentItem.empty() ? settings.msgBase : tossState.currentItem);
+  console.writeLine(errorLine);
+  console.bell();
+  console.pause(kReportPauseSeconds);
+  activityLog.writeLine(errorLine);
+  activityLog.writeStampedLine(kTossEndedAbnormallyLine);
+  return TossPoint::kClosingSequence;
+}
+
+// What a killed run of tarsier left and the toss could not clear yet, then
+// the board lock. Never fails.
+void letGoOfTheBoard() {
+  if (boardLockHeld()) clearAwayNotedRunFiles();
+  releaseBoardLock();
+}
+
+// Each file leaves its slot before it is closed, so a close that fails is
+// never tried again.
+TossPoint closingSequence() {
+  activityLog.close();
+  if (auto base = std::move(fileSlots.configOrMessageBase)) base->close();
+  if (auto history = std::move(tossFiles.history)) history->close();
+  if (auto users = std::move(tossFiles.users)) users->close();
+  letGoOfTheBoard();
+  console.pause(1);
+  console.clear();
+  console.locate(kFarewellRow, kFarewellColumn);  console.writeLine(kFarewellThanks);
+  console.locate(kFarewellRow + 1, kFarewellColumn);  console.writeLine(kFarewellFine);
+  return TossPoint::kExit;
+}
+
+// The stage's failure text, the second half of its expletive line.
+std::string failureText(TossStage stage) {
+  switch (stage) {
+    case TossStage::kConfiguration: return std::string(kConfigurationText);
+    case TossStage::kMessageBase: return std::string(kMessageBaseText) + settings.msgBase + ".";
+    case TossStage::kHistory: return std::string(kHistoryText);
+    case TossStage::kInbound: return std::string(kInboundText) + settings.inbound + ".";
+    case TossStage::kPacketToss: return std::string(kPacketTossText) + tossState.currentItem + ".";
+    case TossStage::kDisposal: return std::string(kDisposalText) + tossState.currentItem + ".";
+    case TossStage::kNone:
+    case TossStage::kLogOpen: break;
+  }
+  return "";
+}
+
+TossPoint dispatch(const Failure& failure) {
+  switch (tossState.stage) {
+    case TossStage::kNone: break;
+    case TossStage::kLogOpen:
+      tossState.endedAbnormally = true;  // nothing was tossed, and the log could not say so
+      console.bell();
+      console.locate(kMessageAreaTopRow, 1);
+      console.setColours(Colour::kBrightWhite, Colour::kRed);
+      console.writeLine(kLogOpenProblem);
+      console.pause(kReportPauseSeconds);
+      return TossPoint::kClosingSequence;
+    default: {
+      if (tossState.stage == TossStage::kConfiguration)
+        if (auto file = std::move(fileSlots.configOrMessageBase)) file->close();
+      tossState.lastFailure = failure.errorNumber;
+      console.setColours(Colour::kBrightWhite, Colour::kRed);
+      std::string expletive = settings.expletive + failureText(tossState.stage);
+      std::string context = std::string("(") + failure.what() + ")";
+      activityLog.writeLine(expletive);
+      activityLog.writeLine(context);
+      console.writeLine(expletive);
+      console.writeLine(context);
+      if (tossState.stage == TossStage::kPacketToss || tossState.stage == TossStage::kDisposal) {
+        activityLog.writeLine(kPacketStays);
+        console.writeLine(kPacketStays);
+      }
+      return TossPoint::kAbnormalEnd;
+    }
+  }
+  throw failure;
+}
+
+struct UncaughtTossFailure {
+  Failure failure;
+};
+
+TossPoint handleTossFailure(const Failure& failure) {
+  try {
+    return dispatch(failure);
+  } catch (const Failure& during) {
+    throw UncaughtTossFailure{during};
+  } catch (const std::bad_alloc&) {
+    throw UncaughtTossFailure{Failure(ErrorNumber::kOutOfMemory, "out of memory while handling a failure")};
+  }
+}
+
+TossPoint runSegment(TossPoint point) {
+  switch (point) {
+    case TossPoint::kLogOpen: return logOpen();
+    case TossPoint::kBoardBusy: return boardBusy();
+    case TossPoint::kSettings: return settingsStep();
+    case TossPoint::kMessageBase: return messageBaseStep();
+    case TossPoint::kHistory: return historyStep();
+    case TossPoint::kInbound: return inboundStep();
+    case TossPoint::kNextItem: return nextItem();
+    case TossPoint::kDisposal: return disposalStep();
+    case TossPoint::kNormalEnd: return normalEnd();
+    case TossPoint::kAbnormalEnd: return abnormalEnd();
+    case TossPoint::kClosingSequence: return closingSequence();
+    case TossPoint::kExit: break;
+  }
+  return TossPoint::kExit;
+}
+
+void reportUncaught(const Failure& failure) {
+  console.locate(kMessageAreaTopRow, 1);
+  console.setColours(Colour::kBrightWhite, Colour::kRed);
+  console.writeLine("Tarsier-toss stopped: error" + numberForm(failure.errorNumber) + "was not caught (" +
+                    failure.what() + ")");
+}
+
+int exitStatus() {
+  TossExitStatus status = tossState.boardBusy         ? TossExitStatus::kBoardBusy
+                          : tossState.endedAbnormally ? TossExitStatus::kAbnormalEnd
+                          : tossState.kept > 0      ? TossExitStatus::kKept
+                                                    : TossExitStatus::kAllTossed;
+  return static_cast<int>(status);
+}
+
+void abandonOpenFiles() {
+  try {
+    activityLog.close();
+  } catch (const Failure&) {
+    // Already on its way out with a failure that is reported.
+  }
+  fileSlots = {};
+  tossFiles = {};
+  letGoOfTheBoard();
+}
+
+}  // namespace
+
+int runToss(const std::vector<std::string>&) {
+  try {
+    startUp();
+    TossPoint point = TossPoint::kLogOpen;
+    while (point != TossPoint::kExit) {
+      try {
+        point = runSegment(point);
+      } catch (const Failure& failure) {
+        point = handleTossFailure(failure);
+      } catch (const std::bad_alloc&) {
+        point = handleTossFailure(Failure(ErrorNumber::kOutOfMemory, "out of memory"));
+      }
+    }
+    return exitStatus();
+  } catch (const Failure& failure) {
+    reportUncaught(failure);
+  } catch (const UncaughtTossFailure& uncaught) {
+    reportUncaught(uncaught.failure);
+  }
+  abandonOpenFiles();
+  return static_cast<int>(TossExitStatus::kHandlerFailure);
+}

@@ -1,0 +1,37 @@
+// The toss run from start to end: start-up, the settings, the message base
+// and the history, the inbound listing, each packet or bundle tossed and
+// then removed or kept, the normal or abnormal end and the closing.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The points a toss goes through. A segment of steps runs from one point to
+// the next; a failure's handler names the point where the run goes on.
+enum class TossPoint {
+  kLogOpen,          // the board lock, the activity log and its start line
+  kBoardBusy,        // another run holds the board lock: the toss ends at once
+  kSettings,         // TARSIER.CFG, INBOUND, the board's addresses
+  kMessageBase,      // the message base, its messages counted, the users file
+  kHistory,          // the history of tossed netmail
+  kInbound,          // the packets and bundles in the inbound
+  kNextItem,         // toss the next packet or bundle
+  kDisposal,         // remove it, or keep it under a new name
+  kNormalEnd,
+  kAbnormalEnd,      // after a reported failure
+  kClosingSequence,
+  kExit,
+};
+
+// The exit statuses of a toss, numbered as tarsier's own. A wrapper (cron,
+// the mailer's after-session hook) tells from them whether all was done.
+enum class TossExitStatus : int {
+  kAllTossed = 0,         // ended in order, and nothing in the inbound was kept
+  kAbnormalEnd = 1,       // ended abnormally: the packet being tossed stays in the inbound
+  kKept = 3,              // ended in order, but a packet or bundle was kept (.bad, .held) or left alone
+  kBoardBusy = 4,         // another run holds the board lock (TARSIER.LCK); nothing was touched
+  kHandlerFailure = 255,  // a failure while another was being handled, or before the first stage
+};
+
+// One whole toss in the current directory. Returns its exit status.
+int runToss(const std::vector<std::string>& arguments);

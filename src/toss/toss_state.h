@@ -1,0 +1,72 @@
+// The program-wide state of a toss run. Like the export, the toss's
+// routines exchange data through these records; each field says which
+// routine sets it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/file_system.h"
+#include "toss/netmail_address.h"
+
+// The failure stages of a toss, in the order a run sets them.
+enum class TossStage {
+  kNone,  // before the first stage is set: a failure is not caught
+  kLogOpen,
+  kConfiguration,
+  kMessageBase,  // opening the message base, counting its messages, the users file
+  kHistory,      // reading the history of tossed netmail
+  kInbound,      // listing the inbound directory
+  kPacketToss,   // reading a packet or bundle and posting its netmail
+  kDisposal,     // removing a tossed packet, or keeping one under a new name
+};
+
+// What the inbound directory holds for the toss.
+enum class InboundKind { kPacket, kBundle };
+
+struct InboundItem {
+  std::string name;  // as listed, without the directory
+  InboundKind kind;
+};
+
+// How a packet came out of the toss.
+enum class PacketOutcome {
+  kTossed,    // everything in it is in the message base: it may go
+  kDamaged,   // it breaks the packet layout: kept as .bad
+  kHeld,      // it holds netmail for another address, or a bundle holds
+              // something that is not a packet: kept as .held
+  kLeftAlone, // not a bundle Tarsier can read: not touched
+};
+
+struct TossState {
+  TossStage stage = TossStage::kNone;           // the run, before each step
+  std::vector<InboundItem> items;               // listInbound
+  size_t nextItem = 0;                          // the run, after each item
+  std::string currentItem;                      // the run: the packet or bundle being tossed
+  PacketOutcome outcome = PacketOutcome::kTossed;  // tossPacketFile, tossBundle
+  std::string damage;                           // tossPacketFile, tossBundle: why it is damaged or left alone
+  std::vector<NodeAddress> ownAddresses;        // the run, from the settings: ADDRESS first
+  int activeMessages = 0;                       // openTossMessageBase; counted up by each posting
+  int posted = 0;                               // postNetmail
+  int duplicates = 0;                           // tossNetmail
+  int held = 0;                                 // tossNetmail: netmail for another address
+  int kept = 0;                                 // disposeOfItem: files kept or left alone
+  bool endedAbnormally = false;                 // abnormalEnd
+  bool boardBusy = false;                       // boardBusy: another run holds the board lock
+  int16_t lastFailure = 0;                      // the failure handlers
+};
+
+// The files a toss keeps open beside the message base (which is in
+// fileSlots.configOrMessageBase, as in the export).
+struct TossFiles {
+  std::unique_ptr<File> history;  // openHistory, for the whole run
+  std::unique_ptr<File> users;    // openTossMessageBase, when the users file exists
+};
+
+extern TossState tossState;
+extern TossFiles tossFiles;
+
+// Everything back to its start, and the export's program state too.
+void resetTossState();

@@ -1,0 +1,20 @@
+// The texts the toss shows and logs, spelled exactly.
+#pragma once
+
+#include <string_view>
+
+inline constexpr std::string_view kTossBanner = "Tarsier-toss - Inbound Netmail for RBBS (0.57) ";
+inline constexpr std::string_view kTossNotice =
+    "Tosses inbound FidoNet netmail packets and bundles into the RBBS-PC message base.";
+
+inline constexpr std::string_view kTossStartedLine = "Tarsier-toss (0.57) Started";
+inline constexpr std::string_view kTossEndedNormallyLine = "Tarsier-toss (0.57) Ended Normally";
+inline constexpr std::string_view kTossEndedAbnormallyLine = "Tarsier-toss (0.57) Ended ABNORMALLY";
+
+inline constexpr std::string_view kTossBoardBusyLine = "Tarsier-toss (0.57) Not run: another run holds TARSIER.LCK";
+
+inline constexpr std::string_view kNothingToToss = "No Inbound Netmail to Toss.";
+
+inline constexpr std::string_view kOpeningStage = "Opening the RBBS Message Base and the toss history   ";
+inline constexpr std::string_view kListingStage = "Looking for inbound netmail packets and bundles      ";
+inline constexpr std::string_view kTossingStage = "Tossing inbound netmail into the Message Base        ";

@@ -1,0 +1,269 @@
+// A toss that fails at any file operation, or is killed (SIGKILL) at any
+// operation that changes a file, then run again to the end: every netmail
+// of the inbound is in the message base exactly once, whether it carries a
+// MSGID or not, and nothing is left in the inbound. The kill is made in a
+// forked child of this process by a file system that kills it just before
+// the chosen operation, or half-way through the chosen write. Last, the
+// program run as a user that may not change the inbound or the message
+// base: the packet stays and a later run posts nothing twice.
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <map>
+
+#include "common/file_system.h"
+#include "support/board.h"
+#include "support/faulty_file_system.h"
+#include "support/inbound_packets.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Six netmails: two packets and a bundle; the third has no MSGID.
+void fillInbound(const ScratchBoard& board) {
+  setUpTossBoard(board);
+  board.writeFile("IN/00000001.PKT", packetBytes({1, 234, 10, 1, 234, 5,
+                                                  {netmailTo("Jane Sysop", 1), netmailTo("Jane Sysop", 2),
+                                                   netmailTo("Jane Sysop", 3, false)}}));
+  board.writeFile("IN/00000002.pkt", packetBytes({1, 234, 10, 1, 234, 5, {netmailTo("Jane Sysop", 4)}}));
+  board.writeFile("IN/00000003.SU1",
+                  zipBytes({{"5.pkt", packetBytes({1, 234, 10, 1, 234, 5,
+                                                   {netmailTo("Jane Sysop", 5), netmailTo("Jane Sysop", 6, false)}})}}));
+}
+
+// Every letter's number, counted by how often the message base holds it.
+std::map<int, int> lettersPosted(const ScratchBoard& board) {
+  std::map<int, int> letters;
+  for (const StoredBoardMessage& message : boardMessages(board.readFile(kTossBase))) {
+    if (message.lines.empty() || message.lines[0].rfind("Subject: Letter ", 0) != 0) continue;
+    ++letters[std::stoi(message.lines[0].substr(16))];
+  }
+  return letters;
+}
+
+void expectEveryLetterOnceAndAnEmptyInbound(const ScratchBoard& board) {
+  const std::map<int, int> once = {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}};
+  EXPECT_EQ(lettersPosted(board), once);
+  for (const auto& entry : fs::directory_iterator(board.path() + "/IN")) ADD_FAILURE() << "left: " << entry.path();
+}
+
+// Operations counted in a clean toss of the inbound.
+int operationsOfACleanToss() {
+  ScratchBoard board;
+  fillInbound(board);
+  FaultyFileSystem counting(FaultPlan{});
+  EXPECT_EQ(runTossInProcess(&counting), 0);
+  expectEveryLetterOnceAndAnEmptyInbound(board);
+  return counting.counted();
+}
+
+TEST(TossReliability, AFailureAtAnyFileOperationThenARerunPostsEverythingOnce) {
+  int operations = operationsOfACleanToss();
+  ASSERT_GT(operations, 50);
+  for (size_t torn : {size_t{0}, size_t{5}}) {
+    for (int failAt = 1; failAt <= operations; ++failAt) {
+      SCOPED_TRACE("fail at operation " + std::to_string(failAt) + ", torn " + std::to_string(torn));
+      ScratchBoard board;
+      fillInbound(board);
+      FaultPlan plan;
+      plan.failAt = failAt;
+      plan.platformError = ENOSPC;
+      plan.tornWriteBytes = torn;
+      FaultyFileSystem faulty(plan);
+      int status = runTossInProcess(&faulty);
+      EXPECT_TRUE(status == 0 || status == 1 || status == 255) << status;
+      EXPECT_EQ(runTossInProcess(), 0);
+      expectEveryLetterOnceAndAnEmptyInbound(board);
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// Passes every operation to the real file system, and kills the process at
+// the chosen operation that changes a file.
+class KillingFileSystem : public FileSystem {
+ public:
+  explicit KillingFileSystem(int killAt) : killAt_(killAt) {}
+
+  // Counts a changing operation; true when it is the one to die at.
+  bool dueNow() { return ++changes_ == killAt_; }
+  int changes() const { return changes_; }
+  [[noreturn]] static void die() {
+    ::raise(SIGKILL);
+    ::_exit(99);
+  }
+
+  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
+    if (mode != OpenMode::kReadOnly && dueNow()) die();
+    return std::make_unique<KillingFile>(posixFileSystem().open(path, mode), *this);
+  }
+  bool isRegularFile(const std::string& path) override { return posixFileSystem().isRegularFile(path); }
+  bool isDirectory(const std::string& path) override { return posixFileSystem().isDirectory(path); }
+  std::optional<FileIdentity> identityOf(const std::string& path) override { return posixFileSystem().identityOf(path); }
+  std::vector<std::string> listDirectory(const std::string& path) override {
+    return posixFileSystem().listDirectory(path);
+  }
+  void remove(const std::string& path) override {
+    if (dueNow()) die();
+    posixFileSystem().remove(path);
+  }
+  void rename(const std::string& from, const std::string& to) override {
+    if (dueNow()) die();
+    posixFileSystem().rename(from, to);
+  }
+  void syncDirectory(const std::string& path) override {
+    if (dueNow()) die();
+    posixFileSystem().syncDirectory(path);
+  }
+
+ private:
+  class KillingFile : public File {
+   public:
+    KillingFile(std::unique_ptr<File> real, KillingFileSystem& owner) : real_(std::move(real)), owner_(owner) {}
+    std::string readAt(int64_t offset, size_t size) override { return real_->readAt(offset, size); }
+    void writeAt(int64_t offset, std::string_view bytes) override {
+      if (owner_.dueNow()) {
+        real_->writeAt(offset, bytes.substr(0, bytes.size() / 2));  // torn
+        die();
+      }
+      real_->writeAt(offset, bytes);
+    }
+    void append(std::string_view bytes) override {
+      if (owner_.dueNow()) {
+        real_->append(bytes.substr(0, bytes.size() / 2));  // torn
+        die();
+      }
+      real_->append(bytes);
+    }
+    int64_t size() override { return real_->size(); }
+    int64_t modifiedAt() override { return real_->modifiedAt(); }
+    bool tryLockExclusive() override { return real_->tryLockExclusive(); }
+    FileIdentity identity() override { return real_->identity(); }
+    void truncate(int64_t length) override {
+      if (owner_.dueNow()) die();
+      real_->truncate(length);
+    }
+    void sync() override {
+      if (owner_.dueNow()) die();
+      real_->sync();
+    }
+    void close() override { real_->close(); }
+
+   private:
+    std::unique_ptr<File> real_;
+    KillingFileSystem& owner_;
+  };
+
+  int killAt_;
+  int changes_ = 0;
+};
+
+TEST(TossReliability, AKillAtAnyChangeThenARerunPostsEverythingOnce) {
+  int changes = 0;
+  {
+    ScratchBoard board;
+    fillInbound(board);
+    KillingFileSystem counting(0);
+    ASSERT_EQ(runTossInProcess(&counting), 0);
+    changes = counting.changes();
+  }
+  ASSERT_GT(changes, 20);
+  for (int killAt = 1; killAt <= changes; ++killAt) {
+    SCOPED_TRACE("killed at change " + std::to_string(killAt));
+    ScratchBoard board;
+    fillInbound(board);
+    std::fflush(nullptr);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      KillingFileSystem killing(killAt);
+      runTossInProcess(&killing);
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(runTossInProcess(), 0);
+    expectEveryLetterOnceAndAnEmptyInbound(board);
+    if (HasFailure()) return;
+  }
+}
+
+// Runs the tarsier-toss program in the current directory as the user
+// nobody (when run as root), standard input from /dev/null; its exit status.
+int runTossAsNobody(std::string* output) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return -1;
+  struct passwd* nobody = ::getpwnam("nobody");
+  struct group* nogroup = ::getgrnam("nogroup");
+  uid_t uid = nobody ? nobody->pw_uid : 65534;
+  gid_t gid = nogroup ? nogroup->gr_gid : (nobody ? nobody->pw_gid : 65534);
+  bool drop = ::geteuid() == 0;
+  pid_t child = ::fork();
+  if (child == 0) {
+    int input = ::open("/dev/null", O_RDONLY);
+    ::dup2(input, 0);
+    ::dup2(pipeEnds[1], 1);
+    ::dup2(pipeEnds[1], 2);
+    ::close(pipeEnds[0]);
+    if (drop && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) ::_exit(126);
+    ::execl(TARSIER_TOSS_BINARY, TARSIER_TOSS_BINARY, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(pipeEnds[1]);
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) output->append(buffer, static_cast<size_t>(n));
+  ::close(pipeEnds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(TossReliability, WithoutPermissionThePacketStaysAndARerunPostsNothingTwice) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as nobody";
+  struct Case {
+    const char* what;
+    const char* lockedPath;  // made read-only for nobody
+    size_t postedByThefirstRun;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"an inbound it may not change", "IN", 6, "could not remove or rename 00000001.PKT."},
+      {"a message base it may not write", kTossBase, 0, "could not open the message base MAINM.DEF."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchBoard board;
+    fillInbound(board);
+    for (const auto& entry : fs::recursive_directory_iterator(board.path()))
+      fs::permissions(entry.path(), entry.is_directory() ? fs::perms::all : fs::perms(0666));
+    fs::permissions(board.path(), fs::perms::all);
+    fs::permissions(board.path() + "/" + c.lockedPath, fs::perms::owner_all | fs::perms::group_read |
+                                                           fs::perms::group_exec | fs::perms::others_read |
+                                                           fs::perms::others_exec);
+    std::string output;
+    EXPECT_EQ(runTossAsNobody(&output), 1) << output;
+    size_t posted = 0;
+    for (const auto& [letter, times] : lettersPosted(board)) posted += static_cast<size_t>(times);
+    EXPECT_LE(posted, c.postedByThefirstRun);
+    EXPECT_TRUE(board.exists("IN/00000001.PKT"));
+    std::string log = board.readFile("TARSIER.LOG");
+    EXPECT_NE(log.find(c.report), std::string::npos) << log;
+    EXPECT_NE(log.find("Ended ABNORMALLY"), std::string::npos);
+    EXPECT_EQ(runTossInProcess(), 0);
+    expectEveryLetterOnceAndAnEmptyInbound(board);
+  }
+}
+
+}  // namespace

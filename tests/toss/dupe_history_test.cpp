@@ -1,0 +1,98 @@
+// The history of tossed netmail: a "?" line settled against the message
+// base after a crash, a torn last line, the bound on its length, and a
+// shortening that a crash left half done.
+#include "toss/dupe_history.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/file_system.h"
+#include "common/program_state.h"
+#include "support/board.h"
+#include "support/inbound_packets.h"
+#include "toss/toss_state.h"
+
+namespace {
+
+class DupeHistoryTest : public ::testing::Test {
+ protected:
+  DupeHistoryTest() {
+    resetTossState();
+    resetHistory();
+    setUpTossBoard(board);
+  }
+  ~DupeHistoryTest() override { resetTossState(); }
+
+  void open() {
+    fileSlots.configOrMessageBase = fileSystem().open(kTossBase, OpenMode::kUpdateExisting);
+    openHistory();
+  }
+
+  ScratchBoard board;
+};
+
+TEST_F(DupeHistoryTest, APostingUnderWayIsSettledAgainstTheMessageBase) {
+  // The welcome message is number 1 at record 3, addressed to ALL; record 12
+  // is past the checkpoint's next available record.
+  struct Case {
+    const char* what;
+    std::string line;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"the message is there", "?\t1\t3\tAll\tMSGID b\n", true},
+      {"another number there", "?\t2\t3\tALL\tMSGID b\n", false},
+      {"another addressee there", "?\t1\t3\tJANE\tMSGID b\n", false},
+      {"written but not yet listed", "?\t2\t12\tALL\tMSGID b\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resetTossState();
+    std::string before = "+\t7\t40\tSOMEONE\tMSGID a\n";
+    board.writeFile(std::string(kHistoryName), before + c.line);
+    open();
+    EXPECT_TRUE(seenBefore("MSGID a"));
+    EXPECT_EQ(seenBefore("MSGID b"), c.kept);
+    EXPECT_EQ(board.readFile(std::string(kHistoryName)), before + (c.kept ? "+" + c.line.substr(1) : ""));
+  }
+}
+
+TEST_F(DupeHistoryTest, ATornLastLineIsCutOff) {
+  board.writeFile(std::string(kHistoryName), "+\t2\t12\tJANE\tMSGID a\n?\t3\t14\tJA");
+  open();
+  EXPECT_EQ(historySize(), 1u);
+  EXPECT_EQ(board.readFile(std::string(kHistoryName)), "+\t2\t12\tJANE\tMSGID a\n");
+  PostedMessage posted{3, 14, 2};
+  notePosting("MSGID c\twith a tab", posted, "Jane");
+  confirmPosting();
+  EXPECT_TRUE(seenBefore("MSGID c\twith a tab"));
+  EXPECT_EQ(board.readFile(std::string(kHistoryName)), "+\t2\t12\tJANE\tMSGID a\n+\t3\t14\tJane\tMSGID c with a tab\n");
+}
+
+TEST_F(DupeHistoryTest, ItKeepsTheNewestLinesWhenItGrowsPastItsLimit) {
+  std::string lines;
+  for (size_t i = 0; i < kHistoryLimit + 1; ++i) lines += "+\t1\t3\tALL\tMSGID " + std::to_string(i) + "\n";
+  board.writeFile(std::string(kHistoryName), lines);
+  open();
+  EXPECT_EQ(historySize(), kHistoryKeep);
+  EXPECT_FALSE(seenBefore("MSGID " + std::to_string(kHistoryLimit - kHistoryKeep)));
+  EXPECT_TRUE(seenBefore("MSGID " + std::to_string(kHistoryLimit + 1 - kHistoryKeep)));
+  EXPECT_TRUE(seenBefore("MSGID " + std::to_string(kHistoryLimit)));
+  EXPECT_FALSE(board.exists(std::string(kHistoryName) + ".new"));
+
+  // Killed after the old history was removed: the new one takes its place.
+  resetTossState();
+  board.writeFile(std::string(kHistoryName) + ".new", "+\t1\t3\tALL\tMSGID new\n");
+  std::filesystem::remove(board.path() + "/" + std::string(kHistoryName));
+  open();
+  EXPECT_TRUE(seenBefore("MSGID new"));
+  // Killed while the new one was written: the old one stays.
+  resetTossState();
+  board.writeFile(std::string(kHistoryName) + ".new", "+\t1\t3\tALL\tMSGID ha");
+  open();
+  EXPECT_TRUE(seenBefore("MSGID new"));
+  EXPECT_FALSE(board.exists(std::string(kHistoryName) + ".new"));
+}
+
+}  // namespace

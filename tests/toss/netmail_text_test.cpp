@@ -1,0 +1,94 @@
+// The text of an inbound netmail as the board shows it: line ends, control
+// and SEEN-BY lines, wrapping at the board's line length, the cut at its
+// number of lines, and the bytes that pass unchanged.
+#include "toss/netmail_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using std::string_literals::operator""s;
+
+TEST(NetmailText, VisibleLines) {
+  struct Case {
+    const char* what;
+    std::string text;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"CR ends a line", "one\rtwo\r", {"one", "two"}},
+      {"CR LF is one line end", "one\r\ntwo\r\n", {"one", "two"}},
+      {"a lone LF ends a line", "one\ntwo", {"one", "two"}},
+      {"empty lines inside stay", "one\r\rtwo\r", {"one", "", "two"}},
+      {"empty lines at the end go", "one\r\r \r\r", {"one"}},
+      {"control lines go", "\x01MSGID: 1:2/3 abc\rtext\r\x01PATH: 234/10\r", {"text"}},
+      {"SEEN-BY goes, a line merely naming it stays", "SEEN-BY: 234/10\rsee SEEN-BY:\r", {"see SEEN-BY:"}},
+      {"soft line end joins with one blank", "soft\x8D\nline\r", {"soft line"}},
+      {"soft line end after a blank adds none", "soft \x8D\nline\r", {"soft line"}},
+      {"a lone 8Dh is CP437 text", "ca\x8Dn\r", {"ca\x8Dn"}},
+      {"high-ASCII passes", "\xB0\xB1\xB2 \x81" "ber \xE1\r", {"\xB0\xB1\xB2 \x81" "ber \xE1"}},
+      {"E3h, the board's line end, becomes ?", "2\xE3r\r", {"2?r"}},
+      {"tear line and origin stay", "text\r--- Editor\r * Origin: Hub (1:234/10)\r",
+       {"text", "--- Editor", " * Origin: Hub (1:234/10)"}},
+      {"no text", "", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(visibleLines(c.text), c.lines) << c.what;
+}
+
+TEST(NetmailText, ControlLines) {
+  NetmailControl control = readNetmailControl(
+      "\x01INTL 1:234/5 2:280/7\r\x01" "FMPT 3\r\x01TOPT 12\r\x01MSGID: 2:280/7.3 1234abcd\r"
+      "\x01MSGID: 9:9/9 second\rMSGID: 1:1/1 not a control line\r");
+  EXPECT_EQ(control.intl, "1:234/5 2:280/7");
+  EXPECT_EQ(control.fmpt, "3");
+  EXPECT_EQ(control.topt, "12");
+  EXPECT_EQ(control.msgid, "2:280/7.3 1234abcd") << "the first MSGID counts";
+  EXPECT_EQ(readNetmailControl("\x01MSGIDX: a\rtext\r").msgid, "") << "a longer keyword is another line";
+}
+
+TEST(NetmailText, WrapAtABlank) {
+  struct Case {
+    std::string line;
+    size_t width;
+    Lines pieces;
+  };
+  const Case cases[] = {
+      {"", 10, {""}},
+      {"exactly ten", 11, {"exactly ten"}},
+      {"one two three", 7, {"one two", "three"}},
+      {"one two three", 8, {"one two", "three"}},
+      {"one   two", 4, {"one", "two"}},
+      {"abcdefghij", 4, {"abcd", "efgh", "ij"}},
+      {"ab cdefghijkl", 4, {"ab", "cdef", "ghij", "kl"}},
+      {"  indented text", 10, {"  indented", "text"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(wrapLine(c.line, c.width), c.pieces) << c.line << " at " << c.width;
+}
+
+TEST(NetmailText, BoardTextHasTheSubjectFirstAndIsCutAtTheLimit) {
+  NetmailText text = boardText("Re: meeting", "\x01MSGID: 1:2/3 4\rHello.\r");
+  EXPECT_EQ(text.lines, (Lines{"Subject: Re: meeting", "Hello."}));
+  EXPECT_EQ(text.control.msgid, "1:2/3 4");
+  EXPECT_FALSE(text.cut);
+
+  std::string long_text;
+  for (int line = 1; line <= 10; ++line) long_text += "line " + std::to_string(line) + "\r";
+  NetmailText fits = boardText("s", long_text, 72, 11);
+  EXPECT_EQ(fits.lines.size(), 11u);
+  EXPECT_FALSE(fits.cut) << "subject and ten lines fit into eleven";
+  NetmailText cut = boardText("s", long_text, 72, 10);
+  ASSERT_EQ(cut.lines.size(), 10u);
+  EXPECT_TRUE(cut.cut);
+  EXPECT_EQ(cut.lines[8], "line 8");
+  EXPECT_EQ(cut.lines[9], kCutLine);
+
+  NetmailText wrapped = boardText("s", std::string(100, 'x') + "\r", 72, 99);
+  EXPECT_EQ(wrapped.lines, (Lines{"Subject: s", std::string(72, 'x'), std::string(28, 'x')}));
+  for (const std::string& line : boardText(std::string(80, 'y'), "", 72, 99).lines) EXPECT_LE(line.size(), 72u);
+}
+
+}  // namespace

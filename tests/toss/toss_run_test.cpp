@@ -1,0 +1,307 @@
+// Whole tosses in this process over a scratch board: what a posted netmail
+// looks like in the message base, the reply convention and the export mark,
+// duplicates, damaged packets, netmail for other addresses, a full message
+// base, the users file's mail flag, bundles and the settings the toss needs.
+#include "toss/toss_run.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/bytes.h"
+#include "console/activity_log.h"
+#include "msgform/letter_posting.h"
+#include "pktformat/packet_reader.h"
+#include "support/board.h"
+#include "support/inbound_packets.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using std::string_literals::operator""s;
+using Lines = std::vector<std::string>;
+
+class TossTest : public ::testing::Test {
+ protected:
+  TossTest() { setUpTossBoard(board); }
+
+  void putInbound(const std::string& name, const std::string& bytes) const {
+    board.writeFile(std::string(kTossInbound) + "/" + name, bytes);
+  }
+  std::string inbound(const std::string& name) const { return board.readFile(std::string(kTossInbound) + "/" + name); }
+  bool inInbound(const std::string& name) const { return board.exists(std::string(kTossInbound) + "/" + name); }
+  std::vector<std::string> inboundNames() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(board.path() + "/" + kTossInbound))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::vector<StoredBoardMessage> posted() const {
+    std::vector<StoredBoardMessage> all = boardMessages(board.readFile(kTossBase));
+    all.erase(all.begin());  // the welcome message
+    return all;
+  }
+  std::string log() const { return board.readFile("TARSIER.LOG"); }
+  bool logHas(const std::string& text) const { return log().find(text) != std::string::npos; }
+
+  ScratchBoard board;
+};
+
+TEST_F(TossTest, NetmailIsPostedAsTheBoardStoresAPrivateMessage) {
+  PacketMessage toPoint = netmailTo("Kim Point", 2);
+  toPoint.text = "\x01INTL 2:280/1 1:234/10\r\x01" "FMPT 7\r" + toPoint.text + "SEEN-BY: 234/5\r\x01PATH: 234/10\r";
+  putInbound("0000FFFF.PKT", packetBytes({1, 234, 10, 1, 234, 5, {netmailTo("Jane Sysop", 1), toPoint}}));
+
+  EXPECT_EQ(runTossInProcess(), 0);
+  std::vector<StoredBoardMessage> got = posted();
+  ASSERT_EQ(got.size(), 2u) << log();
+  const StoredBoardMessage& first = got[0];
+  EXPECT_EQ(first.status, "*");
+  EXPECT_EQ(first.number, "2");
+  EXPECT_EQ(first.fromName, "PETER POINT");
+  EXPECT_EQ(first.toName, "JANE SYSOP");
+  EXPECT_EQ(first.subject, "1:234/10*") << "the sender's address, with the export mark";
+  EXPECT_EQ(first.time[5], '.') << "the export mark in the time field";
+  EXPECT_EQ(first.password, "^READ^");
+  EXPECT_EQ(first.activeFlag, '\xE1');
+  EXPECT_EQ(first.lines, (Lines{"Subject: Letter 1", "This is letter 1.", "Bye."}));
+  EXPECT_EQ(got[1].number, "3");
+  EXPECT_EQ(got[1].subject, "1:234/10.7*") << "zone from INTL, point from FMPT";
+  EXPECT_EQ(got[1].toName, "KIM POINT");
+  EXPECT_EQ(got[1].lines, (Lines{"Subject: Letter 2", "This is letter 2.", "Bye."}));
+
+  EXPECT_TRUE(inboundNames().empty()) << "the tossed packet is removed";
+  EXPECT_TRUE(logHas("Tarsier-toss (0.57) Started"));
+  EXPECT_TRUE(logHas("  Tossed:  From:  Peter Point @ 1:234/10 To:  Jane Sysop @ 1:234/5 (message 2)\r\n"));
+  EXPECT_TRUE(logHas("Tarsier-toss (0.57) Ended Normally\r\n"));
+}
+
+TEST_F(TossTest, TarsierExportsTheReplyButNeverTheTossedMessage) {
+  putInbound("a.pkt", packetBytes({1, 234, 10, 1, 234, 5, {netmailTo("Jane Sysop", 1)}}));
+  ASSERT_EQ(runTossInProcess(), 0);
+  ASSERT_EQ(runInProcess(), 0);
+  EXPECT_TRUE(fs::is_empty(board.path() + "/OUT")) << "the tossed netmail went out again";
+
+  // The caller replies: the board keeps the subject of the message replied to.
+  StoredBoardMessage tossed = posted().at(0);
+  board.writeFile("REPLY.TXT", "Jane Sysop\r\n" + tossed.subject + "\r\nThanks, Peter.\r\n");
+  MsgformRequest reply = parseMsgformArguments({"/LTR:REPLY.TXT", "/MSG:MAINM.DEF", "/PRI", "/TO:" + tossed.fromName});
+  postLetter(reply, {"18:00:00", "12-23-26"});
+  ASSERT_EQ(runInProcess(), 0);
+  PacketView packet = readPacketFile(board.path() + "/OUT/00EA000A.OUT");
+  ASSERT_EQ(packet.messages.size(), 1u) << log();
+  EXPECT_EQ(packet.messages[0].toName, "Peter Point");
+  EXPECT_EQ(packet.messages[0].fromName, "Jane Sysop");
+  EXPECT_EQ(packet.messages[0].destNet, 234);
+  EXPECT_EQ(packet.messages[0].destNode, 10);
+}
+
+TEST_F(TossTest, ANetmailSeenBeforeIsNotPostedAgain) {
+  for (bool withMsgid : {true, false}) {
+    SCOPED_TRACE(withMsgid ? "with MSGID" : "without MSGID");
+    ScratchBoard fresh;
+    setUpTossBoard(fresh);
+    std::string bytes = packetBytes({1, 234, 10, 1, 234, 5, {netmailTo("Jane Sysop", 1, withMsgid)}});
+    fresh.writeFile("IN/1.pkt", bytes);
+    ASSERT_EQ(runTossInProcess(), 0);
+    fresh.writeFile("IN/2.PKT", bytes + "");  // the mailer got it twice
+    PacketPlan twice{1, 234, 10, 1, 234, 5, {netmailTo("Jane Sysop", 1, withMsgid), netmailTo("Jane Sysop", 1, withMsgid)}};
+    fresh.writeFile("IN/3.pkt", packetBytes(twice));
+    ASSERT_EQ(runTossInProcess(), 0);
+    EXPECT_EQ(boardMessages(fresh.readFile(kTossBase)).size(), 2u) << "the welcome message and one netmail";
+    std::string log = fresh.readFile("TARSIER.LOG");
+    size_t reports = 0;
+    for (size_t at = log.find("Duplicate"); at != std::string::npos; at = log.find("Duplicate", at + 1)) ++reports;
+    EXPECT_EQ(reports, 3u) << log;
+    EXPECT_FALSE(fresh.exists("IN/2.PKT"));
+  }
+}
+
+TEST_F(TossTest, ADamagedPacketIsKeptAndWhatCouldBeReadIsPostedOnce) {
+  std::string good = packetBytes({1, 234, 10, 1, 234, 5, {netmailTo("Jane Sysop", 1), netmailTo("Jane Sysop", 2)}});
+  std::string firstOnly = packetHeaderBytes({}) + packedMessageBytes(netmailTo("Jane Sysop", 1));
+  std::string notType2 = good;
+  notType2[18] = 3;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    size_t posted;
+  };
+  const Case cases[] = {
+      {"cut inside the second message", good.substr(0, firstOnly.size() + 30), 1},
+      {"no terminator", good.substr(0, good.size() - 2), 2},
+      {"bytes after the terminator", good + "junk", 2},
+      {"a header cut short", good.substr(0, 40), 0},
+      {"not a type-2 packet", notType2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchBoard fresh;
+    setUpTossBoard(fresh);
+    fresh.writeFile("IN/0000ABCD.PKT", c.bytes);
+    for (int run = 0; run < 2; ++run) {
+      ASSERT_EQ(runTossInProcess(), 3) << "a packet kept";
+      if (run == 0) fresh.writeFile("IN/0000ABCD.PKT", fresh.readFile("IN/0000ABCD.PKT.bad"));  // tossed again
+    }
+    EXPECT_EQ(boardMessages(fresh.readFile(kTossBase)).size(), 1 + c.posted);
+    EXPECT_EQ(fresh.readFile("IN/0000ABCD.PKT.bad.2"), c.bytes) << "kept as it came, under a free name";
+    EXPECT_NE(fresh.readFile("TARSIER.LOG").find("0000ABCD.PKT is damaged ("), std::string::npos);
+  }
+}
+
+TEST_F(TossTest, NetmailForAnotherAddressIsKept) {
+  PacketMessage elsewhere = netmailTo("Hans Meier", 2);
+  elsewhere.destNode = 99;
+  PacketMessage otherPoint = netmailTo("Jane Sysop", 3);
+  otherPoint.text = "\x01TOPT 4\r" + otherPoint.text;
+  std::string bytes = packetBytes({1, 234, 10, 1, 234, 5, {netmailTo("Jane Sysop", 1), elsewhere, otherPoint}});
+  putInbound("0000ABCD.PKT", bytes);
+  ASSERT_EQ(runTossInProcess(), 3) << "a packet kept";
+  ASSERT_EQ(posted().size(), 1u);
+  EXPECT_EQ(posted()[0].lines[0], "Subject: Letter 1");
+  EXPECT_EQ(inbound("0000ABCD.PKT.held"), bytes);
+  EXPECT_TRUE(logHas("  Not for this board, kept:  From:  Peter Point @ 1:234/10 To:  Hans Meier @ 1:234/99\r\n"));
+  EXPECT_TRUE(logHas("To:  Jane Sysop @ 1:234/5.4\r\n"));
+}
+
+TEST_F(TossTest, AFullMessageBaseStopsTheTossWithThePacketKept) {
+  std::string bytes = packetBytes({1, 234, 10, 1, 234, 5, {netmailTo("Jane Sysop", 1), netmailTo("Jane Sysop", 2)}});
+  auto setField = [](std::string base, size_t offset, const std::string& text) {
+    base.replace(offset, text.size(), text);
+    return base;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(const ScratchBoard&)> fill;
+    size_t posted;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"no record left after the first", [](const ScratchBoard&) {
+         BoardMessage welcome;
+         MessageBaseBuilder().add(welcome).lastRecord(8).writeTo(kTossBase);
+       }, 1, "does not fit below the last record"},
+      {"message number 9999 reached", [&](const ScratchBoard& b) {
+         b.writeFile(kTossBase, setField(b.readFile(kTossBase), 0, " 9998   "));
+       }, 1, "message number 9999 reached"},
+      {"the board's maximum number of messages", [&](const ScratchBoard& b) {
+         b.writeFile(kTossBase, setField(b.readFile(kTossBase), 88, " 1     "));
+       }, 0, "the maximum of 1 messages is reached"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchBoard fresh;
+    setUpTossBoard(fresh);
+    c.fill(fresh);
+    fresh.writeFile("IN/0000ABCD.PKT", bytes);
+    EXPECT_EQ(runTossInProcess(), 1) << "an abnormal end";
+    EXPECT_EQ(boardMessages(fresh.readFile(kTossBase)).size(), 1 + c.posted);
+    EXPECT_EQ(fresh.readFile("IN/0000ABCD.PKT"), bytes) << "the packet stays as it came";
+    std::string log = fresh.readFile("TARSIER.LOG");
+    EXPECT_NE(log.find(c.report), std::string::npos) << log;
+    EXPECT_NE(log.find("ERROR!  Error was  61  in 0000ABCD.PKT\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Tarsier-toss (0.57) Ended ABNORMALLY"), std::string::npos);
+  }
+}
+
+TEST_F(TossTest, TheSettingsAndDirectoriesItNeeds) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> config;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"no INBOUND", {"MSGBASE MAINM.DEF", "ADDRESS 1:234/5"}, "INBOUND, the mailer's inbound directory, is not set"},
+      {"INBOUND missing", {"MSGBASE MAINM.DEF", "ADDRESS 1:234/5", "INBOUND NOWHERE"},
+       "could not read the inbound directory NOWHERE."},
+      {"no message base", {"MSGBASE NONE.DEF", "ADDRESS 1:234/5", "INBOUND IN"}, "could not open the message base NONE.DEF"},
+      {"no address", {"MSGBASE MAINM.DEF", "INBOUND IN"}, "ADDRESS \"\" is not a FidoNet address"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchBoard fresh;
+    setUpTossBoard(fresh);
+    fresh.writeConfig(c.config);
+    EXPECT_EQ(runTossInProcess(), 1) << "an abnormal end";
+    std::string log = fresh.readFile("TARSIER.LOG");
+    EXPECT_NE(log.find(c.report), std::string::npos) << log;
+    EXPECT_NE(log.find("Ended ABNORMALLY"), std::string::npos);
+  }
+}
+
+// One program at a time on a board: a toss while another run holds the
+// board lock touches nothing, logs one line after what is there and ends
+// with status 4; once the lock is free it tosses.
+TEST_F(TossTest, ATossWhileAnotherRunHoldsTheBoardTouchesNothing) {
+  const std::string bytes = packetBytes({1, 234, 10, 1, 234, 5, {netmailTo("Jane Sysop", 1)}});
+  putInbound("a.pkt", bytes);
+  board.writeFile("TARSIER.LOG", "earlier run\r\n\x1A");
+  const std::string base = board.readFile(kTossBase);
+  int other = open("TARSIER.LCK", O_RDWR | O_CREAT, 0644);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+
+  EXPECT_EQ(runTossInProcess(), 4);
+  EXPECT_EQ(log(), "earlier run\r\n\x1A" + logStamp(std::chrono::system_clock::time_point(std::chrono::seconds(1700000000))) +
+                       " Tarsier-toss (0.57) Not run: another run holds TARSIER.LCK\r\n");
+  EXPECT_EQ(board.readFile(kTossBase), base);
+  EXPECT_EQ(inbound("a.pkt"), bytes);
+  EXPECT_FALSE(board.exists("TARSIER.DUP"));
+
+  close(other);
+  EXPECT_EQ(runTossInProcess(), 0);
+  EXPECT_EQ(posted().size(), 1u);
+  EXPECT_TRUE(inboundNames().empty());
+}
+
+TEST_F(TossTest, ACallerWithPostedMailHasTheMailWaitingFlag) {
+  auto caller = [](const std::string& name, uint16_t flags) {
+    std::string record = name;
+    record.resize(128, ' ');
+    std::string bits;
+    putU16le(bits, flags);
+    record.replace(56, 2, bits);
+    return record;
+  };
+  std::string users = caller("PETER OTHER", 0x0001) + caller("JANE SYSOP", 0x0011) + std::string(128, ' ');
+  board.writeFile("MAINU.DEF", users);
+  putInbound("a.pkt", packetBytes({1, 234, 10, 1, 234, 5, {netmailTo("Jane Sysop", 1), netmailTo("Nobody Here", 2)}}));
+  ASSERT_EQ(runTossInProcess(), 0);
+  std::string after = board.readFile("MAINU.DEF");
+  EXPECT_EQ(after.substr(0, 128), users.substr(0, 128));
+  EXPECT_EQ(after.substr(128, 128), caller("JANE SYSOP", 0x0211));
+  EXPECT_EQ(after.substr(256), users.substr(256));
+  EXPECT_EQ(posted().size(), 2u) << "mail for a name the users file lacks is posted all the same";
+}
+
+TEST_F(TossTest, BundlesAreReadThroughLibarchive) {
+  std::string one = packetBytes({1, 234, 10, 1, 234, 5, {netmailTo("Jane Sysop", 1)}});
+  std::string cut = packetBytes({1, 234, 10, 1, 234, 5, {netmailTo("Jane Sysop", 2), netmailTo("Jane Sysop", 3)}});
+  cut = cut.substr(0, cut.size() - 20);
+  putInbound("0000fff1.su0", zipBytes({{"1.pkt", one}, {"dir/../2.PKT", cut}}));
+  std::string tar = tarBytes({{"3.pkt", one}});
+  putInbound("0000fff2.MO1", tar);
+  putInbound("0000fff3.tu2", "not an archive at all");
+  std::string mixed = zipBytes({{"readme.txt", "hello"}});
+  putInbound("0000fff4.we3", mixed);
+  putInbound("0000fff5.th", "not a bundle name");
+
+  ASSERT_EQ(runTossInProcess(), 3) << "files kept and left alone";
+  std::vector<StoredBoardMessage> got = posted();
+  ASSERT_EQ(got.size(), 2u) << log();
+  EXPECT_EQ(got[0].lines[0], "Subject: Letter 1");
+  EXPECT_EQ(got[1].lines[0], "Subject: Letter 2");
+  EXPECT_EQ(inboundNames(), (Lines{"0000fff2.MO1", "0000fff3.tu2", "0000fff4.we3.held", "0000fff5.th", "2.PKT.bad"}));
+  EXPECT_EQ(inbound("2.PKT.bad"), cut);
+  EXPECT_EQ(inbound("0000fff2.MO1"), tar) << "another archive kind is left alone";
+  EXPECT_TRUE(logHas("0000fff2.MO1 is left alone: "));
+  EXPECT_TRUE(logHas("0000fff3.tu2 is left alone: "));
+  EXPECT_TRUE(logHas("readme.txt in the bundle is not a packet"));
+  EXPECT_TRUE(logHas("2.PKT in the bundle is damaged ("));
+}
+
+}  // namespace
