@@ -35,7 +35,7 @@ using Clock = std::chrono::steady_clock;
 // this one is killed before.
 constexpr std::string_view kNewPacketSuffix = ".tarsier-new";
 // Bytes added to packets and the journal that are written out together.
-constexpr size_t kWritePiece = 256 * 1024;
+constexpr size_t kWritePiece = 512 * 1024;
 const std::string kTerminator(PacketLayout::kTerminatorSize, '\0');
 // Marks taken from the journal and written at a time.
 constexpr size_t kMarksAtOnce = 512;
@@ -146,7 +146,9 @@ void writePending(BatchPacket& packet) {
   packet.unsynced = true;
 }
 
-// Writes the journal's pending entries, then every packet's pending bytes.
+// Writes the journal's pending entries and puts them on disk, then every
+// packet's pending bytes: whatever a power loss leaves of those bytes, the
+// journal on disk says where they begin, so the next run can cut them off.
 // A journal that cannot be written ends the batch: nothing more is added.
 void writeAllPending() {
   if (!batch.journalPending.empty()) {
@@ -154,6 +156,7 @@ void writeAllPending() {
     batch.journalPending.clear();
     try {
       journalFile().writeAt(batch.journalLength, entries);
+      journalFile().sync();
     } catch (const Failure& failure) {
       batch.brokenWith = failure.errorNumber;
       for (BatchPacket* packet : dirtyPackets) {
@@ -394,7 +397,6 @@ void settlePacket(const RecoveredPacket& packet, bool renamed, std::vector<bool>
 void commitInOrder() {
   dropEmptyNewPackets();
   writeAllPending();
-  journalFile().sync();
   std::set<std::string> directories;
   for (auto& [name, packet] : packets)
     if (packet.journalNumber >= 0 && packet.file) syncPacket(packet);

@@ -7,7 +7,8 @@
 // pieces, never more than one write per packet per piece: each write ends
 // with the packet terminator, so a packet's file is whole after every write.
 // Before any of a batch's bytes reach a packet, the journal (TARSIER.JNL,
-// see export_journal.h) says where they go and which marks belong to them.
+// see export_journal.h) says where they go and which marks belong to them,
+// and is on disk.
 //
 // A batch ends when the run ends normally or after kBatchSeconds. Then, in
 // this order: the journal, the packets and (for new packets, renamed into
