@@ -48,6 +48,9 @@ class ConsoleOutput {
   // True for a plain transcript (a log file, a pipe), which shows the lines
   // written but not the screen's fixed rows.
   virtual bool isTranscript() const { return false; }
+  // Shows everything drawn so far (an output that collects its drawing
+  // sends it here in one piece).
+  virtual void refresh() {}
 };
 
 class Console {
@@ -71,6 +74,9 @@ class Console {
   void bell();
   // Waits the seconds, or less when a key is pressed.
   void pause(int seconds);
+  // Shows what has been drawn: the run calls it once per message, and every
+  // pause and bell does it first.
+  void refresh();
 
   const Cell& cell(int row, int column) const { return cells_[row - 1][column - 1]; }
   // The characters of a row, 80 of them.

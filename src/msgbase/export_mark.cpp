@@ -40,9 +40,7 @@ bool markOver(std::string& onDisk, const std::string& asRead, const std::string&
 
 }  // namespace
 
-int16_t currentHeaderRecord() {
-  return sub16(runState.nextHeaderRecord, numberFromText(messageHeader.recordCount));
-}
+int16_t currentHeaderRecord() { return runState.headerRecord; }
 
 std::string markedHeaderRecord() {
   MessageHeader marked = withExportMark(messageHeader);

@@ -135,6 +135,15 @@ std::string zoneSuffix(int16_t zone) {
 
 std::string packetFileName() { return packetDirectory() + "/" + baseName(); }
 
+bool zoneDirectoryMissing() {
+  if (destinationAddress.zone == runState.mainZone) return false;
+  try {
+    return fileSystem().isDirectory(settings.outbound) && !fileSystem().isDirectory(packetDirectory());
+  } catch (const Failure&) {
+    return false;  // the outbound could not be listed: not the message's fault
+  }
+}
+
 std::string destinationFlagPath() {
   const HexPairs& pairs = destinationHexPairs;
   return busyFlagPath(packetDirectory(), pairs.netHigh + pairs.netLow + pairs.nodeHigh + pairs.nodeLow);
@@ -179,6 +188,8 @@ bool writeNetmailPacket() {
   PacketPlace place = placeOfPacket(builtName);
   showProgress(place.exists ? kAppending : kCreating);
   addToPacket(builtName, place, message);
+  runState.fate = MessageFate::kInPacket;
+  runState.sentCount = add16(runState.sentCount, 1);
   activityLog.writeLine(exportLogLine());
   return true;
 }
