@@ -68,7 +68,7 @@ bool looksLikeHeader(std::string_view record) {
 int16_t realEndOfMessage(int16_t header, int16_t claimedNext) {
   for (int record = header + 1; record < claimedNext; ++record) {
     if (header < runState.endRecord && record > runState.endRecord) return static_cast<int16_t>(record);
-    readRecord(static_cast<int16_t>(record));
+    readRecordAhead(static_cast<int16_t>(record));
     if (looksLikeHeader(recordBuffer)) return static_cast<int16_t>(record);
   }
   return claimedNext;
