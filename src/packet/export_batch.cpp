@@ -243,6 +243,7 @@ void openForFirstUse(BatchPacket& packet, bool exists) {
   int64_t found = file->size();
   if (found < static_cast<int64_t>(kTerminator.size()))
     fail(ErrorNumber::kBadRecordNumber, packet.path + ": too short to continue");
+  renewPacketPassword(*file, found, packet.path);
   std::string content = file->readAt(0, static_cast<size_t>(found));
   packet.onDisk = continuationLength(*file, content);
   packet.terminator = packet.onDisk == found ? content.substr(content.size() - kTerminator.size()) : kTerminator;

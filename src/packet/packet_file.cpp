@@ -13,6 +13,7 @@
 
 #include "address/address.h"
 #include "address/origin_choice.h"
+#include "address/route_choice.h"
 #include "board/board_lock.h"
 #include "common/bytes.h"
 #include "common/error_number.h"
@@ -40,12 +41,21 @@ namespace {
 constexpr std::string_view kCreating = "Creating FTSC-0001 Netmail Packet";
 constexpr std::string_view kAppending = "Appending Netmail Packet";
 constexpr std::string_view kFor = " for ";
+constexpr std::string_view kVia = " via ";
 constexpr std::string_view kFromLabel = "From:  ";
 constexpr std::string_view kNameGap = "     ";
 constexpr std::string_view kToLabel = "To:  ";
 constexpr std::string_view kFirstLineEnd = "               ";         // 15 blanks
 constexpr std::string_view kSecondLineEnd = "                       ";  // 23 blanks
 constexpr std::string_view kSysopName = "SYSOP";
+constexpr std::string_view kPasswordRenewed = "  Packet password renewed in ";
+
+// The header's password field: the password, filled up with NULs.
+std::string passwordField(const std::string& password) {
+  std::string field = password.substr(0, PacketLayout::kPasswordSize);
+  field.resize(PacketLayout::kPasswordSize, '\0');
+  return field;
+}
 
 std::string parentOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
@@ -76,33 +86,6 @@ const DirectoryIndex& indexOf(const std::string& directory) {
 }
 
 
-// The zone directory, looked up once per run.
-std::string packetDirectory() {
-  if (destinationAddress.zone == runState.mainZone) return settings.outbound;
-  std::string built = settings.outbound + "." + zoneSuffix(destinationAddress.zone);
-  auto known = zoneDirectories.find(built);
-  if (known != zoneDirectories.end()) return known->second;
-  return zoneDirectories.emplace(built, caseInsensitivePath(built)).first->second;
-}
-
-std::string baseName() {
-  const HexPairs& pairs = destinationHexPairs;
-  return pairs.netHigh + pairs.netLow + pairs.nodeHigh + pairs.nodeLow + "." + settings.flavor;
-}
-
-void showProgress(std::string_view action) {
-  console.write(action);
-  console.write(kFor);
-  console.write(messageHeader.subject);
-  console.writeLine(kFirstLineEnd);
-  console.write(kFromLabel);
-  console.write(messageHeader.fromName);
-  console.write(kNameGap);
-  console.write(kToLabel);
-  console.write(messageHeader.toName);
-  console.writeLine(kSecondLineEnd);
-}
-
 }  // namespace
 
 // The path with its last component replaced by the entry of its parent
@@ -127,6 +110,46 @@ std::string caseInsensitivePath(const std::string& path) {
   return path;
 }
 
+namespace {
+
+// The directory of the packet's node (the destination's, or for routed
+// mail the route target's), a zone directory looked up once per run.
+std::string packetDirectory() {
+  if (packetAddress.zone == runState.mainZone) return settings.outbound;
+  std::string built = settings.outbound + "." + zoneSuffix(packetAddress.zone);
+  auto known = zoneDirectories.find(built);
+  if (known != zoneDirectories.end()) return known->second;
+  return zoneDirectories.emplace(built, caseInsensitivePath(built)).first->second;
+}
+
+std::string baseName() {
+  const HexPairs& pairs = packetHexPairs;
+  return pairs.netHigh + pairs.netLow + pairs.nodeHigh + pairs.nodeLow + "." + settings.flavor;
+}
+
+// Routed mail names the destination without its trailing blanks, then the
+// node whose packet takes it.
+void showProgress(std::string_view action) {
+  console.write(action);
+  console.write(kFor);
+  if (packetRouted) {
+    console.write(trimTrailingBlanks(messageHeader.subject));
+    console.write(kVia);
+    console.write(addressText(packetAddress));
+  } else {
+    console.write(messageHeader.subject);
+  }
+  console.writeLine(kFirstLineEnd);
+  console.write(kFromLabel);
+  console.write(messageHeader.fromName);
+  console.write(kNameGap);
+  console.write(kToLabel);
+  console.write(messageHeader.toName);
+  console.writeLine(kSecondLineEnd);
+}
+
+}  // namespace
+
 std::string zoneSuffix(int16_t zone) {
   char digits[8];
   std::snprintf(digits, sizeof digits, "%03X", static_cast<unsigned>(static_cast<uint16_t>(zone)));
@@ -136,7 +159,9 @@ std::string zoneSuffix(int16_t zone) {
 std::string packetFileName() { return packetDirectory() + "/" + baseName(); }
 
 bool zoneDirectoryMissing() {
-  if (destinationAddress.zone == runState.mainZone) return false;
+  // A route's target whose zone has no directory is the settings' fault,
+  // not the message's: every netmail of that route would meet it.
+  if (packetRouted || packetAddress.zone == runState.mainZone) return false;
   try {
     return fileSystem().isDirectory(settings.outbound) && !fileSystem().isDirectory(packetDirectory());
   } catch (const Failure&) {
@@ -145,14 +170,24 @@ bool zoneDirectoryMissing() {
 }
 
 std::string destinationFlagPath() {
-  const HexPairs& pairs = destinationHexPairs;
+  const HexPairs& pairs = packetHexPairs;
   return busyFlagPath(packetDirectory(), pairs.netHigh + pairs.netLow + pairs.nodeHigh + pairs.nodeLow);
+}
+
+bool renewPacketPassword(File& packet, int64_t length, const std::string& path) {
+  std::string password = packetPasswordFor(packetAddress);
+  if (password.empty() || length < static_cast<int64_t>(PacketLayout::kHeaderSize)) return false;
+  std::string wanted = passwordField(password);
+  if (packet.readAt(PacketLayout::kPasswordOffset, PacketLayout::kPasswordSize) == wanted) return false;
+  packet.writeAt(PacketLayout::kPasswordOffset, wanted);
+  activityLog.writeLine(std::string(kPasswordRenewed) + path);
+  return true;
 }
 
 std::string packetHeaderBytes() {
   std::string out;
-  putI16le(out, originAddress.node);
-  putI16le(out, destinationAddress.node);
+  putI16le(out, packetOriginAddress.node);
+  putI16le(out, packetAddress.node);
   putI16le(out, numberFromText(messageDate.year));
   putI16le(out, numberFromText(messageDate.month));
   putI16le(out, numberFromText(messageDate.day));
@@ -161,12 +196,12 @@ std::string packetHeaderBytes() {
   putI16le(out, numberFromText(messageDate.second));
   putI16le(out, PacketLayout::kBaud);
   putI16le(out, PacketLayout::kPacketType);
-  putI16le(out, originAddress.net);
-  putI16le(out, destinationAddress.net);
+  putI16le(out, packetOriginAddress.net);
+  putI16le(out, packetAddress.net);
   putI16le(out, PacketLayout::kProductCodeAndSerial);
-  out.append(PacketLayout::kPasswordSize, '\0');
-  putI16le(out, originAddress.zone);
-  putI16le(out, destinationAddress.zone);
+  out += passwordField(packetPasswordFor(packetAddress));
+  putI16le(out, packetOriginAddress.zone);
+  putI16le(out, packetAddress.zone);
   out.append(PacketLayout::kFillSize, '\0');
   return out;
 }

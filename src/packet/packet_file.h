@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/file_system.h"
+
 // The names of one directory by their upper-case form, each with the
 // entries that carry it in the order the directory listed them.
 using DirectoryIndex = std::unordered_map<std::string, std::vector<std::string>>;
@@ -34,12 +36,22 @@ std::string packetFileName();
 
 // True when the current message goes to another zone whose directory beside
 // an existing outbound is missing: the message cannot be sent until the
-// sysop makes it. Never fails.
+// sysop makes it. Never true for routed mail, whose zone directory is the
+// route target's. Never fails.
 bool zoneDirectoryMissing();
 
-// The busy flag of the current message's destination node, beside its
-// packet (a point's mail goes into its node's packet, so its node's flag).
+// The busy flag of the node whose packet the current message goes into,
+// beside that packet: the destination's node (a point's mail goes into its
+// node's packet, so its node's flag), or for routed mail the route's target.
 std::string destinationFlagPath();
+
+// Gives a packet that waits in the outbound with another password than its
+// node's (the sysop changed it, or set one, since the packet was started)
+// the node's password, and logs it: the uplink accepts only that one, and
+// the whole packet goes in one session. The header's other fields stay.
+// True when the password was renewed; a packet without a password set for
+// its node is left alone.
+bool renewPacketPassword(File& packet, int64_t length, const std::string& path);
 
 // The 58-byte packet header for the current message.
 std::string packetHeaderBytes();
