@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <optional>
 
 #include "common/failure.h"
 
@@ -70,6 +71,15 @@ DWORD pieceSize(size_t left) { return left > 0x40000000u ? 0x40000000u : static_
 
 constexpr DWORD kShareWithOthers = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// A file's identity on Windows: the volume's serial number and the file's
+// index on it, the same for every name and handle of the file.
+FileIdentity identityOfHandle(HANDLE handle, const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(handle, &information)) failFromLastError(path, "stat");
+  uint64_t index = (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+  return FileIdentity{information.dwVolumeSerialNumber, index};
+}
+
 class WindowsFile : public File {
  public:
   WindowsFile(HANDLE handle, std::string path, bool writable)
@@ -122,6 +132,8 @@ class WindowsFile : public File {
       done += n;
     }
   }
+
+  FileIdentity identity() override { return identityOfHandle(handle_, path_); }
 
   int64_t modifiedAt() override {
     FILETIME written{};
@@ -224,6 +236,22 @@ class WindowsFileSystem : public FileSystem {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
   }
 
+  std::optional<FileIdentity> identityOf(const std::string& path) override {
+    // Opened for no access at all, which no other program's sharing refuses;
+    // a directory needs backup semantics to be opened.
+    HANDLE handle = CreateFileA(path.c_str(), 0, kShareWithOthers, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::optional<FileIdentity> identity;
+    try {
+      identity = identityOfHandle(handle, path);
+    } catch (const Failure&) {
+      // No identity to be had: as for a file that is not there.
+    }
+    CloseHandle(handle);
+    return identity;
+  }
+
   // The names as the system gives them, in the case they were created in.
   std::vector<std::string> listDirectory(const std::string& path) override {
     std::vector<std::string> names;
@@ -252,6 +280,13 @@ class WindowsFileSystem : public FileSystem {
   // through puts the new name on disk before the call returns.
   void rename(const std::string& from, const std::string& to) override {
     if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) failFromLastError(to, "rename");
+  }
+
+  // NTFS keeps its directory entries in its journal, which it writes
+  // through on a rename made with MOVEFILE_WRITE_THROUGH; Windows offers no
+  // flush of a directory beyond that. A missing directory still fails.
+  void syncDirectory(const std::string& path) override {
+    if (!isDirectory(path)) failFromErrno(ENOENT, path, "open");
   }
 };
 
