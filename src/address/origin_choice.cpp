@@ -8,7 +8,7 @@
 std::string originAddressText;
 
 void chooseOriginAddress() {
-  const std::string& destination = messageHeader.subject;
+  const std::string destination = destinationField();
   // AKA1 is matched by the value of its zone, so 01 and 1 are one zone.
   if (zoneValue(destination) == zoneValue(settings.aka[0])) {
     originAddressText = settings.aka[0];

@@ -51,7 +51,7 @@ void setMessageAttribute() {
 std::string buildControlLines(const std::string& msgidLine) {
   std::string block = msgidLine;
   if (originAddress.zone != destinationAddress.zone || settings.intl == 1)
-    block += controlLine("INTL " + shortForm(messageHeader.subject) + " " + shortForm(originAddressText));
+    block += controlLine("INTL " + shortForm(destinationField()) + " " + shortForm(originAddressText));
   if (originAddress.point > 0) block += controlLine("FMPT " + std::to_string(originAddress.point));
   if (destinationAddress.point > 0) block += controlLine("TOPT " + std::to_string(destinationAddress.point));
   return block;
@@ -83,5 +83,5 @@ std::string packedMessageBytes() {
 
 std::string exportLogLine() {
   return "  From:  " + messageHeader.fromName + " @ " + originAddressText + " To:  " + messageHeader.toName +
-         " @ " + messageHeader.subject;
+         " @ " + destinationField();
 }

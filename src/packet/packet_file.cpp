@@ -114,7 +114,7 @@ std::string baseName() {
 void showProgress(std::string_view action) {
   console.write(action);
   console.write(kFor);
-  console.write(messageHeader.subject);
+  console.write(destinationField());
   console.writeLine(kFirstLineEnd);
   console.write(kFromLabel);
   console.write(messageHeader.fromName);

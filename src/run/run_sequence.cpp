@@ -33,7 +33,7 @@ void setStage(FailureStage stage) { runState.stage = stage; }
 void parseOriginAddress() { originAddress = parseAddress(originAddressText).address; }
 
 void parseDestinationAddress() {
-  ParsedAddress destination = parseAddress(messageHeader.subject);
+  ParsedAddress destination = parseAddress(destinationField());
   destinationAddress = destination.address;
   destinationHexPairs = destination.hexPairs;
 }
@@ -79,7 +79,7 @@ RunPoint nextMessage() {
   setStage(FailureStage::kHeaderScan);     findNextNetmail();
   if (endOfMail()) return RunPoint::kNormalEnd;
   setStage(FailureStage::kTextExport);     showStageKeepingRow(kExtractingStage);  readMessageText();
-  if (zoneValue(messageHeader.subject) != zoneValue(originAddressText)) chooseOriginAddress();
+  if (zoneValue(destinationField()) != zoneValue(originAddressText)) chooseOriginAddress();
   setStage(FailureStage::kOriginHex);      showStage(kConvertingStage);
   for (const MessageStep& step : kMessagePreparation) {
     setStage(step.stage);                  step.run();
