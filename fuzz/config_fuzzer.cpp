@@ -29,6 +29,9 @@ class MemoryFile : public File {
     return bytes_.substr(static_cast<size_t>(offset), size);
   }
   void writeAt(int64_t, std::string_view) override { fail(ErrorNumber::kBadFileMode, "read-only"); }
+  void append(std::string_view) override { fail(ErrorNumber::kBadFileMode, "read-only"); }
+  int64_t modifiedAt() override { return 0; }
+  bool tryLockExclusive() override { return true; }
   int64_t size() override { return static_cast<int64_t>(bytes_.size()); }
   void truncate(int64_t) override { fail(ErrorNumber::kBadFileMode, "read-only"); }
   void sync() override {}

@@ -4,8 +4,9 @@
 //
 // Each input runs in a fresh board directory made the current one, on the
 // real file system confined to it. Whatever the bytes, the toss ends in
-// order (status 0); the inbound then holds nothing, or the file as it came
-// under a kept name (.bad, .held) or its own (left alone); every message in
+// order (status 0, or 3 when it kept the file); the inbound then holds
+// nothing, or the file as it came under a kept name (.bad, .held) or its
+// own (left alone); every message in
 // the base is a private netmail whose records follow one another exactly
 // as its header counts them, its lines no longer than the board's line
 // length and no more than its number of lines; and the second toss of the
@@ -133,13 +134,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string first = bundle ? "00000001.SU0" : "00000001.PKT";
   writeFile("IN/" + first, input);
   if (!bundle) checkPiecewiseReading("IN/" + first, std::string(input));
-  FUZZ_CHECK(toss(confined) == 0, "the toss ends in order");
+  int status = toss(confined);
+  FUZZ_CHECK(status == 0 || status == 3, "the toss ends in order (3: it kept the file)");
   checkInbound(first, input);
   int posted = checkedMessages(readWholeFile("MAINM.DEF"));
 
   const std::string again = bundle ? "00000002.SU0" : "00000002.PKT";
   writeFile("IN/" + again, input);
-  FUZZ_CHECK(toss(confined) == 0, "the second toss ends in order");
+  status = toss(confined);
+  FUZZ_CHECK(status == 0 || status == 3, "the second toss ends in order");
   checkInbound(again, input);
   FUZZ_CHECK(checkedMessages(readWholeFile("MAINM.DEF")) == posted, "nothing is posted twice");
 

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <stdio.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +59,30 @@ class PosixFile : public File {
     }
   }
 
+  void append(std::string_view bytes) override {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) failFromErrno(errno, path_, "write");
+      done += static_cast<size_t>(n);
+    }
+  }
+
+  int64_t modifiedAt() override {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) failFromErrno(errno, path_, "stat");
+    return info.st_mtime;
+  }
+
+  bool tryLockExclusive() override {
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) return false;
+      if (errno != EINTR) failFromErrno(errno, path_, "lock");
+    }
+    return true;
+  }
+
   int64_t size() override {
     struct stat info {};
     if (::fstat(fd_, &info) != 0) failFromErrno(errno, path_, "stat");
@@ -107,6 +132,8 @@ int openFlags(OpenMode mode) {
     case OpenMode::kCreateEmpty: return O_WRONLY | O_CREAT | O_TRUNC;
     case OpenMode::kCreateNew: return O_WRONLY | O_CREAT | O_EXCL;
     case OpenMode::kUpdateExisting: return O_RDWR;
+    case OpenMode::kAppendCreate: return O_RDWR | O_CREAT | O_APPEND;
+    case OpenMode::kLockCreate: return O_RDWR | O_CREAT | O_APPEND;
   }
   return O_RDONLY;
 }

@@ -19,6 +19,8 @@ enum class OpenMode {
   kCreateEmpty,      // writing, created or emptied (letter file)
   kCreateNew,        // writing, a new file; fails when the name exists (new packet)
   kUpdateExisting,   // reading and writing an existing file without emptying it (packet to continue)
+  kAppendCreate,     // reading, and writing only at the end, created when missing (activity log)
+  kLockCreate,       // like kAppendCreate, for a file that is also locked (the board lock)
 };
 
 class File {
@@ -28,8 +30,17 @@ class File {
   virtual std::string readAt(int64_t offset, size_t size) = 0;
   // Writes all bytes at offset, growing the file as needed.
   virtual void writeAt(int64_t offset, std::string_view bytes) = 0;
+  // Writes all bytes at the end of the file as it stands at that moment,
+  // so that two writers' bytes never overlap (a file opened kAppendCreate).
+  virtual void append(std::string_view bytes) = 0;
   virtual int64_t size() = 0;
   virtual void truncate(int64_t length) = 0;
+  // When the file's contents last changed, in seconds since 1970.
+  virtual int64_t modifiedAt() = 0;
+  // Takes an exclusive lock on the whole file without waiting: false when
+  // another open file holds it. The lock lasts until the file is closed or
+  // the process ends, however it ends.
+  virtual bool tryLockExclusive() = 0;
   // Puts every written byte on the disk.
   virtual void sync() = 0;
   // Closes the file; a failure of the close is reported. Closing twice does nothing.

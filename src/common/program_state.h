@@ -42,6 +42,8 @@ struct RunState {
   int16_t mainZone = 0;          // the run, once, from the ADDRESS setting
   FailureStage stage = FailureStage::kNone;  // the run, before each step
   int16_t lastFailure = 0;       // the failure handlers
+  int16_t leftForNextRun = 0;    // the run: netmail of busy nodes, left unexported and unmarked
+  bool boardBusy = false;        // the run: another run held the board lock, nothing was done
 };
 
 // The files open during a run. The closing sequence closes them in this order.

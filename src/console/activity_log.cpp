@@ -1,4 +1,7 @@
-// The activity log: appending at the end-of-file mark, buffered lines, the stamp.
+// The activity log: appending after the end-of-file mark, buffered lines, the stamp.
+// The log is open for appending only: every piece goes to the end of the
+// file as it stands at that moment, so lines of two writers (a run and a
+// second one turned away by the board lock) never overwrite each other.
 #include "console/activity_log.h"
 
 #include <cstdio>
@@ -32,16 +35,16 @@ std::string logStamp(std::chrono::system_clock::time_point moment) {
   return text;
 }
 
-void ActivityLog::open() {
+void ActivityLog::open(EndMark endMark) {
   buffer_.clear();
   brokenWith_ = 0;
-  fileSlots.log = fileSystem().open(std::string(kActivityLogName), OpenMode::kReadWriteCreate);
+  fileSlots.log = fileSystem().open(std::string(kActivityLogName), OpenMode::kAppendCreate);
+  if (endMark == EndMark::kLeave) return;
   int64_t length = fileSlots.log->size();
-  position_ = length;
   int64_t windowStart = length > kEndMarkWindow ? length - kEndMarkWindow : 0;
   std::string tail = fileSlots.log->readAt(windowStart, static_cast<size_t>(length - windowStart));
   size_t mark = tail.find(kEndOfFileMark);
-  if (mark != std::string::npos) position_ = windowStart + static_cast<int64_t>(mark);
+  if (mark != std::string::npos) fileSlots.log->truncate(windowStart + static_cast<int64_t>(mark));
 }
 
 void ActivityLog::writeLine(std::string_view text) {
@@ -62,12 +65,11 @@ void ActivityLog::flush() {
   std::string pending;
   pending.swap(buffer_);
   try {
-    fileSlots.log->writeAt(position_, pending);
+    fileSlots.log->append(pending);
   } catch (const Failure& failure) {
     brokenWith_ = failure.errorNumber;
     throw;
   }
-  position_ += static_cast<int64_t>(pending.size());
 }
 
 void ActivityLog::close() {
@@ -79,7 +81,7 @@ void ActivityLog::close() {
   pending.swap(buffer_);
   if (brokenWith_ == 0 && !pending.empty()) {
     try {
-      file->writeAt(position_, pending);
+      file->append(pending);
     } catch (const Failure& failure) {
       brokenWith_ = failure.errorNumber;
       throw;
@@ -91,7 +93,6 @@ void ActivityLog::close() {
 
 void ActivityLog::reset() {
   buffer_.clear();
-  position_ = 0;
   brokenWith_ = 0;
   clock_ = nullptr;
 }

@@ -15,10 +15,15 @@ inline constexpr std::string_view kActivityLogName = "TARSIER.LOG";
 
 class ActivityLog {
  public:
+  // What open does with a 1Ah end-of-file mark that a DOS editor left.
+  enum class EndMark {
+    kCutAway,  // the file is cut back to the first 1Ah among its last 128 bytes
+    kLeave,    // nothing is cut: a run that does not hold the board lock
+  };
   // Opens the log for appending into fileSlots.log: a missing file is
-  // created; in an existing one writing starts at the first 1Ah among its
-  // last 128 bytes, or at its end.
-  void open();
+  // created; every line goes to the end of the file, after the end-of-file
+  // mark is dealt with as endMark says.
+  void open(EndMark endMark = EndMark::kCutAway);
   void writeLine(std::string_view text);
   // The stamp "MM-DD-YYYY HH:MM:SS", a blank and the text.
   void writeStampedLine(std::string_view text);
@@ -34,7 +39,6 @@ class ActivityLog {
 
  private:
   std::string buffer_;
-  int64_t position_ = 0;
   int16_t brokenWith_ = 0;  // error number of a failed disk write, 0 while none
   Clock clock_;
 };

@@ -7,10 +7,13 @@
 // case; a new packet is created under the name as built.
 #include "packet/packet_file.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "address/address.h"
 #include "address/origin_choice.h"
+#include "board/board_lock.h"
 #include "common/bytes.h"
 #include "common/error_number.h"
 #include "common/failure.h"
@@ -23,6 +26,7 @@
 #include "console/console.h"
 #include "msgbase/header_scan.h"
 #include "msgbase/message_text.h"
+#include "packet/busy_flags.h"
 #include "packet/message_date.h"
 #include "packet/packed_message.h"
 #include "pktformat/packet_layout.h"
@@ -42,7 +46,8 @@ constexpr std::string_view kToLabel = "To:  ";
 constexpr std::string_view kFirstLineEnd = "               ";         // 15 blanks
 constexpr std::string_view kSecondLineEnd = "                       ";  // 23 blanks
 constexpr std::string_view kSysopName = "SYSOP";
-// A new packet is written under its name with this added, then renamed.
+// A new packet is written under its name with ".", the run's PID and this
+// added, then renamed: two runs never share a temporary name.
 constexpr std::string_view kNewPacketSuffix = ".tarsier-new";
 
 std::string parentOf(const std::string& path) {
@@ -137,9 +142,11 @@ void finishPacket() {
 // A new packet: header and message, written under a temporary name and
 // renamed into place once complete, so that the mailer never sees, and a
 // killed run never leaves, a half-made packet under the packet's name. On
-// a failure the temporary file is removed.
+// a failure the temporary file is removed; the board lock's list names it
+// for the next run in case this one is killed before.
 void createPacket(const std::string& path, const std::string& message) {
-  std::string temporary = path + std::string(kNewPacketSuffix);
+  std::string temporary = path + "." + std::to_string(::getpid()) + std::string(kNewPacketSuffix);
+  noteRunFile(temporary);
   fileSlots.packetOrLetter = fileSystem().open(temporary, OpenMode::kCreateEmpty);
   try {
     std::string header = packetHeaderBytes();
@@ -219,6 +226,11 @@ std::string zoneSuffix(int16_t zone) {
 
 std::string packetFileName() { return packetDirectory() + "/" + baseName(); }
 
+std::string destinationFlagPath() {
+  const HexPairs& pairs = destinationHexPairs;
+  return busyFlagPath(packetDirectory(), pairs.netHigh + pairs.netLow + pairs.nodeHigh + pairs.nodeLow);
+}
+
 std::string packetHeaderBytes() {
   std::string out;
   putI16le(out, originAddress.node);
@@ -241,7 +253,7 @@ std::string packetHeaderBytes() {
   return out;
 }
 
-void writeNetmailPacket() {
+bool writeNetmailPacket() {
   showStatusPanel();
   std::string msgidLine = buildMsgidLine(messageHeader.date, messageHeader.time);
   runState.exportedCount = add16(runState.exportedCount, 1);
@@ -249,6 +261,12 @@ void writeNetmailPacket() {
   std::string path = caseInsensitivePath(packetFileName());
   messageText = buildControlLines(msgidLine) + messageText;
   std::string message = packedMessageBytes();
+  // The message as it would go out is ready (a failure's return letter
+  // quotes it); nothing of the node's is touched before its flag is held.
+  if (!holdNodeFlag(destinationFlagPath())) {
+    runState.exportedCount = add16(runState.exportedCount, -1);
+    return false;
+  }
   if (!fileSystem().isRegularFile(path)) {
     showProgress(kCreating);
     createPacket(path, message);
@@ -257,4 +275,5 @@ void writeNetmailPacket() {
     appendToPacket(path, message);
   }
   activityLog.writeLine(exportLogLine());
+  return true;
 }

@@ -28,11 +28,19 @@ std::string zoneSuffix(int16_t zone);
 // zone than the main zone), "/", the net and node in hex, ".", FLAVOR.
 std::string packetFileName();
 
+// The busy flag of the current message's destination node, beside its
+// packet (a point's mail goes into its node's packet, so its node's flag).
+std::string destinationFlagPath();
+
 // The 58-byte packet header for the current message.
 std::string packetHeaderBytes();
 
 // Writes the current message into its packet file (a new packet with its
 // header, or an existing one continued over its terminator), counts it in
 // runState.exportedCount, shows its progress lines and writes its log line.
-// A write that fails part-way leaves the packet as it was before.
-void writeNetmailPacket();
+// First the destination node's busy flag is taken for the rest of the run
+// (busy_flags.h): when someone else holds it, nothing is written or
+// counted and the result is false. A failure to make the flag (a missing
+// zone directory: 76) is a failure of the write. A write that fails
+// part-way leaves the packet as it was before. Needs the board lock.
+bool writeNetmailPacket();

@@ -8,6 +8,7 @@
 #include "common/error_number.h"
 #include "common/program_state.h"
 #include "common/text.h"
+#include "board/board_lock.h"
 #include "config/configuration.h"
 #include "console/activity_log.h"
 #include "console/console.h"
@@ -20,6 +21,7 @@ namespace {
 constexpr int kReportPauseSeconds = 4;
 
 constexpr std::string_view kLogOpenProblem = "There is a problem opening up TARSIER.LOG...";
+constexpr std::string_view kLockOpenProblem = "There is a problem opening up TARSIER.LCK...";
 constexpr std::string_view kConfigurationText = "...Tarsier's configuration file is not proper.";
 constexpr std::string_view kCheckpointTextStart = "...The checkpoint record in ";
 constexpr std::string_view kCheckpointTextEnd = " may be corrupt.";
@@ -89,11 +91,13 @@ void generalReport(const Failure& failure) {
   console.writeLine(expletiveLine());
 }
 
+// The log stage also takes the board lock, before the log: a lock file that
+// cannot be opened is reported under its own name.
 RunPoint onLogOpen() {
   console.bell();
   console.locate(kMessageAreaTopRow, 1);
   console.setColours(Colour::kBrightWhite, Colour::kRed);
-  console.writeLine(kLogOpenProblem);
+  console.writeLine(boardLockHeld() || runState.boardBusy ? kLogOpenProblem : kLockOpenProblem);
   console.pause(kReportPauseSeconds);
   return RunPoint::kClosingSequence;
 }
@@ -188,6 +192,7 @@ RunPoint handleFailure(const Failure& failure) {
 }
 
 RunPoint abnormalEnd() {
+  reportNodesLeft();
   console.writeLine(errorLine(runState.lastFailure));
   console.bell();
   console.pause(kReportPauseSeconds);

@@ -5,8 +5,6 @@
 #include "common/failure.h"
 #include "run/run_sequence.h"
 
-inline constexpr int kUncaughtFailureStatus = 255;
-
 // A failure while a handler runs (or before the first stage): not caught by
 // any stage; the run stops at once with exit status 255.
 struct UncaughtFailure {

@@ -3,10 +3,12 @@
 // and the segment; its stage's handler names the point where the run goes on.
 #include "run/run_sequence.h"
 
+#include <map>
 #include <new>
 
 #include "address/address.h"
 #include "address/origin_choice.h"
+#include "board/board_lock.h"
 #include "common/error_number.h"
 #include "common/failure.h"
 #include "common/number.h"
@@ -20,13 +22,23 @@
 #include "msgbase/message_base.h"
 #include "msgbase/message_text.h"
 #include "packet/message_date.h"
+#include "packet/busy_flags.h"
 #include "packet/name_case.h"
 #include "packet/packed_message.h"
 #include "packet/packet_file.h"
+#include "run/exit_status.h"
 #include "run/failure_handlers.h"
 #include "run/run_texts.h"
 
 namespace {
+
+// The busy nodes of the run, by flag, with their address and the netmail
+// left for them; set by leaveForNextRun.
+struct NodeLeft {
+  std::string address;
+  int count = 0;
+};
+std::map<std::string, NodeLeft> nodesLeft;
 
 void setStage(FailureStage stage) { runState.stage = stage; }
 
@@ -54,10 +66,23 @@ void startUp() {
   showStatusPanel();
 }
 
+// The board lock is taken first: a run that finds it held touches nothing
+// but the log. The files a killed run left beside the mailer go next.
 RunPoint logOpen() {
-  setStage(FailureStage::kLogOpen);        activityLog.open();  activityLog.writeStampedLine(kStartedLine);
-                                           activityLog.flush();
+  setStage(FailureStage::kLogOpen);        if (!takeBoardLock()) return RunPoint::kBoardBusy;
+                                           activityLog.open();  clearAwayNotedRunFiles();
+                                           activityLog.writeStampedLine(kStartedLine);  activityLog.flush();
   return RunPoint::kSettings;
+}
+
+// Another run holds the board: one line on the console and in the log
+// (appended, never cutting anything), and the program ends at once.
+RunPoint boardBusy() {
+  runState.boardBusy = true;
+  console.locate(kMessageAreaTopRow, 1);  console.writeLine(kBoardBusy);
+  activityLog.open(ActivityLog::EndMark::kLeave);  activityLog.writeStampedLine(kBoardBusyLine);
+  activityLog.close();
+  return RunPoint::kExit;
 }
 
 RunPoint settingsStep() {
@@ -84,8 +109,22 @@ RunPoint nextMessage() {
   for (const MessageStep& step : kMessagePreparation) {
     setStage(step.stage);                  step.run();
   }
-  setStage(FailureStage::kPacketWrite);    showStageKeepingRow(kWritingStage);  writeNetmailPacket();
+  setStage(FailureStage::kPacketWrite);    showStageKeepingRow(kWritingStage);
+                                           if (!writeNetmailPacket()) return RunPoint::kLeaveForNextRun;
   return RunPoint::kExportMarkStep;
+}
+
+// The destination node is busy: the message stays as it is, unmarked, and
+// the next run's header scan, which starts at the first message, finds it
+// again. Counted for the report at the end.
+RunPoint leaveForNextRun() {
+  NodeLeft& node = nodesLeft[destinationFlagPath()];
+  node.address = std::to_string(destinationAddress.zone) + ":" + std::to_string(destinationAddress.net) + "/" +
+                 std::to_string(destinationAddress.node);
+  ++node.count;
+  runState.leftForNextRun = add16(runState.leftForNextRun, 1);
+  runState.currentRecord = runState.nextHeaderRecord;  messageText.clear();
+  return runState.currentRecord != runState.endRecord ? RunPoint::kNextMessage : RunPoint::kNormalEnd;
 }
 
 RunPoint exportMarkStep() {
@@ -94,11 +133,33 @@ RunPoint exportMarkStep() {
   return runState.currentRecord != runState.endRecord ? RunPoint::kNextMessage : RunPoint::kNormalEnd;
 }
 
+}  // namespace
+
+void reportNodesLeft() {
+  for (const auto& [flag, node] : nodesLeft) {
+    std::string line = std::string(kLeftStart) + std::to_string(node.count) + std::string(kLeftMiddle) +
+                       node.address + " (" + flag + ")";
+    console.writeLine(line);
+    activityLog.writeLine(line);
+  }
+}
+
+namespace {
+
 // The normal end, under the last stage the loop set.
 RunPoint normalEnd() {
-  if (runState.exportedCount == 0) console.writeLine(kNoNewMail);
+  if (runState.exportedCount == 0 && runState.leftForNextRun == 0) console.writeLine(kNoNewMail);
+  reportNodesLeft();
   activityLog.writeStampedLine(kEndedNormallyLine);
   return RunPoint::kClosingSequence;
+}
+
+// The busy flags, what the run's failures left beside the mailer, and the
+// board lock, in that order, once the packets are closed. Never fails.
+void letGoOfTheBoard() {
+  releaseAllNodeFlags();
+  if (boardLockHeld()) clearAwayNotedRunFiles();
+  releaseBoardLock();
 }
 
 // The closing sequence. Each file leaves its slot before it is closed, so a close
@@ -107,6 +168,7 @@ RunPoint closingSequence() {
   activityLog.close();
   if (auto messageBase = std::move(fileSlots.configOrMessageBase)) messageBase->close();
   if (auto packetOrLetter = std::move(fileSlots.packetOrLetter)) packetOrLetter->close();
+  letGoOfTheBoard();
   console.pause(1);
   console.clear();
   console.locate(kFarewellRow, kFarewellColumn);  console.writeLine(kFarewellThanks);
@@ -121,6 +183,8 @@ RunPoint runSegment(RunPoint point) {
     case RunPoint::kCheckpointStep: return checkpointStep();
     case RunPoint::kNextMessage: return nextMessage();
     case RunPoint::kExportMarkStep: return exportMarkStep();
+    case RunPoint::kLeaveForNextRun: return leaveForNextRun();
+    case RunPoint::kBoardBusy: return boardBusy();
     case RunPoint::kNormalEnd: return normalEnd();
     case RunPoint::kAbnormalEnd: return abnormalEnd();
     case RunPoint::kClosingSequence: return closingSequence();
@@ -139,6 +203,14 @@ void abandonOpenFiles() {
     // Already on its way out with a failure that is reported.
   }
   fileSlots = {};
+  letGoOfTheBoard();
+}
+
+// What the run's end tells a wrapper.
+ExitStatus orderlyEndStatus() {
+  if (runState.boardBusy) return ExitStatus::kBoardBusy;
+  if (runState.leftForNextRun > 0) return ExitStatus::kMailLeft;
+  return ExitStatus::kAllExported;
 }
 
 }  // namespace
@@ -161,6 +233,7 @@ std::string modeTextFrom(const std::vector<std::string>& arguments) {
 
 int runTarsier(const std::vector<std::string>& arguments) {
   modeText = modeTextFrom(arguments);
+  nodesLeft.clear();
   try {
     startUp();
     RunPoint point = RunPoint::kLogOpen;
@@ -173,12 +246,12 @@ int runTarsier(const std::vector<std::string>& arguments) {
         point = handleFailure(Failure(ErrorNumber::kOutOfMemory, "out of memory"));
       }
     }
-    return 0;
+    return statusNumber(orderlyEndStatus());
   } catch (const Failure& failure) {
     reportUncaughtFailure(failure);
   } catch (const UncaughtFailure& uncaught) {
     reportUncaughtFailure(uncaught.failure);
   }
   abandonOpenFiles();
-  return kUncaughtFailureStatus;
+  return statusNumber(ExitStatus::kHandlerFailure);
 }

@@ -11,11 +11,13 @@
 // The points a run goes through. A segment of steps runs from one point to
 // the next; a failure's handler names the point where the run goes on.
 enum class RunPoint {
-  kLogOpen,          // the activity log opened, its start line written
+  kLogOpen,          // the board lock taken, the activity log opened, its start line written
   kSettings,         // TARSIER.CFG read into the settings
   kCheckpointStep,   // the message base opened at its checkpoint record; the main zone
   kNextMessage,      // the next netmail found, read and written into its packet
   kExportMarkStep,   // the message marked exported; on to the next header
+  kLeaveForNextRun,  // its node is busy: left unmarked; on to the next header
+  kBoardBusy,        // another run holds the board lock: one log line, then the end
   kNormalEnd,        // "No New Mail" when nothing went out; the end line logged
   kAbnormalEnd,      // after a reported failure
   kClosingSequence,  // the files closed, the farewell shown
@@ -35,6 +37,12 @@ extern const std::array<MessageStep, 6> kMessagePreparation;
 // leading blanks dropped, a-z in upper case.
 std::string modeTextFrom(const std::vector<std::string>& arguments);
 
-// One whole run in the current directory. Returns the exit status: 0 after
-// every orderly end, 255 after a failure that no stage catches.
+// One whole run in the current directory. Returns the exit status
+// (run/exit_status.h): 0 after an orderly end, 3 when netmail of busy
+// nodes was left for the next run, 4 when another run held the board
+// lock, 255 after a failure that no stage catches.
 int runTarsier(const std::vector<std::string>& arguments);
+
+// The console and log line of each busy node: how much netmail was left
+// for it. Written by the normal and the abnormal end.
+void reportNodesLeft();

@@ -20,6 +20,17 @@ inline constexpr std::string_view kStartedLine = "Tarsier (0.57) Started";
 inline constexpr std::string_view kEndedNormallyLine = "Tarsier (0.57) Ended Normally";
 inline constexpr std::string_view kEndedAbnormallyLine = "Tarsier (0.57) Ended ABNORMALLY";
 
+// A run that finds the board lock taken: the console line, and the log line
+// after its stamp.
+inline constexpr std::string_view kBoardBusy =
+    "Another Tarsier run is at work on this board (TARSIER.LCK held); nothing done.";
+inline constexpr std::string_view kBoardBusyLine = "Tarsier (0.57) Not run: another run holds TARSIER.LCK";
+// The line for each node whose busy flag someone else held: the count, the
+// node and the flag, e.g. "Left for the next run: 3 netmail for busy node
+// 1:234/10 (OUT/00ea000a.bsy)".
+inline constexpr std::string_view kLeftStart = "Left for the next run: ";
+inline constexpr std::string_view kLeftMiddle = " netmail for busy node ";
+
 inline constexpr std::string_view kFarewellThanks = "Thank you for using Tarsier - Netmail for RBBS-PC";
 inline constexpr std::string_view kFarewellFine = "       Another FINE User-Developed Program";
 inline constexpr int kFarewellRow = 12;

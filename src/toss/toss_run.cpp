@@ -9,12 +9,14 @@
 
 #include <new>
 
+#include "board/board_lock.h"
 #include "common/error_number.h"
 #include "common/failure.h"
 #include "common/program_state.h"
 #include "common/text.h"
 #include "config/configuration.h"
 #include "msgform/letter_posting.h"
+#include "packet/busy_flags.h"
 #include "console/activity_log.h"
 #include "console/console.h"
 #include "run/run_texts.h"
@@ -68,10 +70,24 @@ void startUp() {
   showStatusPanel();
 }
 
+// The board lock first, as tarsier takes it: one program at a time works on
+// the board. Holding it, the toss clears away what a killed tarsier run left
+// beside the mailer, as every holder of the lock does.
 TossPoint logOpen() {
-  setStage(TossStage::kLogOpen);        activityLog.open();  activityLog.writeStampedLine(kTossStartedLine);
-                                        activityLog.flush();
+  setStage(TossStage::kLogOpen);        if (!takeBoardLock()) return TossPoint::kBoardBusy;
+                                        activityLog.open();  clearAwayNotedRunFiles();
+                                        activityLog.writeStampedLine(kTossStartedLine);  activityLog.flush();
   return TossPoint::kSettings;
+}
+
+// Another run holds the board: one line on the console and in the log
+// (appended, never cutting anything), and the program ends at once.
+TossPoint boardBusy() {
+  tossState.boardBusy = true;
+  console.locate(kMessageAreaTopRow, 1);  console.writeLine(kBoardBusy);
+  activityLog.open(ActivityLog::EndMark::kLeave);  activityLog.writeStampedLine(kTossBoardBusyLine);
+  activityLog.close();
+  return TossPoint::kExit;
 }
 
 TossPoint settingsStep() {
@@ -165,6 +181,13 @@ TossPoint abnormalEnd() {
   return TossPoint::kClosingSequence;
 }
 
+// What a killed run of tarsier left and the toss could not clear yet, then
+// the board lock. Never fails.
+void letGoOfTheBoard() {
+  if (boardLockHeld()) clearAwayNotedRunFiles();
+  releaseBoardLock();
+}
+
 // Each file leaves its slot before it is closed, so a close that fails is
 // never tried again.
 TossPoint closingSequence() {
@@ -172,6 +195,7 @@ TossPoint closingSequence() {
   if (auto base = std::move(fileSlots.configOrMessageBase)) base->close();
   if (auto history = std::move(tossFiles.history)) history->close();
   if (auto users = std::move(tossFiles.users)) users->close();
+  letGoOfTheBoard();
   console.pause(1);
   console.clear();
   console.locate(kFarewellRow, kFarewellColumn);  console.writeLine(kFarewellThanks);
@@ -198,6 +222,7 @@ TossPoint dispatch(const Failure& failure) {
   switch (tossState.stage) {
     case TossStage::kNone: break;
     case TossStage::kLogOpen:
+      tossState.endedAbnormally = true;  // nothing was tossed, and the log could not say so
       console.bell();
       console.locate(kMessageAreaTopRow, 1);
       console.setColours(Colour::kBrightWhite, Colour::kRed);
@@ -242,6 +267,7 @@ TossPoint handleTossFailure(const Failure& failure) {
 TossPoint runSegment(TossPoint point) {
   switch (point) {
     case TossPoint::kLogOpen: return logOpen();
+    case TossPoint::kBoardBusy: return boardBusy();
     case TossPoint::kSettings: return settingsStep();
     case TossPoint::kMessageBase: return messageBaseStep();
     case TossPoint::kHistory: return historyStep();
@@ -264,7 +290,8 @@ void reportUncaught(const Failure& failure) {
 }
 
 int exitStatus() {
-  TossExitStatus status = tossState.endedAbnormally ? TossExitStatus::kAbnormalEnd
+  TossExitStatus status = tossState.boardBusy         ? TossExitStatus::kBoardBusy
+                          : tossState.endedAbnormally ? TossExitStatus::kAbnormalEnd
                           : tossState.kept > 0      ? TossExitStatus::kKept
                                                     : TossExitStatus::kAllTossed;
   return static_cast<int>(status);
@@ -278,6 +305,7 @@ void abandonOpenFiles() {
   }
   fileSlots = {};
   tossFiles = {};
+  letGoOfTheBoard();
 }
 
 }  // namespace

@@ -9,7 +9,8 @@
 // The points a toss goes through. A segment of steps runs from one point to
 // the next; a failure's handler names the point where the run goes on.
 enum class TossPoint {
-  kLogOpen,          // the activity log and its start line
+  kLogOpen,          // the board lock, the activity log and its start line
+  kBoardBusy,        // another run holds the board lock: the toss ends at once
   kSettings,         // TARSIER.CFG, INBOUND, the board's addresses
   kMessageBase,      // the message base, its messages counted, the users file
   kHistory,          // the history of tossed netmail
@@ -28,6 +29,7 @@ enum class TossExitStatus : int {
   kAllTossed = 0,         // ended in order, and nothing in the inbound was kept
   kAbnormalEnd = 1,       // ended abnormally: the packet being tossed stays in the inbound
   kKept = 3,              // ended in order, but a packet or bundle was kept (.bad, .held) or left alone
+  kBoardBusy = 4,         // another run holds the board lock (TARSIER.LCK); nothing was touched
   kHandlerFailure = 255,  // a failure while another was being handled, or before the first stage
 };
 

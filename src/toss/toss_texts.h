@@ -11,6 +11,8 @@ inline constexpr std::string_view kTossStartedLine = "Tarsier-toss (0.57) Starte
 inline constexpr std::string_view kTossEndedNormallyLine = "Tarsier-toss (0.57) Ended Normally";
 inline constexpr std::string_view kTossEndedAbnormallyLine = "Tarsier-toss (0.57) Ended ABNORMALLY";
 
+inline constexpr std::string_view kTossBoardBusyLine = "Tarsier-toss (0.57) Not run: another run holds TARSIER.LCK";
+
 inline constexpr std::string_view kNothingToToss = "No Inbound Netmail to Toss.";
 
 inline constexpr std::string_view kOpeningStage = "Opening the RBBS Message Base and the toss history   ";

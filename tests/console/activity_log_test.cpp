@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -53,13 +54,11 @@ TEST_F(ActivityLogTest, WhereWritingBegins) {
       {"empty", "", "new\r\n"},
       {"no mark", "old\r\n", "old\r\nnew\r\n"},
       {"mark as the last byte", "old\r\n\x1A", "old\r\nnew\r\n"},
-      {"mark with bytes after it, overwritten as far as the new line reaches", "old\r\n\x1A" + bytes(10, 'x'),
-       "old\r\nnew\r\n" + bytes(6, 'x')},
+      {"mark with bytes after it, which are cut away", "old\r\n\x1A" + bytes(10, 'x'), "old\r\nnew\r\n"},
       {"new line longer than what follows the mark", "old\x1A" "ab", "oldnew\r\n"},
       {"the first of two marks", "old\x1A" "ab\x1A", "oldnew\r\n"},
       {"mark as the first byte of a short file", "\x1A" "old", "new\r\n"},
-      {"mark 128 bytes before the end", bytes(100, 'a') + "\x1A" + bytes(127, 'b'),
-       bytes(100, 'a') + "new\r\n" + bytes(123, 'b')},
+      {"mark 128 bytes before the end", bytes(100, 'a') + "\x1A" + bytes(127, 'b'), bytes(100, 'a') + "new\r\n"},
       {"mark 129 bytes before the end", bytes(100, 'a') + "\x1A" + bytes(128, 'b'),
        bytes(100, 'a') + "\x1A" + bytes(128, 'b') + "new\r\n"},
       {"mark 200 bytes before the end", bytes(50, 'a') + "\x1A" + bytes(199, 'b'),
@@ -75,6 +74,22 @@ TEST_F(ActivityLogTest, WhereWritingBegins) {
     EXPECT_EQ(board.readFile("TARSIER.LOG"), c.after);
     EXPECT_FALSE(fileSlots.log);
   }
+}
+
+// A second writer (a run turned away by the board lock) appends between two
+// flushes of this one: its line stays, and this run's lines follow it.
+TEST_F(ActivityLogTest, LinesOfAnotherWriterAreNeverOverwritten) {
+  board.writeFile("TARSIER.LOG", "old\r\n");
+  activityLog.open();
+  activityLog.writeLine("first");
+  activityLog.flush();
+  {
+    std::ofstream other("TARSIER.LOG", std::ios::binary | std::ios::app);
+    other << "other run\r\n";
+  }
+  activityLog.writeLine("second");
+  activityLog.close();
+  EXPECT_EQ(board.readFile("TARSIER.LOG"), "old\r\nfirst\r\nother run\r\nsecond\r\n");
 }
 
 TEST_F(ActivityLogTest, LinesGoOnDiskAtCloseAndClosingTwiceDoesNothing) {

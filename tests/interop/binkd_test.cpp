@@ -14,13 +14,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "msgform/letter_posting.h"
@@ -31,6 +35,7 @@
 #include "support/crashmail.h"
 #include "support/inbound_packets.h"
 #include "support/process.h"
+#include "support/outbound_check.h"
 #include "support/tools.h"
 
 namespace fs = std::filesystem;
@@ -183,6 +188,149 @@ TEST(BinkdOutbound, PacketsSentByBinkdTossIntact) {
   }
   EXPECT_TRUE(tosser.badArea().empty()) << tosser.log();
   EXPECT_EQ(tosser.leftovers(), std::vector<std::string>{}) << tosser.log();
+}
+
+// The board as a sysop runs it: binkd polls the outbound over and over while
+// Tarsier runs again and again and callers keep posting netmail through
+// msgform, then everything drains. Tarsier holds each node's busy flag
+// while it writes the node's packet, so binkd never sends a packet that
+// Tarsier is still continuing, and Tarsier never writes into one that binkd
+// is sending or has just deleted: every netmail arrives exactly once, in
+// undamaged packets.
+TEST(BinkdOutbound, PollingWhileTarsierRunsDeliversEveryNetmailOnce) {
+  const std::string binkd = binkdProgram();
+  REQUIRE_TOOL(binkd);
+  constexpr int kNetmails = 300;
+  const std::vector<std::string> nodes = {"1:234/10", "1:234/11", "1:234/12"};
+
+  ScratchBoard board;
+  const std::string root = board.path();
+  board.writeConfig({"SYSOP Jane Sysop", "MSGBASE MAINM.DEF", "EXPLETIVE Drat!", "ADDRESS 1:234/5", "FLAVOR OUT",
+                     "OUTBOUND outb"});
+  for (const char* directory : {"outb", "inbound-a", "inbound-b", "outb-b", "tossed"}) board.makeDirectory(directory);
+  MessageBaseBuilder().lastRecord(kNetmails * 3 + 16).writeTo("MAINM.DEF");
+
+  const int port = freePort();
+  ASSERT_GT(port, 0);
+  writeText("binkd-b.cfg", binkdConfig({.name = "Destinations", .sysop = "Bob Node", .logFile = root + "/binkd-b.log",
+                                        .outbound = root + "/outb-b", .mainZone = 1, .addresses = nodes,
+                                        .inbound = root + "/inbound-b", .listenPort = port, .nodes = {}}));
+  std::vector<std::pair<std::string, int>> called;
+  for (const std::string& node : nodes) called.emplace_back(node, port);
+  writeText("binkd-a.cfg", binkdConfig({.name = "Tarsier board", .sysop = "Jane Sysop", .logFile = root + "/binkd-a.log",
+                                        .outbound = root + "/outb", .mainZone = 1, .addresses = {"1:234/5"},
+                                        .inbound = root + "/inbound-a", .listenPort = 0, .nodes = called}));
+  BackgroundProcess destinations(binkd, {"-s", "binkd-b.cfg"}, root + "/binkd-b.console");
+  ASSERT_TRUE(destinations.started());
+  ASSERT_TRUE(waitUntil([&] { return readWholeFile("binkd-b.log").find("listen on 127.0.0.1:") != std::string::npos ||
+                                   !destinations.running(); },
+                      std::chrono::seconds(10)));
+  ASSERT_TRUE(destinations.running()) << destinations.console();
+
+  // The board's binkd polls every destination, again as soon as it is done.
+  // The destinations' tosser keeps taking what arrives out of their inbound:
+  // binkd gives a packet it sends again under the same name a name of its
+  // own that depends on the packet's name, and the receiving binkd cannot
+  // store an arrival whose name is taken.
+  std::atomic<bool> polling{true};
+  std::atomic<int> polls{0};
+  int tossed = 0;
+  auto toss = [&] {
+    for (const std::string& file : filesUnder("inbound-b"))
+      if (file.ends_with(".pkt")) fs::rename(file, "tossed/" + std::to_string(tossed++) + ".pkt");
+  };
+  std::thread tosser([&] {
+    while (polling) {
+      toss();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  std::thread poller([&] {
+    std::vector<std::string> arguments = {"-p"};
+    for (const std::string& node : nodes) arguments.insert(arguments.end(), {"-P", node});
+    arguments.push_back("binkd-a.cfg");
+    while (polling) {
+      BackgroundProcess poll(binkd, arguments, root + "/binkd-a.console");
+      poll.waitForExit(std::chrono::seconds(30));
+      ++polls;
+    }
+  });
+  // Callers post their netmail one by one through msgform.
+  std::vector<std::string> tags;
+  for (int i = 0; i < kNetmails; ++i) tags.push_back("B" + std::to_string(i));
+  std::atomic<bool> posting{true};
+  std::atomic<int> postFailures{0};
+  std::thread poster([&] {
+    for (int i = 0; i < kNetmails; ++i) {
+      writeText("LETTER.TXT", "JOHN CALLER\r\n" + nodes[static_cast<size_t>(i) % nodes.size()] + "\r\nNetmail " +
+                                  std::to_string(i) + ".\r\n" + tagLine(tags[static_cast<size_t>(i)]) + "\r\n");
+      if (runTool({MSGFORM_BINARY, "/LTR:LETTER.TXT", "/MSG:MAINM.DEF", "/TO:BOB", "NODE"}) != 0) ++postFailures;
+    }
+    posting = false;
+  });
+  // Tarsier from "cron", as often as it can; then until it leaves nothing.
+  int runs = 0, runsWithNodesBusy = 0;
+  std::vector<int> badStatuses;
+  auto runTarsier = [&] {
+    int status = runBinary({});
+    ++runs;
+    if (status == 3) ++runsWithNodesBusy;
+    else if (status != 0) badStatuses.push_back(status);
+    return status;
+  };
+  while (posting) runTarsier();
+  poster.join();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (runTarsier() != 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Drained once the outbound holds no packet and a whole poll came after.
+  auto packetsWaiting = [&] {
+    for (const std::string& file : filesUnder("outb"))
+      if (file.ends_with(".OUT")) return true;
+    return false;
+  };
+  waitUntil([&] { return !packetsWaiting(); }, std::chrono::seconds(30));
+  int pollsSoFar = polls;
+  waitUntil([&] { return polls >= pollsSoFar + 2; }, std::chrono::seconds(30));
+  polling = false;
+  poller.join();
+  tosser.join();
+  destinations.stop();
+
+  const std::string logs = "board's binkd:\n" + readWholeFile("binkd-a.log") + "\ndestinations' binkd:\n" +
+                           readWholeFile("binkd-b.log");
+  EXPECT_EQ(postFailures, 0);
+  EXPECT_EQ(badStatuses, std::vector<int>{});
+  // No run met a failure: none was skipped and marked.
+  EXPECT_EQ(readWholeFile("TARSIER.LOG").find("ERROR!"), std::string::npos) << readWholeFile("TARSIER.LOG");
+  EXPECT_FALSE(packetsWaiting()) << logs;
+  EXPECT_EQ(readWholeFile("binkd-b.log").find("error renaming"), std::string::npos) << logs;
+  // Every packet that arrived reads whole; every netmail is in one of them once.
+  std::map<std::string, int> arrived;
+  std::vector<std::string> untagged;
+  int packetsArrived = 0;
+  toss();
+  for (const std::string& file : filesUnder("tossed")) {
+    ++packetsArrived;
+    PacketView view = readPacketFile(file);
+    EXPECT_TRUE(view.valid) << file << ": " << view.damage;
+    for (const MessageView& message : view.messages) {
+      bool tagged = false;
+      for (const std::string& line : message.textLines)
+        if (line.rfind("Tag ", 0) == 0) {
+          ++arrived[line.substr(4)];
+          tagged = true;
+        }
+      if (!tagged) untagged.push_back(message.text);
+    }
+  }
+  EXPECT_EQ(untagged, std::vector<std::string>{});
+  std::vector<std::string> notOnce;
+  for (const std::string& tag : tags)
+    if (arrived[tag] != 1) notOnce.push_back(tag + " x" + std::to_string(arrived[tag]));
+  EXPECT_EQ(notOnce, std::vector<std::string>{}) << logs;
+  std::cout << "binkd beside tarsier: " << kNetmails << " netmail, " << runs << " tarsier runs (" << runsWithNodesBusy
+            << " left netmail of a busy node), " << polls << " polls, " << packetsArrived << " packets arrived\n";
 }
 
 // The other way round: netmail that a caller of another system wrote (a

@@ -8,15 +8,19 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "board/board_lock.h"
 #include "common/error_number.h"
 #include "common/failure.h"
 #include "common/program_state.h"
 #include "console/activity_log.h"
 #include "console/console.h"
+#include "packet/busy_flags.h"
 #include "packet/message_setup.h"
 #include "support/board.h"
 #include "support/faulty_file_system.h"
@@ -86,8 +90,9 @@ const std::string kPlainMessage =
 
 constexpr const char* kPlainPacket = "OUT/01180007.OUT";
 
-// A board directory with OUT, the settings of a board at 1:234/5 and an
-// open activity log, for driving writeNetmailPacket directly.
+// A board directory with OUT, the settings of a board at 1:234/5, the
+// board lock held and an open activity log, for driving writeNetmailPacket
+// directly.
 class PacketFile : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -95,11 +100,14 @@ class PacketFile : public ::testing::Test {
     activityLog.reset();
     setUpBoardSettings();
     board.makeDirectory("OUT");
+    ASSERT_TRUE(takeBoardLock());
     activityLog.open();
   }
   void TearDown() override {
     setFileSystem(nullptr);
     fileSlots = {};
+    releaseAllNodeFlags();
+    releaseBoardLock();
   }
 
   // The message written as the export loop would, the handler's closing of
@@ -235,14 +243,18 @@ TEST_F(PacketFile, HalfWrittenLastMessageIsCutBackBeforeContinuing) {
 }
 
 // A new packet appears under its name only once it is complete: it is made
-// under a temporary name, which a failure removes and a later message
-// overwrites when a killed run left one behind.
+// under a temporary name of its run's own, which a failure removes; one
+// that a killed run left behind is listed in the board lock and cleared
+// away by the next run.
 TEST_F(PacketFile, NewPacketAppearsUnderItsNameOnlyWhenComplete) {
-  const std::string temporary = std::string(kPlainPacket) + ".tarsier-new";
-  board.writeFile(temporary, "left by a killed run");
+  const std::string temporary = std::string(kPlainPacket) + "." + std::to_string(getpid()) + ".tarsier-new";
+  const std::string killedRuns = std::string(kPlainPacket) + ".999999999.tarsier-new";
+  board.writeFile(killedRuns, "left by a killed run");
+  noteRunFile(killedRuns);
   FaultPlan plan;
   plan.failAt = 1;
   plan.platformError = EIO;
+  plan.pathContains = kPlainPacket;
   plan.counts = [](FileOperation operation) { return operation == FileOperation::kRename; };
   {
     FaultyFileSystem faulty(plan);
@@ -251,10 +263,14 @@ TEST_F(PacketFile, NewPacketAppearsUnderItsNameOnlyWhenComplete) {
   }
   EXPECT_FALSE(board.exists(kPlainPacket));
   EXPECT_FALSE(board.exists(temporary));
-  board.writeFile(temporary, "left by a killed run");
   EXPECT_EQ(write(), 0);
   EXPECT_EQ(board.readFile(kPlainPacket), kPlainHeader + kPlainMessage + zeros(2));
   EXPECT_FALSE(board.exists(temporary));
+  EXPECT_TRUE(board.exists(killedRuns));
+  releaseAllNodeFlags();
+  clearAwayNotedRunFiles();
+  EXPECT_FALSE(board.exists(killedRuns));
+  EXPECT_EQ(notedRunFiles(), std::vector<std::string>{});
 }
 
 TEST_F(PacketFile, SysopInAnyCaseBecomesTheSysopSetting) {
@@ -288,6 +304,7 @@ TEST_F(PacketFile, MissingZoneDirectoryIs76) {
   EXPECT_FALSE(board.exists("OUT.002"));
   EXPECT_EQ(runState.exportedCount, 1);  // counted before anything is written
   EXPECT_TRUE(logLines().empty());
+  EXPECT_FALSE(board.exists("OUT.002/01180007.bsy"));
 }
 
 TEST_F(PacketFile, ZoneDirectoryAndPacketLookedUpInAnyCase) {
@@ -383,7 +400,7 @@ TEST_F(PacketFile, FailedWriteLeavesThePacketAsItWas) {
         plan.failAt = failAt;
         plan.platformError = fault.platformError;
         plan.tornWriteBytes = fault.tornWriteBytes;
-        plan.pathContains = "01180007";
+        plan.pathContains = "01180007.OUT";  // the packet, not the node's busy flag
         size_t logSize = logLines().size();
         FaultyFileSystem faulty(plan);
         setFileSystem(&faulty);

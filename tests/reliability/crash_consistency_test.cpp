@@ -5,7 +5,8 @@
 //     right after the kill (a mailer may send it then) nor after the next run;
 //   - after the next run every netmail is in a valid packet at least once
 //     (a message written but not yet marked is sent twice: that is allowed),
-//     every message is marked, and nothing else is left in the outbound.
+//     every message is marked, and nothing else is left in the outbound (no
+//     busy flag, no packet under a temporary name).
 //
 // The kill points are every system call of the run that changes a file
 // (found by tracing the program with ptrace, which stops it before the call
@@ -213,6 +214,7 @@ class CrashConsistencyTest : public ::testing::Test {
     OutboundFindings outbound = readOutbound(kOutbound);
     for (const std::string& damage : outbound.damaged) violation(point, "after the next run: " + damage);
     for (const std::string& stray : outbound.strays) violation(point, "after the next run, left in the outbound: " + stray);
+    for (const std::string& flag : outbound.flags) violation(point, "after the next run, busy flag left: " + flag);
     std::vector<std::string> missing = tagsOutside(outbound, everyTag(), 1, 1000);
     if (!missing.empty()) violation(point, "after the next run, netmail missing: " + joined(missing));
     std::string base = board().readFile(kBaseName);

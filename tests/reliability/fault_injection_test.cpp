@@ -12,7 +12,8 @@
 //   - the exit status is 0, or 255 where the failure's own handler cannot
 //     report it (a failure in the log once the run is past its log stage, in
 //     the return letter, or in the closing sequence after the log is closed);
-//   - no file is left open.
+//   - no file is left open, and no busy flag is left in the outbound but one
+//     whose removal was the operation that failed.
 // A second run without faults then exports what the faulty run left.
 //
 // The same on a real full file system and in a real read-only outbound.
@@ -49,6 +50,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kLogName = "TARSIER.LOG";
+constexpr const char* kLockName = "TARSIER.LCK";
 constexpr const char* kConfigName = "TARSIER.CFG";
 constexpr const char* kBaseName = "MAINM.DEF";
 constexpr const char* kLetterName = "TARSIER.LTR";
@@ -59,6 +61,7 @@ constexpr std::string_view kEndedNormallyEnd = "Tarsier (0.57) Ended Normally";
 constexpr std::string_view kEndedAbnormallyEnd = "Tarsier (0.57) Ended ABNORMALLY";
 constexpr std::string_view kDestinationReport = "Drat!...The destination address appears to not be proper.";
 constexpr std::string_view kLogOpenProblem = "There is a problem opening up TARSIER.LOG...";
+constexpr std::string_view kLockOpenProblem = "There is a problem opening up TARSIER.LCK...";
 
 // The board's netmail, each message found again in the packets by its tag.
 struct Netmail {
@@ -200,6 +203,9 @@ FaultPlace placeOf(const std::vector<TracedOperation>& trace, size_t index) {
   const TracedOperation& target = trace[index];
   bool configurationRead = false;
   for (size_t i = 0; i < index; ++i) configurationRead |= trace[i].path == kConfigName;
+  bool takingTheLock = target.path == kLockName &&
+                      (target.operation == FileOperation::kOpen || target.operation == FileOperation::kLock);
+  if (takingTheLock) return {0, true, "the board lock is taken first: the run reports it and touches nothing"};
   if (target.path == kLogName && !configurationRead)
     return {0, true, "the log stage reports it on the console and ends the run"};
   if (target.path == kLogName) return {255, false, "the handler of the stage in force cannot write its report"};
@@ -356,6 +362,7 @@ class BoardChecker {
     for (const std::string& damage : outbound.damaged) fail("after the second run, damaged packet " + damage);
     for (const std::string& stray : outbound.strays)
       fail("after the second run, file left in the outbound: " + stray);
+    for (const std::string& flag : outbound.flags) fail("after the second run, busy flag left: " + flag);
     // A message that the faulty run skipped is marked, and stays without a packet.
     std::vector<std::string> exportable, every = allTags();
     for (const std::string& tag : unmarked_)
@@ -443,9 +450,13 @@ TEST_F(FaultInjectionTest, EveryFileOperationOfARunFailsInTurnAndTheBoardStaysSo
     torn += c.tornBytes > 0 ? 1 : 0;
     uncaught += status == 255 ? 1 : 0;
     check.afterFaultyRun(status, c.place);
-    if (c.place.logStage && !pauseSnapshots.empty() &&
-        pauseSnapshots.front().screen.rowText(5).rfind(kLogOpenProblem, 0) != 0)
-      check.fail("no log-open report on the console");
+    std::string_view openReport = c.target.path == kLockName ? kLockOpenProblem : kLogOpenProblem;
+    if (c.place.logStage && !pauseSnapshots.empty() && pauseSnapshots.front().screen.rowText(5).rfind(openReport, 0) != 0)
+      check.fail("no report on the console of the file that could not be opened");
+    // A busy flag stays only where its removal was the operation that failed.
+    for (const std::string& flag : readOutbound(kOutbound).flags)
+      if (c.target.operation != FileOperation::kRemove || c.target.path != flag)
+        check.fail("busy flag left in the outbound: " + flag);
     check.afterSecondRun(runInProcess({"RTS"}));
   }
 
@@ -617,6 +628,7 @@ TEST_F(FaultInjectionTest, AReadOnlyOutboundSkipsEveryMessageWith75) {
   fs::permissions(board.path(), fs::perms(0755));
   fs::permissions(board.path() + "/" + kBaseName, fs::perms(0666));
   fs::permissions(board.path() + "/" + kLogName, fs::perms(0666));
+  fs::permissions(board.path() + "/TARSIER.LCK", fs::perms(0666));
   fs::permissions(board.path() + "/OUT/00EA0008.OUT", fs::perms(0444));
   fs::permissions(board.path() + "/OUT", fs::perms(0555));
   fs::permissions(board.path() + "/OUT.002", fs::perms(0555));

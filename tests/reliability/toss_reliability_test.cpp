@@ -133,7 +133,16 @@ class KillingFileSystem : public FileSystem {
       }
       real_->writeAt(offset, bytes);
     }
+    void append(std::string_view bytes) override {
+      if (owner_.dueNow()) {
+        real_->append(bytes.substr(0, bytes.size() / 2));  // torn
+        die();
+      }
+      real_->append(bytes);
+    }
     int64_t size() override { return real_->size(); }
+    int64_t modifiedAt() override { return real_->modifiedAt(); }
+    bool tryLockExclusive() override { return real_->tryLockExclusive(); }
     void truncate(int64_t length) override {
       if (owner_.dueNow()) die();
       real_->truncate(length);

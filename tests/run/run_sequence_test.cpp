@@ -5,6 +5,12 @@
 #include "run/run_sequence.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstdlib>
@@ -18,6 +24,7 @@
 #include "pktformat/packet_reader.h"
 #include "support/board.h"
 #include "support/faulty_file_system.h"
+#include "support/outbound_check.h"
 
 namespace {
 
@@ -471,6 +478,120 @@ TEST_F(RunTest, TwoRunsExportEachMessageOnce) {
   EXPECT_EQ(board.readFile("MAINM.DEF"), marked);
   EXPECT_EQ(logLines(), (Lines{kStarted, exportLine("1:234/6"), exportLine("1:234/7"), kEndedNormally, kStarted,
                                kEndedNormally}));
+}
+
+// A node in a session with the mailer (its flag held by a running process)
+// is busy: its netmail stays in place, unmarked, with a line saying so, and
+// the run goes on with the other nodes and ends with status 3. The next run
+// after the session exports it.
+TEST_F(RunTest, NetmailOfABusyNodeIsLeftUnmarkedForTheNextRun) {
+  board.writeStandardConfig();
+  board.makeDirectory("OUT");
+  MessageBaseBuilder builder;
+  builder.add(netmail("1:234/6")).add(netmail("1:234/7")).add(netmail("1:234/6.3"));
+  std::string base = builder.bytes();
+  board.writeFile("MAINM.DEF", base);
+  board.writeFile("OUT/00ea0006.bsy", "1\n");  // binkd's flag: PID 1 runs
+
+  EXPECT_EQ(runInProcess(), 3);
+  const std::string left = "Left for the next run: 2 netmail for busy node 1:234/6 (OUT/00ea0006.bsy)";
+  EXPECT_EQ(logLines(), (Lines{kStarted, exportLine("1:234/7"), left, kEndedNormally}));
+  EXPECT_EQ(board.readFile("MAINM.DEF"), markedBase(base, {5}, "John Caller", "Jane Sysop"));
+  EXPECT_EQ(outboundFiles(), (std::vector<std::string>{"00EA0007.OUT", "00ea0006.bsy"}));
+  EXPECT_EQ(board.readFile("OUT/00ea0006.bsy"), "1\n");
+  bool shown = false;
+  for (int r = 5; r <= kConsoleRows; ++r) shown |= reportScreen().rowText(r) == row(left);
+  EXPECT_TRUE(shown);
+
+  std::remove("OUT/00ea0006.bsy");  // the session is over
+  EXPECT_EQ(runInProcess(), 0);
+  EXPECT_EQ(board.readFile("MAINM.DEF"), markedBase(base, {3, 5, 7}, "John Caller", "Jane Sysop"));
+  EXPECT_EQ(outboundFiles(), (std::vector<std::string>{"00EA0006.OUT", "00EA0007.OUT"}));
+}
+
+// While another run holds the board lock, a run writes one line to the log
+// (after what is there, a DOS end mark included) and one on the console,
+// touches nothing else and ends at once with status 4.
+TEST_F(RunTest, ARunWhileAnotherHoldsTheBoardTouchesNothing) {
+  board.writeStandardConfig();
+  board.makeDirectory("OUT");
+  board.writeFile("MAINM.DEF", MessageBaseBuilder().add(netmail("1:234/6")).bytes());
+  board.writeFile("TARSIER.LOG", "earlier run\r\n\x1A");
+  int other = open("TARSIER.LCK", O_RDWR | O_CREAT, 0644);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  const std::string base = board.readFile("MAINM.DEF");
+
+  EXPECT_EQ(runInProcess(), 4);
+  EXPECT_EQ(board.readFile("TARSIER.LOG"),
+            "earlier run\r\n\x1A" + stamped("Tarsier (0.57) Not run: another run holds TARSIER.LCK") + "\r\n");
+  EXPECT_EQ(board.readFile("MAINM.DEF"), base);
+  EXPECT_TRUE(outboundFiles().empty());
+  EXPECT_EQ(console.rowText(5), row("Another Tarsier run is at work on this board (TARSIER.LCK held); nothing done."));
+  EXPECT_EQ(pausesTaken, 0);
+
+  close(other);
+  EXPECT_EQ(runInProcess(), 0);
+  EXPECT_EQ(outboundFiles(), std::vector<std::string>{"00EA0006.OUT"});
+}
+
+// Runs of the program started at the same moment on one board with many
+// netmails, tried a few times over: every netmail is exported exactly once,
+// into undamaged packets, and every run either did the work or was turned
+// away by the board lock, each with its own lines in the log.
+TEST_F(RunTest, RunsStartedTogetherExportEveryNetmailOnce) {
+  constexpr int kTrials = 4, kNetmails = 150, kRunsAtOnce = 3;
+  board.writeStandardConfig();
+  MessageBaseBuilder builder;
+  builder.lastRecord(kNetmails * 2 + 8);
+  std::vector<std::string> tags;
+  for (int i = 0; i < kNetmails; ++i) {
+    BoardMessage m = netmail("1:234/" + std::to_string(6 + i % 4));
+    tags.push_back("M" + std::to_string(i));
+    m.lines = {tagLine(tags.back())};
+    builder.add(m);
+  }
+  for (int trial = 0; trial < kTrials; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    std::filesystem::remove_all("OUT");
+    board.makeDirectory("OUT");
+    std::remove("TARSIER.LOG");
+    builder.writeTo("MAINM.DEF");
+    std::vector<pid_t> runs;
+    for (int r = 0; r < kRunsAtOnce; ++r) {
+      pid_t child = fork();
+      if (child == 0) {
+        int input = open("/dev/null", O_RDONLY);
+        int output = open("/dev/null", O_WRONLY);
+        dup2(input, 0);
+        dup2(output, 1);
+        execl(TARSIER_BINARY, TARSIER_BINARY, static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      runs.push_back(child);
+    }
+    int started = 0, turnedAway = 0;
+    for (pid_t child : runs) {
+      int status = 0;
+      waitpid(child, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status));
+      int code = WEXITSTATUS(status);
+      ASSERT_TRUE(code == 0 || code == 4) << code;
+      (code == 0 ? started : turnedAway) += 1;
+    }
+    OutboundFindings outbound = readOutbound("OUT");
+    EXPECT_EQ(outbound.damaged, std::vector<std::string>{});
+    EXPECT_EQ(outbound.strays, std::vector<std::string>{});
+    EXPECT_EQ(outbound.flags, std::vector<std::string>{});
+    EXPECT_EQ(tagsOutside(outbound, tags, 1, 1), std::vector<std::string>{});
+    Lines log = logLines();
+    auto count = [&](std::string_view end) {
+      return std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.ends_with(end); });
+    };
+    EXPECT_EQ(count("Tarsier (0.57) Started"), started);
+    EXPECT_EQ(count("Tarsier (0.57) Ended Normally"), started);
+    EXPECT_EQ(count("Not run: another run holds TARSIER.LCK"), turnedAway);
+    EXPECT_EQ(log.size(), static_cast<size_t>(2 * started + turnedAway) + tags.size());
+  }
 }
 
 TEST_F(RunTest, ALogThatCannotBeOpenedEndsTheRunAtOnce) {

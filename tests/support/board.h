@@ -3,14 +3,21 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
 #include "support/whole_file.h"
 
-// The real board's message base, a copy kept with the test fixtures.
-inline std::string sampleMessageBase() { return readWholeFile(std::string(TARSIER_SAMPLES_DIR) + "/MAINM.DEF"); }
+// The real board's message base, a copy kept with the test fixtures. A
+// missing copy is reported as such, not read as an empty message base.
+inline std::string sampleMessageBase() {
+  const std::string path = std::string(TARSIER_SAMPLES_DIR) + "/MAINM.DEF";
+  std::string bytes = readWholeFile(path);
+  if (bytes.empty()) throw std::runtime_error("missing test fixture " + path);
+  return bytes;
+}
 
 // A fresh temporary directory, made the current directory for the test's
 // lifetime (tarsier works in the current directory) and removed afterwards.

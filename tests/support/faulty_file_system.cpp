@@ -14,6 +14,7 @@ const char* operationName(FileOperation operation) {
     case FileOperation::kRemove: return "delete";
     case FileOperation::kList: return "list";
     case FileOperation::kRename: return "rename";
+    case FileOperation::kLock: return "lock";
   }
   return "?";
 }
@@ -55,6 +56,23 @@ class FaultyFile : public File {
       failFromErrno(owner_.plan().platformError, path_, "write");
     }
     real_->writeAt(offset, bytes);
+  }
+  // An append is a write at the end: it counts, fails and tears as one.
+  void append(std::string_view bytes) override {
+    if (owner_.shouldFail(FileOperation::kWrite, path_, bytes.size())) {
+      size_t torn = std::min(owner_.plan().tornWriteBytes, bytes.size());
+      if (torn > 0) real_->append(bytes.substr(0, torn));
+      failFromErrno(owner_.plan().platformError, path_, "write");
+    }
+    real_->append(bytes);
+  }
+  int64_t modifiedAt() override {
+    check(FileOperation::kSize);
+    return real_->modifiedAt();
+  }
+  bool tryLockExclusive() override {
+    check(FileOperation::kLock);
+    return real_->tryLockExclusive();
   }
   int64_t size() override {
     check(FileOperation::kSize);

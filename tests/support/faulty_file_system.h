@@ -12,14 +12,14 @@
 
 #include "common/file_system.h"
 
-enum class FileOperation { kOpen, kRead, kWrite, kSize, kTruncate, kSync, kClose, kRemove, kList, kRename };
+enum class FileOperation { kOpen, kRead, kWrite, kSize, kTruncate, kSync, kClose, kRemove, kList, kRename, kLock };
 
 // Every kind above, for tests that fail each kind in turn: a kind added to
 // the enum belongs here too.
 inline constexpr FileOperation kEveryFileOperation[] = {
     FileOperation::kOpen,  FileOperation::kRead,   FileOperation::kWrite, FileOperation::kSize,
     FileOperation::kTruncate, FileOperation::kSync, FileOperation::kClose, FileOperation::kRemove,
-    FileOperation::kList,  FileOperation::kRename,
+    FileOperation::kList,  FileOperation::kRename, FileOperation::kLock,
 };
 
 const char* operationName(FileOperation operation);

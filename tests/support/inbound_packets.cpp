@@ -49,19 +49,19 @@ std::string trimmed(std::string text) {
 
 }  // namespace
 
-std::string packetHeaderBytes(const PacketSpec& spec) {
+std::string packetHeaderBytes(const PacketPlan& plan) {
   std::string out;
-  word(out, spec.origNode);
-  word(out, spec.destNode);
+  word(out, plan.origNode);
+  word(out, plan.destNode);
   for (int part : {1993, 4, 7, 12, 34, 56, 0}) word(out, part);  // date (month from 0), time, baud
   word(out, 2);
-  word(out, spec.origNet);
-  word(out, spec.destNet);
+  word(out, plan.origNet);
+  word(out, plan.destNet);
   out += '\0';
   out += '\0';
   out += std::string(8, '\0');
-  word(out, spec.origZone);
-  word(out, spec.destZone);
+  word(out, plan.origZone);
+  word(out, plan.destZone);
   out += std::string(20, '\0');
   return out;
 }
@@ -76,9 +76,9 @@ std::string packedMessageBytes(const PacketMessage& m) {
   return out;
 }
 
-std::string packetBytes(const PacketSpec& spec) {
-  std::string out = packetHeaderBytes(spec);
-  for (const PacketMessage& message : spec.messages) out += packedMessageBytes(message);
+std::string packetBytes(const PacketPlan& plan) {
+  std::string out = packetHeaderBytes(plan);
+  for (const PacketMessage& message : plan.messages) out += packedMessageBytes(message);
   return out + std::string(2, '\0');
 }
 

@@ -28,16 +28,16 @@ struct PacketMessage {
   std::string text = "\x01MSGID: 1:234/10 00000001\rHello Jane.\rSecond line.\r";
 };
 
-struct PacketSpec {
+struct PacketPlan {
   int origZone = 1, origNet = 234, origNode = 10;
   int destZone = 1, destNet = 234, destNode = 5;
   std::vector<PacketMessage> messages;
 };
 
 std::string packedMessageBytes(const PacketMessage& message);
-std::string packetHeaderBytes(const PacketSpec& spec);
+std::string packetHeaderBytes(const PacketPlan& plan);
 // Header, messages, terminator.
-std::string packetBytes(const PacketSpec& spec);
+std::string packetBytes(const PacketPlan& plan);
 
 // A netmail from 1:234/10 to the board with a MSGID made of serial, and a
 // text line naming the serial so each message can be found again.

@@ -25,6 +25,14 @@ bool hasPacketName(const std::string& name) {
   return true;
 }
 
+// NNNNnnnn.bsy in any case: a node's busy flag, no packet.
+bool hasFlagName(const std::string& name) {
+  if (!hasPacketName(name)) return false;
+  std::string extension = name.substr(9);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == "bsy";
+}
+
 // The outbound and its zone directories, as paths relative to the current directory.
 std::vector<std::string> outboundDirectories(const std::string& outbound) {
   std::vector<std::string> directories;
@@ -55,6 +63,10 @@ OutboundFindings readOutbound(const std::string& outbound) {
   for (const std::string& directory : outboundDirectories(outbound)) {
     for (const std::string& name : filesIn(directory)) {
       std::string path = directory + "/" + name;
+      if (hasFlagName(name) && fs::is_regular_file(path)) {
+        findings.flags.push_back(path);
+        continue;
+      }
       if (!hasPacketName(name) || !fs::is_regular_file(path)) {
         findings.strays.push_back(path);
         continue;

@@ -14,6 +14,7 @@ struct OutboundFindings {
   int packets = 0;                    // files with a packet's name
   std::vector<std::string> damaged;   // "OUT/00EA0006.OUT: what is wrong", one per damaged packet
   std::vector<std::string> strays;    // every other file: a name that no mailer sends
+  std::vector<std::string> flags;     // busy flags (NNNNnnnn.bsy in any case) left in the outbound
   std::map<std::string, int> tags;    // tag -> complete messages of valid packets carrying it
 };
 

@@ -4,11 +4,16 @@
 // base, the users file's mail flag, bundles and the settings the toss needs.
 #include "toss/toss_run.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "common/bytes.h"
+#include "console/activity_log.h"
 #include "msgform/letter_posting.h"
 #include "pktformat/packet_reader.h"
 #include "support/board.h"
@@ -105,7 +110,7 @@ TEST_F(TossTest, ANetmailSeenBeforeIsNotPostedAgain) {
     fresh.writeFile("IN/1.pkt", bytes);
     ASSERT_EQ(runTossInProcess(), 0);
     fresh.writeFile("IN/2.PKT", bytes + "");  // the mailer got it twice
-    PacketSpec twice{1, 234, 10, 1, 234, 5, {netmailTo("Jane Sysop", 1, withMsgid), netmailTo("Jane Sysop", 1, withMsgid)}};
+    PacketPlan twice{1, 234, 10, 1, 234, 5, {netmailTo("Jane Sysop", 1, withMsgid), netmailTo("Jane Sysop", 1, withMsgid)}};
     fresh.writeFile("IN/3.pkt", packetBytes(twice));
     ASSERT_EQ(runTossInProcess(), 0);
     EXPECT_EQ(boardMessages(fresh.readFile(kTossBase)).size(), 2u) << "the welcome message and one netmail";
@@ -227,6 +232,30 @@ TEST_F(TossTest, TheSettingsAndDirectoriesItNeeds) {
     EXPECT_NE(log.find(c.report), std::string::npos) << log;
     EXPECT_NE(log.find("Ended ABNORMALLY"), std::string::npos);
   }
+}
+
+// One program at a time on a board: a toss while another run holds the
+// board lock touches nothing, logs one line after what is there and ends
+// with status 4; once the lock is free it tosses.
+TEST_F(TossTest, ATossWhileAnotherRunHoldsTheBoardTouchesNothing) {
+  const std::string bytes = packetBytes({1, 234, 10, 1, 234, 5, {netmailTo("Jane Sysop", 1)}});
+  putInbound("a.pkt", bytes);
+  board.writeFile("TARSIER.LOG", "earlier run\r\n\x1A");
+  const std::string base = board.readFile(kTossBase);
+  int other = open("TARSIER.LCK", O_RDWR | O_CREAT, 0644);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+
+  EXPECT_EQ(runTossInProcess(), 4);
+  EXPECT_EQ(log(), "earlier run\r\n\x1A" + logStamp(std::chrono::system_clock::time_point(std::chrono::seconds(1700000000))) +
+                       " Tarsier-toss (0.57) Not run: another run holds TARSIER.LCK\r\n");
+  EXPECT_EQ(board.readFile(kTossBase), base);
+  EXPECT_EQ(inbound("a.pkt"), bytes);
+  EXPECT_FALSE(board.exists("TARSIER.DUP"));
+
+  close(other);
+  EXPECT_EQ(runTossInProcess(), 0);
+  EXPECT_EQ(posted().size(), 1u);
+  EXPECT_TRUE(inboundNames().empty());
 }
 
 TEST_F(TossTest, ACallerWithPostedMailHasTheMailWaitingFlag) {

@@ -1,0 +1,63 @@
+// The board lock, an exclusive lock on TARSIER.LCK through the file system
+// abstraction.
+#include "board/board_lock.h"
+
+#include <memory>
+#include <string>
+
+#include "common/error_number.h"
+#include "common/failure.h"
+#include "common/file_system.h"
+
+namespace {
+
+// The open lock file while the lock is held.
+std::unique_ptr<File> lockFile;
+
+File& heldLockFile() {
+  if (!lockFile) fail(ErrorNumber::kBadFileNumber, std::string(kBoardLockName) + ": the board lock is not held");
+  return *lockFile;
+}
+
+}  // namespace
+
+bool takeBoardLock() {
+  if (lockFile) return true;
+  std::unique_ptr<File> file = fileSystem().open(std::string(kBoardLockName), OpenMode::kLockCreate);
+  if (!file->tryLockExclusive()) {
+    file->close();
+    return false;
+  }
+  lockFile = std::move(file);
+  return true;
+}
+
+bool boardLockHeld() { return lockFile != nullptr; }
+
+void releaseBoardLock() {
+  std::unique_ptr<File> file = std::move(lockFile);
+  if (!file) return;
+  try {
+    file->close();
+  } catch (const Failure&) {
+    // The lock goes with the descriptor whatever close reports.
+  }
+}
+
+void noteRunFile(const std::string& path) { heldLockFile().append(path + "\n"); }
+
+std::vector<std::string> notedRunFiles() {
+  File& file = heldLockFile();
+  std::string list = file.readAt(0, static_cast<size_t>(file.size()));
+  std::vector<std::string> paths;
+  size_t start = 0;
+  while (start < list.size()) {
+    size_t end = list.find('\n', start);
+    if (end == std::string::npos) break;  // a line cut off by a kill: its file was never made
+    if (end > start) paths.push_back(list.substr(start, end - start));
+    start = end + 1;
+  }
+  return paths;
+}
+
+void clearNotedRunFiles() { heldLockFile().truncate(0); }

@@ -1,0 +1,39 @@
+// The board lock: one program at a time works on a board's message base and
+// outbound. tarsier takes it for its whole run, and so will tarsier-toss.
+// It is an exclusive lock on the file TARSIER.LCK in the board directory
+// (the current directory), held through an open file: the kernel lets go of
+// it when the process ends in any way, a SIGKILL included, so a killed run
+// never leaves a stale lock. The file itself stays; its presence means
+// nothing. The handle is not inherited by child processes, so msgform,
+// started by a run in RTS mode, neither holds nor waits for the lock.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr std::string_view kBoardLockName = "TARSIER.LCK";
+
+// Takes the board lock without waiting. True when this process now holds
+// it (or held it already); false when another process holds it. Fails with
+// the file's error number when TARSIER.LCK can be neither opened nor made.
+bool takeBoardLock();
+
+// True while this process holds the board lock.
+bool boardLockHeld();
+
+// Lets go of the board lock; does nothing when it is not held. Never fails.
+void releaseBoardLock();
+
+// The lock holder's list of the files it makes beside the mailer that must
+// not outlive its run (busy flags, packets under a temporary name), kept in
+// TARSIER.LCK, one path a line. A run that is killed leaves its list behind;
+// the next holder of the lock reads it and clears away what is left.
+// All three need the lock held and fail with the file's error number.
+//
+// Adds a path to the list; called before the file is made.
+void noteRunFile(const std::string& path);
+// The paths that the list holds.
+std::vector<std::string> notedRunFiles();
+// Empties the list, once the files are gone.
+void clearNotedRunFiles();

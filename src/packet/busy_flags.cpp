@@ -1,0 +1,275 @@
+// Busy flags of the outbound: taking, holding, the stale rule, letting go,
+// and letting go on SIGINT, SIGTERM and SIGHUP.
+#include "packet/busy_flags.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <iterator>
+#include <unordered_map>
+#include <vector>
+
+#include "board/board_lock.h"
+#include "common/failure.h"
+#include "common/file_system.h"
+#include "common/text.h"
+
+namespace {
+
+constexpr std::string_view kFlagOwner = "Tarsier";
+constexpr size_t kFlagReadLimit = 256;
+
+// A held flag as the signal handler sees it: the path in a buffer of its
+// own and whether it was let go already. Entries are linked in before the
+// flag is made and never unlinked or freed during the run, so the handler
+// can walk the list at any moment.
+struct HeldFlag {
+  std::string path;
+  volatile sig_atomic_t released = 0;
+  HeldFlag* next = nullptr;
+};
+
+std::atomic<HeldFlag*> heldFlags{nullptr};
+// The flags the run holds, by path, for the lookups of the run itself.
+std::unordered_map<std::string, HeldFlag*> heldByPath;
+bool handlersInstalled = false;
+
+// Chains to a handler already in place (the terminal's restore, which
+// ends with the signal's default action), so that both run: the flags
+// first. Only unlink is called on the flags: a signal handler may not go
+// through the file system abstraction, which allocates and throws.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction previousActions[std::size(kEndingSignals)];
+
+void onTerminatingSignal(int signalNumber) {
+  for (HeldFlag* flag = heldFlags.load(); flag != nullptr; flag = flag->next)
+    if (!flag->released) ::unlink(flag->path.c_str());
+  size_t which = 0;
+  while (which + 1 < std::size(kEndingSignals) && kEndingSignals[which] != signalNumber) ++which;
+  const struct sigaction& previous = previousActions[which];
+  bool chained = (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler != SIG_DFL &&
+                 previous.sa_handler != SIG_IGN && previous.sa_handler != onTerminatingSignal;
+  if (chained) {
+    previous.sa_handler(signalNumber);
+    return;
+  }
+  ::signal(signalNumber, SIG_DFL);
+  ::raise(signalNumber);
+}
+
+void installHandlers() {
+  if (handlersInstalled) return;
+  handlersInstalled = true;
+  struct sigaction action {};
+  action.sa_handler = onTerminatingSignal;
+  sigemptyset(&action.sa_mask);
+  for (int signalNumber : kEndingSignals) sigaddset(&action.sa_mask, signalNumber);
+  for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    ::sigaction(kEndingSignals[i], &action, &previousActions[i]);
+    // A signal the program was started to ignore (nohup) stays ignored.
+    if ((previousActions[i].sa_flags & SA_SIGINFO) == 0 && previousActions[i].sa_handler == SIG_IGN)
+      ::sigaction(kEndingSignals[i], &previousActions[i], nullptr);
+  }
+}
+
+HeldFlag* findHeld(const std::string& path) {
+  auto found = heldByPath.find(path);
+  return found == heldByPath.end() ? nullptr : found->second;
+}
+
+std::string parentOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string nameOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The flag's name in upper case, as a mailer of DOS descent writes it.
+std::string upperCaseTwin(const std::string& path) {
+  std::string parent = parentOf(path);
+  std::string name = upperCase(nameOf(path));
+  return path.find('/') == std::string::npos ? name : (parent == "/" ? "/" : parent + "/") + name;
+}
+
+struct FlagContent {
+  int64_t pid = 0;  // 0 when the first line holds no number
+  bool ours = false;
+  int64_t modifiedAt = 0;
+};
+
+FlagContent readFlag(const std::string& path) {
+  std::unique_ptr<File> file = fileSystem().open(path, OpenMode::kReadOnly);
+  FlagContent content;
+  content.modifiedAt = file->modifiedAt();
+  std::string text = file->readAt(0, kFlagReadLimit);
+  file->close();
+  size_t at = text.find_first_not_of(" \t");
+  while (at != std::string::npos && at < text.size() && text[at] >= '0' && text[at] <= '9' &&
+         content.pid < 100000000)
+    content.pid = content.pid * 10 + (text[at++] - '0');
+  size_t lineEnd = text.find('\n');
+  if (lineEnd != std::string::npos) {
+    std::string second = text.substr(lineEnd + 1);
+    second = second.substr(0, second.find_first_of("\r\n"));
+    content.ours = second == kFlagOwner;
+  }
+  return content;
+}
+
+int64_t now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// Asked only of flags this run does not hold: one of its own PID that says
+// Tarsier is an earlier run's in the same process (or of a PID used again).
+bool isStale(const FlagContent& flag) {
+  if (flag.ours && flag.pid == ::getpid()) return true;
+  if (flag.pid > 0 && processRuns(flag.pid)) return false;
+  return flag.ours || now() - flag.modifiedAt >= kForeignFlagStaleSeconds;
+}
+
+// Removes the flag at path when it is stale; true when it is gone. A flag
+// that vanishes meanwhile is gone too. A flag that the board lock's list
+// names (noted) and that holds no PID is a run's that was killed between
+// making it and writing it.
+bool removeIfStale(const std::string& path, bool noted = false) {
+  try {
+    if (!fileSystem().isRegularFile(path)) return true;
+    FlagContent flag = readFlag(path);
+    if (!(noted && flag.pid == 0) && !isStale(flag)) return false;
+    fileSystem().remove(path);
+    return true;
+  } catch (const Failure&) {
+    return !fileSystem().isRegularFile(path);
+  }
+}
+
+void removeQuietly(const std::string& path) {
+  try {
+    if (fileSystem().isRegularFile(path)) fileSystem().remove(path);
+  } catch (const Failure&) {
+    // Left for the next run.
+  }
+}
+
+// Makes the flag in one step that fails when a file of its name exists
+// (O_CREAT|O_EXCL, as binkd makes its own), then writes its lines. False
+// when a file of the flag's name was there first. A failure with no flag
+// there afterwards is thrown: either the file system refused for another
+// reason, or a mailer's session came and went in between (the caller tries
+// again). A flag that cannot be written is removed again.
+bool createFlag(const std::string& path) {
+  std::unique_ptr<File> file;
+  try {
+    file = fileSystem().open(path, OpenMode::kCreateNew);
+  } catch (const Failure&) {
+    if (fileSystem().isRegularFile(path)) return false;
+    throw;
+  }
+  try {
+    file->writeAt(0, std::to_string(::getpid()) + "\n" + std::string(kFlagOwner) + "\n");
+    file->close();
+  } catch (const Failure&) {
+    file.reset();
+    removeQuietly(path);
+    throw;
+  }
+  return true;
+}
+
+// How often a flag that someone else made and removed again while this run
+// was making its own is tried once more.
+constexpr int kFlagAttempts = 3;
+
+}  // namespace
+
+std::string busyFlagPath(const std::string& directory, const std::string& netNodeHex) {
+  std::string name;
+  for (char c : netNodeHex) name += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return directory + "/" + name + std::string(kBusyFlagExtension);
+}
+
+bool holdsNodeFlag(const std::string& flagPath) { return findHeld(flagPath) != nullptr; }
+
+bool holdNodeFlag(const std::string& flagPath) {
+  if (holdsNodeFlag(flagPath)) return true;
+  std::string twin = upperCaseTwin(flagPath);
+  installHandlers();
+  auto* entry = new HeldFlag{flagPath, 1, heldFlags.load()};
+  heldFlags.store(entry);
+  for (int attempt = 1;; ++attempt) {
+    if (twin != flagPath && !removeIfStale(twin)) return false;
+    if (!removeIfStale(flagPath)) return false;
+    if (attempt == 1) noteRunFile(flagPath);
+    try {
+      if (!createFlag(flagPath)) return false;
+      break;
+    } catch (const Failure&) {
+      if (attempt == kFlagAttempts) throw;
+    }
+  }
+  entry->released = 0;
+  heldByPath[flagPath] = entry;
+  // Both names taken at once means another mailer won the race for the
+  // twin: the node is theirs.
+  if (twin != flagPath && fileSystem().isRegularFile(twin)) {
+    entry->released = 1;
+    heldByPath.erase(flagPath);
+    removeQuietly(flagPath);
+    return false;
+  }
+  return true;
+}
+
+void releaseAllNodeFlags() {
+  heldByPath.clear();
+  HeldFlag* flag = heldFlags.exchange(nullptr);
+  while (flag != nullptr) {
+    if (!flag->released) {
+      flag->released = 1;
+      try {
+        fileSystem().remove(flag->path);
+      } catch (const Failure&) {
+        // The next run's stale rule takes it over.
+      }
+    }
+    HeldFlag* next = flag->next;
+    delete flag;
+    flag = next;
+  }
+}
+
+void clearAwayNotedRunFiles() {
+  try {
+    std::vector<std::string> survivors;
+    for (const std::string& path : notedRunFiles()) {
+      if (holdsNodeFlag(path)) continue;
+      bool flag = path.size() > kBusyFlagExtension.size() &&
+                  path.compare(path.size() - kBusyFlagExtension.size(), kBusyFlagExtension.size(),
+                               kBusyFlagExtension) == 0;
+      if (flag) removeIfStale(path, true);
+      else removeQuietly(path);
+      // A flag that stays is kept on the list only while it is Tarsier's:
+      // one that a mailer holds at a listed name (a node that was busy) is
+      // not this board's to clear away.
+      if (fileSystem().isRegularFile(path) && (!flag || readFlag(path).ours)) survivors.push_back(path);
+    }
+    clearNotedRunFiles();
+    for (const std::string& path : survivors) noteRunFile(path);
+  } catch (const Failure&) {
+    // Tried again by the next run.
+  }
+}
+
+bool processRuns(int64_t pid) {
+  if (pid <= 0 || pid > 0x3FFFFFFF) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
