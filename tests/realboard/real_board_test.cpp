@@ -7,13 +7,14 @@
 // way: the other system answers, binkd brings the answer into the board's
 // inbound, tarsier-toss posts it, the caller is told of it at log-on, reads
 // it and replies with the board's own R)eply, and Tarsier exports the reply
-// to the other system, whose CrashMail tosses it.
+// to the other system, whose CrashMail tosses it; a last call finds the
+// board reading its file after the reply's mark.
 //
 // The sample board is the distribution's as it comes, with five settings of
 // RBBS-PC.DEF changed for the emulated line (kLineSettings): the board on
-// COM1, answering at once, its port opened at 19200 bps and left there, so a
-// call takes seconds rather than the minutes of a 300 bps call. No text of
-// the board is shortened.
+// COM1, answering at once, its port opened at 19200 bps and left there, so
+// each of the four calls takes about 20 s rather than the minutes of a 300
+// bps call. No text of the board is shortened.
 //
 // This is the one test that reads the distribution beside the source tree
 // (or where TARSIER_RBBS_PC says); without it the test is skipped, naming
