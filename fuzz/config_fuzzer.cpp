@@ -2,7 +2,8 @@
 // by loadSettings (every keyword in its order) and by readConfigValue for
 // each keyword on its own. The file lives in memory, so only the reader is
 // exercised. Whatever the file holds, a value is at most 25 characters
-// without a ";" and without trailing blanks, the first matching line
+// (the paths MSGBASE and OUTBOUND whole) without a ";" and without trailing
+// blanks, the first matching line
 // decides the same way every time, and the only failure is an overflow of
 // ELVISMODE or INTL (error 6).
 #include <cstddef>
@@ -93,8 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     values.push_back(value);
   }
   if (!overflowed) {
-    FUZZ_CHECK(loaded.sysop == values[0] && loaded.msgBase == values[1] && loaded.expletive == values[3] &&
-                   loaded.address == values[4] && loaded.flavor == values[5] && loaded.outbound == values[6],
+    std::string msgBase = findSetting("MSGBASE", std::string::npos).value;
+    std::string outbound = findSetting("OUTBOUND", std::string::npos).value;
+    while (outbound.size() > 1 && outbound.back() == '/') outbound.pop_back();
+    FUZZ_CHECK(loaded.sysop == values[0] && loaded.msgBase == msgBase && loaded.expletive == values[3] &&
+                   loaded.address == values[4] && loaded.flavor == values[5] && loaded.outbound == outbound,
                "loadSettings stores each keyword's value");
     for (size_t i = 0; i < loaded.aka.size(); ++i) FUZZ_CHECK(loaded.aka[i] == values[7 + i], "AKAs in order");
   }

@@ -53,11 +53,16 @@ bool isStampedLine(std::string_view line, std::string_view text) {
   return line.size() == 20 + text.size() && line.substr(20) == text;
 }
 
+// An end line: the stamp, the end text, ": " and the run's figures.
+bool isEndLine(std::string_view line, std::string_view text) {
+  return line.size() > 22 + text.size() && line.substr(20, text.size()) == text && line.substr(20 + text.size(), 2) == ": ";
+}
+
 // One run; returns its exit status.
 int runOnce(bool rts) {
   freshRun();
   int status = runTarsier(rts ? std::vector<std::string>{"RTS"} : std::vector<std::string>{});
-  FUZZ_CHECK(status == 0 || status == 255, "a run exits with 0 or 255");
+  FUZZ_CHECK(status == 0 || status == 1 || status == 3 || status == 255, "a run exits with 0, 1, 3 or 255");
   return status;
 }
 
@@ -78,12 +83,12 @@ bool checkFirstRun(int status) {
   size_t starts = 0, ends = 0;
   for (const std::string& line : lines) {
     starts += isStampedLine(line, kStartedLine);
-    ends += isStampedLine(line, kEndedNormallyLine) || isStampedLine(line, kEndedAbnormallyLine);
+    ends += isEndLine(line, kEndedNormallyLine) || isEndLine(line, kEndedAbnormallyLine);
   }
   FUZZ_CHECK(starts == 1 && isStampedLine(lines.front(), kStartedLine), "the log starts with one start line");
-  if (status == 0) {
+  if (status != 255) {
     FUZZ_CHECK(ends == 1, "an orderly end writes one end line");
-    FUZZ_CHECK(isStampedLine(lines.back(), kEndedNormallyLine) || isStampedLine(lines.back(), kEndedAbnormallyLine),
+    FUZZ_CHECK(isEndLine(lines.back(), kEndedNormallyLine) || isEndLine(lines.back(), kEndedAbnormallyLine),
                "the end line comes last");
   }
   for (const char* directory : {"OUT", "OUT.002", "out.003"})
@@ -92,7 +97,9 @@ bool checkFirstRun(int status) {
       if (!packet.valid) std::fprintf(stderr, "%s: %s\n", entry.path().c_str(), packet.damage.c_str());
       FUZZ_CHECK(packet.valid, "every file in the outbound is a valid packet");
     }
-  return status == 0 && isStampedLine(lines.back(), kEndedNormallyLine);
+  FUZZ_CHECK((status == 1) == isEndLine(lines.back(), kEndedAbnormallyLine) || status == 255,
+             "exit status 1 goes with an abnormal end line");
+  return (status == 0 || status == 3) && isEndLine(lines.back(), kEndedNormallyLine);
 }
 
 }  // namespace

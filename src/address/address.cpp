@@ -31,7 +31,56 @@ std::string digitField(std::string_view text, size_t& pos) {
 
 char lastOf(const std::string& field) { return field.empty() ? '\0' : field.back(); }
 
+// Reads one number of one or more digits at pos; false when there is none.
+// outOfRange is set when it does not fit into 16 bits.
+bool readNumber(std::string_view text, size_t& pos, long& value, bool& outOfRange) {
+  size_t start = pos;
+  value = 0;
+  for (; pos < text.size() && isDigit(text[pos]); ++pos) {
+    value = value * 10 + (text[pos] - '0');
+    if (value > 32767) {
+      outOfRange = true;
+      value = 32768;
+    }
+  }
+  return pos > start;
+}
+
+bool readSeparator(std::string_view text, size_t& pos, char separator) {
+  if (pos >= text.size() || text[pos] != separator) return false;
+  ++pos;
+  return true;
+}
+
+// zone:net/node[.point] in digits, whatever the numbers' size.
+bool hasAddressForm(std::string_view text, bool& outOfRange) {
+  size_t pos = 0;
+  long zone = 0, number = 0;
+  if (!readNumber(text, pos, zone, outOfRange) || zone < 1 || !readSeparator(text, pos, ':')) return false;
+  if (!readNumber(text, pos, number, outOfRange) || !readSeparator(text, pos, '/') ||
+      !readNumber(text, pos, number, outOfRange))
+    return false;
+  if (pos < text.size() && (!readSeparator(text, pos, '.') || !readNumber(text, pos, number, outOfRange))) return false;
+  return pos == text.size();
+}
+
 }  // namespace
+
+bool isFullAddress(std::string_view text) {
+  bool outOfRange = false;
+  return hasAddressForm(text, outOfRange) && !outOfRange;
+}
+
+std::string destinationOf(std::string_view subject) {
+  // A reply keeps the subject of the message replied to, export mark "*"
+  // included, so the address ends at a blank, an "@domain" or that mark.
+  std::string_view address = subject.substr(0, subject.find_first_of(" @*"));
+  bool outOfRange = false;
+  if (!hasAddressForm(address, outOfRange))
+    fail(ErrorNumber::kIllegalFunctionCall, "destination \"" + std::string(subject) + "\" is not an address");
+  if (outOfRange) fail(ErrorNumber::kOverflow, "destination \"" + std::string(subject) + "\" out of range");
+  return std::string(address);
+}
 
 std::string zoneText(std::string_view addressText) {
   size_t colon = addressText.find(':');

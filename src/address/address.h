@@ -27,6 +27,19 @@ extern FidoAddress originAddress;      // parseAddress of originAddressText
 extern FidoAddress destinationAddress; // parseAddress of the destination address field
 extern HexPairs destinationHexPairs;
 
+// True when the text is a full address: zone:net/node or zone:net/node.point,
+// each number one or more decimal digits that fit into 16 bits, the zone
+// at least 1, and nothing else.
+bool isFullAddress(std::string_view text);
+
+// The destination address of a netmail subject: the text up to the first
+// blank (a subject is padded with blanks), without an "@domain" or the
+// export mark "*" after it.
+// Fails with 5 when that is not of the form zone:net/node[.point], with 6
+// when a number does not fit into 16 bits, so that a subject such as "2nd
+// meeting" or "1:234" skips its message instead of ending the run.
+std::string destinationOf(std::string_view subject);
+
 // The characters before the first ":". Fails with 5 when there is none.
 std::string zoneText(std::string_view addressText);
 

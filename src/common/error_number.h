@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace ErrorNumber {
 inline constexpr int16_t kIllegalFunctionCall = 5;   // impossible text position, command not started
@@ -27,3 +28,28 @@ inline constexpr int16_t kDiskMediaError = 72;
 inline constexpr int16_t kPathFileAccessError = 75;  // read-only file, a directory in the file's place
 inline constexpr int16_t kPathNotFound = 76;         // a directory in the path does not exist
 }  // namespace ErrorNumber
+
+// What an error number means, in the sysop's words, for the line that names
+// the cause of a failure; "" for a number without a description.
+constexpr std::string_view errorMeaning(int16_t number) {
+  switch (number) {
+    case ErrorNumber::kIllegalFunctionCall: return "a text that is not what it should be";
+    case ErrorNumber::kOverflow: return "a number out of range";
+    case ErrorNumber::kOutOfMemory: return "out of memory";
+    case ErrorNumber::kOutOfStringSpace: return "a text too long";
+    case ErrorNumber::kFileNotFound: return "file not found";
+    case ErrorNumber::kDeviceIoError: return "device I/O error";
+    case ErrorNumber::kDiskFull: return "the disk is full";
+    case ErrorNumber::kInputPastEnd: return "the file ended too early";
+    case ErrorNumber::kBadRecordNumber: return "a record or file position out of range";
+    case ErrorNumber::kBadFileName: return "bad file name";
+    case ErrorNumber::kTooManyFiles: return "too many files open";
+    case ErrorNumber::kDeviceUnavailable: return "device unavailable";
+    case ErrorNumber::kPermissionDenied: return "permission denied";
+    case ErrorNumber::kDiskNotReady: return "disk not ready";
+    case ErrorNumber::kDiskMediaError: return "disk media error";
+    case ErrorNumber::kPathFileAccessError: return "the file or directory may not be written";
+    case ErrorNumber::kPathNotFound: return "the directory does not exist";
+    default: return "";
+  }
+}

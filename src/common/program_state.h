@@ -31,17 +31,35 @@ enum class FailureStage {
   kExportMark,
 };
 
+// What has become of the current message. It is marked as exported only
+// when it is on disk in its packet, or when it can never be sent (a failure
+// of its own: a destination that cannot be read, a zone without an outbound
+// directory). Every other failure leaves it unmarked for the next run.
+enum class MessageFate {
+  kPending,   // not yet in a packet: never marked
+  kInPacket,  // written and synced into its packet
+  kRefused,   // skipped for a fault of its own: marked without a packet
+};
+
 // Record positions and counters of the run. Record numbers count the
 // message base's 128-byte records from 1.
 struct RunState {
   int16_t currentRecord = 0;     // openMessageBase; moved by findNextNetmail, readMessageText, the run
   int16_t endRecord = 0;         // openMessageBase, from the checkpoint record
+  int16_t headerRecord = 0;      // findNextNetmail: the header of the current message
   int16_t recordsLeft = 0;       // findNextNetmail; counted down by readMessageText
   int16_t nextHeaderRecord = 0;  // findNextNetmail: the header after the current message
   int16_t exportedCount = 0;     // writeNetmailPacket, before anything is written
+  int16_t sentCount = 0;         // writeNetmailPacket: messages on disk in their packets
+  int16_t skippedCount = 0;      // the failure handlers: messages marked without a packet
+  MessageFate fate = MessageFate::kPending;  // the run, writeNetmailPacket, the failure handlers
   int16_t mainZone = 0;          // the run, once, from the ADDRESS setting
   FailureStage stage = FailureStage::kNone;  // the run, before each step
   int16_t lastFailure = 0;       // the failure handlers
+  int64_t nextSerial = 0;         // uniqueSerial: the next MSGID serial to give
+  int64_t lastReservedSerial = 0; // uniqueSerial: the end of the block reserved in TARSIER.MID
+  bool endedAbnormally = false;  // the abnormal end, a failure no stage catches, a log that cannot open
+  std::string endReason;         // the failure handlers: what ended the run abnormally
   int16_t leftForNextRun = 0;    // the run: netmail of busy nodes, left unexported and unmarked
   bool boardBusy = false;        // the run: another run held the board lock, nothing was done
 };

@@ -22,3 +22,20 @@ std::string fitToWidth(std::string_view text, size_t width) {
   out.resize(width, ' ');
   return out;
 }
+
+std::string caretControlBytes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20) {
+      out += '^';
+      out += static_cast<char>(byte + '@');
+    } else if (byte == 0x7F) {
+      out += "^?";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}

@@ -4,7 +4,9 @@
 #include "config/configuration.h"
 
 #include <array>
+#include <climits>
 
+#include "address/address.h"
 #include "common/error_number.h"
 #include "common/failure.h"
 #include "common/number.h"
@@ -72,52 +74,136 @@ std::string withoutTrailingComment(const std::string& line) {
   return std::string(trimTrailingBlanks(std::string_view(line).substr(0, semicolon)));
 }
 
+// The separator between a keyword and its value: one blank, tab or "=", or
+// an "=" with blanks or tabs around it ("ADDRESS = 1:234/5").
+size_t valueStart(std::string_view line, size_t keywordLength) {
+  size_t at = keywordLength;
+  auto isBlank = [&](size_t i) { return i < line.size() && (line[i] == ' ' || line[i] == '\t'); };
+  size_t afterBlanks = at;
+  while (isBlank(afterBlanks)) ++afterBlanks;
+  if (afterBlanks < line.size() && line[afterBlanks] == '=') {
+    ++afterBlanks;
+    while (isBlank(afterBlanks)) ++afterBlanks;
+    return afterBlanks;
+  }
+  return at + 1;
+}
+
 }  // namespace
 
 const std::array<ConfigurationKeyword, 18> kConfigurationKeywords = {{
-    {"SYSOP",     [](std::string value) { settings.sysop = std::move(value); }},
-    {"MSGBASE",   [](std::string value) { settings.msgBase = std::move(value); }},
-    {"ELVISMODE", [](std::string value) { settings.elvisMode = numberFromText(value); }},
-    {"EXPLETIVE", [](std::string value) { settings.expletive = std::move(value); }},
-    {"ADDRESS",   [](std::string value) { settings.address = std::move(value); }},
-    {"FLAVOR",    [](std::string value) { settings.flavor = std::move(value); }},
-    {"OUTBOUND",  [](std::string value) { settings.outbound = std::move(value); }},
-    {"AKA1",      [](std::string value) { settings.aka[0] = std::move(value); }},
-    {"AKA2",      [](std::string value) { settings.aka[1] = std::move(value); }},
-    {"AKA3",      [](std::string value) { settings.aka[2] = std::move(value); }},
-    {"AKA4",      [](std::string value) { settings.aka[3] = std::move(value); }},
-    {"AKA5",      [](std::string value) { settings.aka[4] = std::move(value); }},
-    {"AKA6",      [](std::string value) { settings.aka[5] = std::move(value); }},
-    {"AKA7",      [](std::string value) { settings.aka[6] = std::move(value); }},
-    {"AKA8",      [](std::string value) { settings.aka[7] = std::move(value); }},
-    {"AKA9",      [](std::string value) { settings.aka[8] = std::move(value); }},
-    {"INTL",      [](std::string value) { settings.intl = numberFromText(value); }},
-    {"INBOUND",   [](std::string value) { settings.inbound = std::move(value); }},
+    {"SYSOP",     ValueKind::kText,      [](std::string value) { settings.sysop = std::move(value); }},
+    {"MSGBASE",   ValueKind::kPath,      [](std::string value) { settings.msgBase = std::move(value); }},
+    {"ELVISMODE", ValueKind::kText,      [](std::string value) { settings.elvisMode = numberFromText(value); }},
+    {"EXPLETIVE", ValueKind::kText,      [](std::string value) { settings.expletive = std::move(value); }},
+    {"ADDRESS",   ValueKind::kText,      [](std::string value) { settings.address = std::move(value); }},
+    {"FLAVOR",    ValueKind::kText,      [](std::string value) { settings.flavor = std::move(value); }},
+    {"OUTBOUND",  ValueKind::kDirectory, [](std::string value) { settings.outbound = std::move(value); }},
+    {"AKA1",      ValueKind::kText,      [](std::string value) { settings.aka[0] = std::move(value); }},
+    {"AKA2",      ValueKind::kText,      [](std::string value) { settings.aka[1] = std::move(value); }},
+    {"AKA3",      ValueKind::kText,      [](std::string value) { settings.aka[2] = std::move(value); }},
+    {"AKA4",      ValueKind::kText,      [](std::string value) { settings.aka[3] = std::move(value); }},
+    {"AKA5",      ValueKind::kText,      [](std::string value) { settings.aka[4] = std::move(value); }},
+    {"AKA6",      ValueKind::kText,      [](std::string value) { settings.aka[5] = std::move(value); }},
+    {"AKA7",      ValueKind::kText,      [](std::string value) { settings.aka[6] = std::move(value); }},
+    {"AKA8",      ValueKind::kText,      [](std::string value) { settings.aka[7] = std::move(value); }},
+    {"AKA9",      ValueKind::kText,      [](std::string value) { settings.aka[8] = std::move(value); }},
+    {"INTL",      ValueKind::kText,      [](std::string value) { settings.intl = numberFromText(value); }},
+    {"INBOUND",   ValueKind::kDirectory, [](std::string value) { settings.inbound = std::move(value); }},
 }};
 
-std::string readConfigValue(std::string_view keyword) {
+SettingLine findSetting(std::string_view keyword, size_t maxLength) {
   if (!fileSlots.configOrMessageBase) fail(ErrorNumber::kBadFileNumber, "configuration file not open");
   size_t keywordLength = keyword.size();
   LineReader reader(*fileSlots.configOrMessageBase);
+  int lineNumber = 0;
   while (!reader.atEnd()) {
     std::string line = reader.readLine();
+    ++lineNumber;
     if (line.size() < kShortLine || line[0] == ';') continue;
     line = withoutTrailingComment(line);
-    if (line.size() == keywordLength && upperCase(trimTrailingBlanks(line)) == keyword) return "1";
+    if (line.size() == keywordLength && upperCase(trimTrailingBlanks(line)) == keyword) return {"1", lineNumber};
     if (line.size() >= keywordLength && upperCase(line.substr(0, keywordLength)) == keyword) {
-      if (line.size() <= keywordLength + 1) return "";
-      return std::string(trimTrailingBlanks(std::string_view(line).substr(keywordLength + 1, kMaxValueLength)));
+      size_t start = valueStart(line, keywordLength);
+      if (line.size() <= start) return {"", lineNumber};
+      return {std::string(trimTrailingBlanks(std::string_view(line).substr(start, maxLength))), lineNumber};
     }
   }
-  return "";
+  return {"", 0};
 }
+
+std::string readConfigValue(std::string_view keyword) { return findSetting(keyword, kMaxValueLength).value; }
+
+namespace {
+
+// "TARSIER.CFG line 5: ADDRESS \"1:234\": ...", or "TARSIER.CFG: no ADDRESS
+// line: ..." for a keyword that no line sets.
+[[noreturn]] void badSetting(int16_t number, const std::string& keyword, const std::string& value,
+                             std::string_view problem) {
+  auto found = settings.lines.find(keyword);
+  int line = found == settings.lines.end() ? 0 : found->second;
+  std::string where = line > 0 ? "TARSIER.CFG line " + std::to_string(line) + ": " + keyword + " \"" + value + "\""
+                               : "TARSIER.CFG: no " + keyword + " line";
+  fail(number, where + ": " + std::string(problem));
+}
+
+// A keyword's value as its kind takes it: a path whole, a directory also
+// without its trailing slashes ("OUT/" is the directory OUT), any other
+// text cut to 25 characters.
+std::string valueOf(const ConfigurationKeyword& keyword) {
+  bool path = keyword.kind != ValueKind::kText;
+  SettingLine found = findSetting(keyword.name, path ? std::string::npos : kMaxValueLength);
+  settings.lines[std::string(keyword.name)] = found.line;
+  std::string value = found.value;
+  if (keyword.kind == ValueKind::kDirectory)
+    while (value.size() > 1 && value.back() == '/') value.pop_back();
+  return value;
+}
+
+}  // namespace
 
 void loadSettings() {
   console.locate(kStatusRow, 1);
   console.setColours(Colour::kBrightWhite, Colour::kGreen);
   console.write(kFirstStatusLine);
   fileSlots.configOrMessageBase = fileSystem().open(std::string(kConfigurationFileName), OpenMode::kReadOnly);
-  for (const ConfigurationKeyword& keyword : kConfigurationKeywords) keyword.store(readConfigValue(keyword.name));
+  for (const ConfigurationKeyword& keyword : kConfigurationKeywords) {
+    std::string value = valueOf(keyword);
+    try {
+      keyword.store(value);
+    } catch (const Failure& failure) {
+      // Only ELVISMODE and INTL can fail here: a number outside 16 bits.
+      badSetting(failure.errorNumber, std::string(keyword.name), value, "a number out of range");
+    }
+  }
   auto file = std::move(fileSlots.configOrMessageBase);
   file->close();
+}
+
+namespace {
+
+void checkAddress(const std::string& keyword, const std::string& value) {
+  if (!isFullAddress(value)) badSetting(ErrorNumber::kIllegalFunctionCall, keyword, value, "not a zone:net/node[.point] address");
+}
+
+void checkPath(const std::string& keyword, const std::string& path, bool directory) {
+  if (path.empty()) badSetting(ErrorNumber::kBadFileName, keyword, path, "no path given");
+  if (path.size() >= static_cast<size_t>(PATH_MAX))
+    badSetting(ErrorNumber::kBadFileName, keyword, path.substr(0, 40) + "...", "longer than the system's path limit");
+  if (directory && !fileSystem().isDirectory(path))
+    badSetting(ErrorNumber::kPathNotFound, keyword, path, "the directory does not exist");
+  if (!directory && !fileSystem().isRegularFile(path))
+    badSetting(ErrorNumber::kFileNotFound, keyword, path, "the message base does not exist");
+}
+
+}  // namespace
+
+void checkSettings() {
+  checkAddress("ADDRESS", settings.address);
+  // AKA1 may be left empty by a board without other zones; the AKAs after
+  // the first empty one are never looked at.
+  for (size_t i = 0; i < settings.aka.size() && !settings.aka[i].empty(); ++i)
+    checkAddress("AKA" + std::to_string(i + 1), settings.aka[i]);
+  checkPath("MSGBASE", settings.msgBase, false);
+  checkPath("OUTBOUND", settings.outbound, true);
 }

@@ -10,6 +10,7 @@
 #include "common/error_number.h"
 #include "common/failure.h"
 #include "common/program_state.h"
+#include "common/text.h"
 
 ActivityLog activityLog;
 
@@ -50,7 +51,9 @@ void ActivityLog::open(EndMark endMark) {
 void ActivityLog::writeLine(std::string_view text) {
   if (brokenWith_ != 0) fail(brokenWith_, "activity log already failed");
   if (!fileSlots.log) fail(ErrorNumber::kBadFileNumber, "activity log not open");
-  buffer_.append(text);
+  // Names and texts in the lines come from callers: their control bytes
+  // are shown, never written raw, so that tail -f cannot be driven by them.
+  buffer_.append(caretControlBytes(text));
   buffer_.append(kLineEnd);
   if (buffer_.size() >= kFlushThreshold) flush();
 }

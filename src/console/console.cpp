@@ -107,9 +107,15 @@ void Console::writeLine(std::string_view text) {
 void Console::bell() {
   if (output_) output_->bell();
   lineEnd();
+  refresh();
+}
+
+void Console::refresh() {
+  if (output_) output_->refresh();
 }
 
 void Console::pause(int seconds) {
+  refresh();
   if (pauseHandler_) {
     pauseHandler_(seconds);
     return;

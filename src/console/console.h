@@ -45,6 +45,9 @@ class ConsoleOutput {
   virtual void lineEnded() = 0;
   virtual void scrolled(uint8_t foreground, uint8_t background) = 0;
   virtual void bell() = 0;
+  // Shows everything drawn so far (an output that collects its drawing
+  // sends it here in one piece).
+  virtual void refresh() {}
 };
 
 class Console {
@@ -68,6 +71,9 @@ class Console {
   void bell();
   // Waits the seconds, or less when a key is pressed.
   void pause(int seconds);
+  // Shows what has been drawn: the run calls it once per message, and every
+  // pause and bell does it first.
+  void refresh();
 
   const Cell& cell(int row, int column) const { return cells_[row - 1][column - 1]; }
   // The characters of a row, 80 of them.

@@ -3,12 +3,17 @@
 #include "console/terminal_output.h"
 
 #include "common/cp437.h"
+#include "console/stop_request.h"
 #include "console/system_figures.h"
 
+#include <errno.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
+#include <string_view>
 #include <memory>
 
 namespace {
@@ -17,7 +22,10 @@ void writeAll(int fd, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) return;  // the console is not tested for failure
+    if (n < 0 && errno == EINTR) continue;
+    // A console that can no longer be written (a closed pipe, a hung-up
+    // terminal) does not stop the export: its output is dropped.
+    if (n <= 0) return;
     done += static_cast<size_t>(n);
   }
 }
@@ -31,7 +39,17 @@ std::unique_ptr<ConsoleOutput> standardOutput;
 
 AnsiConsoleOutput::AnsiConsoleOutput(int fd) : fd_(fd) {}
 
-void AnsiConsoleOutput::emit(const std::string& bytes) { writeAll(fd_, bytes); }
+void AnsiConsoleOutput::emit(const std::string& bytes) {
+  constexpr size_t kMostPending = 64 * 1024;
+  pending_ += bytes;
+  if (pending_.size() >= kMostPending) refresh();
+}
+
+void AnsiConsoleOutput::refresh() {
+  if (pending_.empty()) return;
+  writeAll(fd_, pending_);
+  pending_.clear();
+}
 
 void AnsiConsoleOutput::begin() {
   emit("\x1b[1;24r");
@@ -40,6 +58,7 @@ void AnsiConsoleOutput::begin() {
 
 void AnsiConsoleOutput::end(int row, int column) {
   emit("\x1b[r\x1b[0m\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+  refresh();
 }
 
 void AnsiConsoleOutput::useColours(uint8_t foreground, uint8_t background) {
@@ -75,7 +94,10 @@ void AnsiConsoleOutput::scrolled(uint8_t foreground, uint8_t background) {
   row_ = column_ = 0;
 }
 
-void AnsiConsoleOutput::bell() { emit("\a"); }
+void AnsiConsoleOutput::bell() {
+  emit("\a");
+  refresh();
+}
 
 void PlainConsoleOutput::put(int, int, const Cell& cell) {
   line_ += cp437Glyph(static_cast<unsigned char>(cell.glyph));
@@ -95,8 +117,9 @@ void PlainConsoleOutput::breakLine() {
 
 void PlainConsoleOutput::finish() { breakLine(); }
 
-// A signal that ends the run (Ctrl-C, a hang-up, a kill) must not leave the
-// sysop's terminal with a scrolling region, colours or the pause's input mode.
+// A second signal that ends the program at once (Ctrl-C, a hang-up, a kill)
+// must not leave the sysop's terminal with a scrolling region, colours or
+// the pause's input mode.
 static void restoreTerminalAndDie(int signalNumber) {
   restoreTerminalModeAfterSignal();
   static constexpr char kReset[] = "\x1b[r\x1b[0m\x1b[25;1H\r\n";
@@ -105,13 +128,27 @@ static void restoreTerminalAndDie(int signalNumber) {
   ::raise(signalNumber);
 }
 
+bool terminalFitsConsole() {
+  if (!isatty(STDOUT_FILENO)) return false;
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && std::string_view(term) == "dumb") return false;
+  struct winsize size {};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col != 0 && size.ws_row != 0)
+    return size.ws_col >= kConsoleColumns && size.ws_row >= kConsoleRows;
+  return true;
+}
+
 void attachConsoleToStandardOutput() {
-  if (isatty(STDOUT_FILENO)) {
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(signalNumber, restoreTerminalAndDie);
+  // Output to a reader that has gone (tarsier | head) fails with EPIPE
+  // instead of killing the run.
+  ::signal(SIGPIPE, SIG_IGN);
+  if (terminalFitsConsole()) {
+    installStopHandlers(restoreTerminalAndDie);
     auto ansi = std::make_unique<AnsiConsoleOutput>(STDOUT_FILENO);
     ansi->begin();
     standardOutput = std::move(ansi);
   } else {
+    installStopHandlers();
     standardOutput = std::make_unique<PlainConsoleOutput>(STDOUT_FILENO);
   }
   console.setOutput(standardOutput.get());

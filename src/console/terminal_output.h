@@ -11,7 +11,8 @@
 #include "console/console.h"
 
 // Writes to a file descriptor; output errors are ignored (the console is not
-// tested for failure).
+// tested for failure). The drawing is collected and written in one call at
+// each refresh (and whenever much has piled up), not a call per cell.
 class AnsiConsoleOutput : public ConsoleOutput {
  public:
   explicit AnsiConsoleOutput(int fd);
@@ -27,9 +28,11 @@ class AnsiConsoleOutput : public ConsoleOutput {
   void lineEnded() override {}
   void scrolled(uint8_t foreground, uint8_t background) override;
   void bell() override;
+  void refresh() override;
 
  private:
   void emit(const std::string& bytes);
+  std::string pending_;
   void useColours(uint8_t foreground, uint8_t background);
   int fd_;
   int row_ = 0, column_ = 0;  // where the terminal's cursor is; 0 when unknown
@@ -57,7 +60,12 @@ class PlainConsoleOutput : public ConsoleOutput {
   bool lineOpen_ = false;
 };
 
-// Installs the output that suits standard output (ANSI on a terminal, plain
-// text otherwise); detaching restores the terminal.
+// True when standard output is a terminal that can show the 80x25 console:
+// TERM is not "dumb" and the window (when it tells its size) has at least
+// 80 columns and 25 rows.
+bool terminalFitsConsole();
+
+// Installs the output that suits standard output (ANSI on a terminal that
+// fits the console, plain text otherwise); detaching restores the terminal.
 void attachConsoleToStandardOutput();
 void detachConsoleFromStandardOutput();

@@ -9,7 +9,7 @@
 
 void markExported() {
   using namespace HeaderLayout;
-  int16_t record = sub16(runState.nextHeaderRecord, numberFromText(messageHeader.recordCount));
+  int16_t record = runState.headerRecord;
   MessageHeader marked = withExportMark(messageHeader);
   messageHeader.time = marked.time;
   recordBuffer = headerRecord(marked);

@@ -6,6 +6,9 @@
 #include "common/number.h"
 #include "common/program_state.h"
 #include "common/text.h"
+#include "config/configuration.h"
+#include "console/activity_log.h"
+#include "console/console.h"
 #include "msgbase/message_base.h"
 #include "msgbase/record_layout.h"
 
@@ -57,13 +60,61 @@ int16_t recordAfterMessage() {
   return toInt16(runState.currentRecord + numberValue(messageHeader.recordCount));
 }
 
+bool isDigitAt(std::string_view text, size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; }
+
+// "dd?dd?dd" with the given separators (the second may also be the export mark).
+bool hasShape(std::string_view field, char first, char second) {
+  for (size_t at : {0u, 1u, 3u, 4u, 6u, 7u})
+    if (!isDigitAt(field, at)) return false;
+  return field[2] == first && (field[5] == second || field[5] == HeaderLayout::kExportMark);
+}
+
+// True when a record is plainly a message header (active or killed, with a
+// time and a date where the board writes them), so that it cannot be text
+// of the message before it.
+bool looksLikeHeader(std::string_view record) {
+  using namespace HeaderLayout;
+  char flag = kActiveFlag.in(record)[0];
+  return (flag == kActive || flag == kKilled) && hasShape(kTime.in(record), ':', ':') &&
+         hasShape(kDate.in(record), '-', '-');
+}
+
+// The record after the message whose header is at header and whose count
+// says it ends before claimedNext: claimedNext, or the first record before
+// it that cannot be text of this message, a header or a record past the
+// checkpoint's end. A count that a damaged header overstates would
+// otherwise take the messages behind it for its text.
+int16_t realEndOfMessage(int16_t header, int16_t claimedNext) {
+  for (int record = header + 1; record < claimedNext; ++record) {
+    if (header < runState.endRecord && record > runState.endRecord) return static_cast<int16_t>(record);
+    readRecord(static_cast<int16_t>(record));
+    if (looksLikeHeader(recordBuffer)) return static_cast<int16_t>(record);
+  }
+  return claimedNext;
+}
+
 // Moves runState.currentRecord past a message that is passed over. A count
 // that would not move it forward would scan the same records without end.
 void stepOverMessage() {
   int16_t next = recordAfterMessage();
   if (next <= runState.currentRecord)
     fail(ErrorNumber::kBadRecordNumber, "header record count " + messageHeader.recordCount);
-  runState.currentRecord = next;
+  runState.currentRecord = realEndOfMessage(runState.currentRecord, next);
+}
+
+// A netmail whose count runs past its own text: only its own records are
+// its text, the damaged header is reported, and the scan goes on behind it.
+void keepToOwnRecords() {
+  int16_t header = runState.currentRecord;
+  int16_t realNext = realEndOfMessage(header, runState.nextHeaderRecord);
+  if (realNext == runState.nextHeaderRecord) return;
+  std::string report = "The message header in " + settings.msgBase + " may be corrupt: message " +
+                       std::string(trimTrailingBlanks(messageHeader.number)) + " counts" +
+                       messageHeader.recordCount + " records, " + std::to_string(realNext - header) + " are its own.";
+  activityLog.writeLine(report);
+  console.writeLine(report);
+  runState.nextHeaderRecord = realNext;
+  runState.recordsLeft = static_cast<int16_t>(realNext - header);
 }
 
 }  // namespace
@@ -102,6 +153,7 @@ bool isExported() { return messageHeader.time[HeaderLayout::kExportMarkPosition]
 void findNextNetmail() {
   for (;;) {
     readHeader(runState.currentRecord);
+    runState.headerRecord = runState.currentRecord;
     int16_t count = numberFromText(messageHeader.recordCount);
     runState.recordsLeft = count;
     runState.nextHeaderRecord = add16(count, runState.currentRecord);
@@ -109,6 +161,7 @@ void findNextNetmail() {
       if (isNetmail()) {
         if (!isExported()) {
           if (count < 0) fail(ErrorNumber::kBadRecordNumber, "netmail record count " + std::to_string(count));
+          keepToOwnRecords();
           return;
         }
         stepOverMessage();

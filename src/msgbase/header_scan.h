@@ -15,6 +15,10 @@ extern MessageHeader messageHeader;
 // active message whose subject begins with one). Sets runState.recordsLeft
 // and runState.nextHeaderRecord from the last header read. The scan moves
 // past a message by adding its count text's value and rounding the sum.
+// A message's text ends early at a record that cannot be text of it (a
+// header, or a record past the checkpoint's end), whatever its count says:
+// for a netmail to export the damaged header is reported in the log and on
+// the console, and the scan goes on behind the message's own records.
 // Fails with 63 on a record number below 1, with 6 when a record number
 // leaves 16 bits, and with 63 on a header whose record count would keep the
 // scan in place or send it backwards.

@@ -29,7 +29,7 @@ int64_t recordOffset(int16_t n) {
 }  // namespace
 
 void openMessageBase() {
-  fileSlots.configOrMessageBase = fileSystem().open(settings.msgBase, OpenMode::kReadWriteCreate);
+  fileSlots.configOrMessageBase = fileSystem().open(settings.msgBase, OpenMode::kUpdateExisting);
   readRecord(1);
   runState.currentRecord = numberFromText(CheckpointLayout::kFirstMessageRecord.in(recordBuffer));
   runState.endRecord = numberFromText(CheckpointLayout::kMessageEndRecord.in(recordBuffer));

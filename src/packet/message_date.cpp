@@ -1,9 +1,12 @@
 #include "packet/message_date.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <memory>
 
 #include "address/origin_choice.h"
+#include "common/file_system.h"
 #include "common/number.h"
 #include "common/program_state.h"
 #include "msgbase/header_scan.h"
@@ -55,9 +58,57 @@ void splitMessageDate() {
   messageDate.second = part(time, 6);
 }
 
+int64_t timeSerial(std::string_view time) {
+  return kEpochDays * kSecondsPerDay + numberFromText(part(time, 0)) * kSecondsPerHour +
+         numberFromText(part(time, 3)) * kSecondsPerMinute + numberFromText(part(time, 6));
+}
+
+namespace {
+
+// Serials are reserved on disk in blocks, before any of them goes out: a
+// run that is killed skips the rest of its block, and no serial is ever
+// given twice.
+constexpr int64_t kSerialBlock = 4096;
+constexpr size_t kSerialFieldSize = 8;
+
+// The last serial reserved by any run, from the serial file (0 when it is
+// missing or holds no hex number).
+int64_t lastReservedSerial(File& file) {
+  std::string text = file.readAt(0, kSerialFieldSize);
+  int64_t value = 0;
+  for (char c : text) {
+    int digit = c >= '0' && c <= '9' ? c - '0' : (c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1);
+    if (digit < 0) break;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+void reserveSerials(int64_t from) {
+  std::unique_ptr<File> file = fileSystem().open(std::string(kMsgidSerialFileName), OpenMode::kReadWriteCreate);
+  int64_t next = std::max(from, lastReservedSerial(*file) + 1);
+  int64_t last = next + kSerialBlock - 1;
+  char hex[24];
+  std::snprintf(hex, sizeof hex, "%08llX\r\n", static_cast<unsigned long long>(last));
+  file->writeAt(0, hex);
+  file->sync();
+  file->close();
+  runState.nextSerial = next;
+  runState.lastReservedSerial = last;
+}
+
+}  // namespace
+
+int64_t uniqueSerial(int64_t fromTime) {
+  // The time base leads wherever it is past the serials given so far.
+  int64_t wanted = std::max(fromTime, runState.nextSerial);
+  if (runState.lastReservedSerial == 0 || wanted > runState.lastReservedSerial) reserveSerials(wanted);
+  else runState.nextSerial = wanted;
+  return runState.nextSerial++;
+}
+
 std::string buildMsgidLine(std::string_view, std::string_view time) {
-  int64_t serial = kEpochDays * kSecondsPerDay + numberFromText(part(time, 0)) * kSecondsPerHour +
-                   numberFromText(part(time, 3)) * kSecondsPerMinute + numberFromText(part(time, 6));
+  int64_t serial = uniqueSerial(timeSerial(time));
   char hex[24];
   std::snprintf(hex, sizeof hex, "%llX", static_cast<unsigned long long>(serial));
   return "\x01MSGID: " + originAddressText + " " + hex + "\r";

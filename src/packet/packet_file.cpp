@@ -226,6 +226,15 @@ std::string zoneSuffix(int16_t zone) {
 
 std::string packetFileName() { return packetDirectory() + "/" + baseName(); }
 
+bool zoneDirectoryMissing() {
+  if (destinationAddress.zone == runState.mainZone) return false;
+  try {
+    return fileSystem().isDirectory(settings.outbound) && !fileSystem().isDirectory(packetDirectory());
+  } catch (const Failure&) {
+    return false;  // the outbound could not be listed: not the message's fault
+  }
+}
+
 std::string destinationFlagPath() {
   const HexPairs& pairs = destinationHexPairs;
   return busyFlagPath(packetDirectory(), pairs.netHigh + pairs.netLow + pairs.nodeHigh + pairs.nodeLow);
@@ -274,6 +283,8 @@ bool writeNetmailPacket() {
     showProgress(kAppending);
     appendToPacket(path, message);
   }
+  runState.fate = MessageFate::kInPacket;
+  runState.sentCount = add16(runState.sentCount, 1);
   activityLog.writeLine(exportLogLine());
   return true;
 }

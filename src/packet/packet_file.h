@@ -28,6 +28,11 @@ std::string zoneSuffix(int16_t zone);
 // zone than the main zone), "/", the net and node in hex, ".", FLAVOR.
 std::string packetFileName();
 
+// True when the current message goes to another zone whose directory beside
+// an existing outbound is missing: the message cannot be sent until the
+// sysop makes it. Never fails.
+bool zoneDirectoryMissing();
+
 // The busy flag of the current message's destination node, beside its
 // packet (a point's mail goes into its node's packet, so its node's flag).
 std::string destinationFlagPath();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/error_number.h"
+#include "common/number.h"
 #include "common/program_state.h"
 #include "common/text.h"
 #include "board/board_lock.h"
@@ -14,6 +15,7 @@
 #include "console/console.h"
 #include "msgbase/header_scan.h"
 #include "notice/return_letter.h"
+#include "packet/packet_file.h"
 #include "run/run_texts.h"
 
 namespace {
@@ -44,6 +46,8 @@ constexpr std::string_view kWillMark = "Tarsier will attempt to mark as sent and
 constexpr std::string_view kBotched = "Someone must have botched an address on this message <grin>";
 constexpr std::string_view kOutboundExists = "Does the outbound directory exist for this message???";
 constexpr std::string_view kAttemptedMark = "Tarsier attempted to mark message as sent and to continue.";
+constexpr std::string_view kLeftUnmarked = "The message is left unmarked; the next run will send it.";
+constexpr std::string_view kCauseStart = "The cause: error ";
 
 constexpr std::string_view kErrorWas = "ERROR!  Error was ";
 constexpr std::string_view kOnMessageNumber = " on message number ";
@@ -77,6 +81,15 @@ std::string errorLine(int16_t number) {
   return std::string(kErrorWas) + numberForm(number) + std::string(kOnMessageNumber) + messageHeader.number;
 }
 
+// The number for the error lines, and the reason for standard error.
+void noteFailure(const Failure& failure) {
+  runState.lastFailure = failure.errorNumber;
+  std::string_view meaning = errorMeaning(failure.errorNumber);
+  runState.endReason = "error " + std::to_string(failure.errorNumber) +
+                       (messageHeader.number.empty() ? "" : " on message " + messageHeader.number) + ", " +
+                       (meaning.empty() ? "" : std::string(meaning) + ": ") + failure.what();
+}
+
 void reportPrefix() {
   console.locate(kMessageAreaTopRow, 1);
   console.setColours(Colour::kBrightWhite, Colour::kRed);
@@ -85,7 +98,7 @@ void reportPrefix() {
 // The handling every stage starts from: record the number, the prefix, the
 // expletive line to the log and to the console.
 void generalReport(const Failure& failure) {
-  runState.lastFailure = failure.errorNumber;
+  noteFailure(failure);
   reportPrefix();
   activityLog.writeLine(expletiveLine());
   console.writeLine(expletiveLine());
@@ -93,7 +106,9 @@ void generalReport(const Failure& failure) {
 
 // The log stage also takes the board lock, before the log: a lock file that
 // cannot be opened is reported under its own name.
-RunPoint onLogOpen() {
+RunPoint onLogOpen(const Failure& failure) {
+  noteFailure(failure);
+  runState.endedAbnormally = true;
   console.bell();
   console.locate(kMessageAreaTopRow, 1);
   console.setColours(Colour::kBrightWhite, Colour::kRed);
@@ -107,6 +122,8 @@ RunPoint onConfiguration(const Failure& failure) {
   // A file that ended too early is read as far as it went.
   if (failure.errorNumber == ErrorNumber::kInputPastEnd) return RunPoint::kCheckpointStep;
   generalReport(failure);
+  activityLog.writeLine(failure.what());
+  console.writeLine(failure.what());
   console.writeLine(numberForm(failure.errorNumber));
   return RunPoint::kAbnormalEnd;
 }
@@ -117,7 +134,48 @@ RunPoint onConfiguration(const Failure& failure) {
 // record of why once the log's buffered lines are lost at its close.
 void flushReport() { activityLog.flush(); }
 
-// The message is skipped: marked as exported without a packet.
+// True when the failure lies in the message itself, so that no later run
+// could send it either: a text or number in its header that cannot be used,
+// a text too long, a zone without an outbound directory. A failure of the
+// disk, of a permission or of the system (a full disk, an I/O error, too
+// many open files) is not the message's: it stays unmarked.
+bool isMessagesOwnFailure(const Failure& failure) {
+  switch (failure.errorNumber) {
+    case ErrorNumber::kIllegalFunctionCall:
+    case ErrorNumber::kOverflow:
+    case ErrorNumber::kOutOfStringSpace: return true;
+    case ErrorNumber::kPathNotFound: return zoneDirectoryMissing();
+    default: return false;
+  }
+}
+
+// The line that names what went wrong: "The cause: error 61, the disk is full."
+std::string causeLine(int16_t number) {
+  std::string_view meaning = errorMeaning(number);
+  return std::string(kCauseStart) + std::to_string(number) + (meaning.empty() ? "" : ", " + std::string(meaning)) + ".";
+}
+
+// A report line that covers the whole row, so that no progress line of the
+// message shows through after it.
+std::string fullRow(std::string_view text) {
+  constexpr size_t kRowWidth = 79;
+  std::string row(text);
+  if (row.size() < kRowWidth) row.append(kRowWidth - row.size(), ' ');
+  return row;
+}
+
+// The message is refused: it is marked as exported without a packet, and
+// in RTS mode its writer gets a letter back.
+RunPoint refuseMessage() {
+  runState.fate = MessageFate::kRefused;
+  runState.skippedCount = add16(runState.skippedCount, 1);
+  if (rtsMode()) postReturnLetter();
+  return RunPoint::kExportMarkStep;
+}
+
+// The message is left for the next run and the run ends abnormally.
+RunPoint leaveMessage() { return RunPoint::kAbnormalEnd; }
+
 RunPoint onDestinationAddress(const Failure& failure) {
   generalReport(failure);
   flushReport();
@@ -125,30 +183,44 @@ RunPoint onDestinationAddress(const Failure& failure) {
   console.writeLine(kBotched);
   console.writeLine(errorLine(failure.errorNumber));
   console.bell();
-  if (rtsMode()) postReturnLetter();
-  return RunPoint::kExportMarkStep;
+  return refuseMessage();
 }
 
-RunPoint onPacketWrite(const Failure& failure) {
-  runState.lastFailure = failure.errorNumber;
-  if (auto packet = std::move(fileSlots.packetOrLetter)) packet->close();
-  reportPrefix();
-  activityLog.writeLine(expletiveLine());
-  activityLog.writeLine(kOutboundExists);
-  activityLog.writeLine(kAttemptedMark);
-  activityLog.writeLine(errorLine(failure.errorNumber));
+// The stages that work on the header's fields: a failure of the message's
+// own skips it, any other ends the run with the message unmarked.
+RunPoint onHeaderField(const Failure& failure) {
+  generalReport(failure);
+  if (!isMessagesOwnFailure(failure)) return leaveMessage();
   flushReport();
-  console.writeLine(expletiveLine());
   console.writeLine(kWillMark);
   console.writeLine(errorLine(failure.errorNumber));
   console.bell();
-  if (rtsMode()) postReturnLetter();
-  return RunPoint::kExportMarkStep;
+  return refuseMessage();
+}
+
+RunPoint onPacketWrite(const Failure& failure) {
+  noteFailure(failure);
+  if (auto packet = std::move(fileSlots.packetOrLetter)) packet->close();
+  bool refused = isMessagesOwnFailure(failure);
+  reportPrefix();
+  activityLog.writeLine(expletiveLine());
+  activityLog.writeLine(kOutboundExists);
+  activityLog.writeLine(causeLine(failure.errorNumber));
+  activityLog.writeLine(refused ? kAttemptedMark : kLeftUnmarked);
+  if (refused) activityLog.writeLine(errorLine(failure.errorNumber));
+  flushReport();
+  console.writeLine(expletiveLine());
+  console.writeLine(fullRow(causeLine(failure.errorNumber)));
+  console.writeLine(refused ? kWillMark : fullRow(kLeftUnmarked));
+  if (!refused) return leaveMessage();
+  console.writeLine(errorLine(failure.errorNumber));
+  console.bell();
+  return refuseMessage();
 }
 
 RunPoint dispatch(const Failure& failure) {
   switch (runState.stage) {
-    case FailureStage::kLogOpen: return onLogOpen();
+    case FailureStage::kLogOpen: return onLogOpen(failure);
     case FailureStage::kConfiguration: return onConfiguration(failure);
     case FailureStage::kDestinationAddress: return onDestinationAddress(failure);
     case FailureStage::kPacketWrite: return onPacketWrite(failure);
@@ -166,11 +238,11 @@ RunPoint dispatch(const Failure& failure) {
       console.writeLine(std::string(kTextCorrupt) + settings.msgBase);
       console.writeLine(kCleanHouse);
       return RunPoint::kAbnormalEnd;
-    case FailureStage::kOriginHex:
     case FailureStage::kAttributes:
     case FailureStage::kDateFields:
     case FailureStage::kPacketSetup:
-    case FailureStage::kNameCase:
+    case FailureStage::kNameCase: return onHeaderField(failure);
+    case FailureStage::kOriginHex:
     case FailureStage::kExportMark:
       generalReport(failure);
       return RunPoint::kAbnormalEnd;
@@ -192,13 +264,17 @@ RunPoint handleFailure(const Failure& failure) {
 }
 
 RunPoint abnormalEnd() {
+  runState.endedAbnormally = true;
+  // A message in hand from its text on, and not refused, stays unmarked.
+  if (runState.stage >= FailureStage::kTextExport && runState.fate != MessageFate::kRefused)
+    runState.leftForNextRun = add16(runState.leftForNextRun, 1);
   reportNodesLeft();
   console.writeLine(errorLine(runState.lastFailure));
   console.bell();
   console.pause(kReportPauseSeconds);
   activityLog.writeLine(std::string(kErrorWas) + numberForm(runState.lastFailure) + std::string(kOnMessage) +
                         messageHeader.number);
-  activityLog.writeStampedLine(kEndedAbnormallyLine);
+  activityLog.writeStampedLine(endLine(kEndedAbnormallyLine));
   return RunPoint::kClosingSequence;
 }
 

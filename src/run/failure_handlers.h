@@ -6,7 +6,7 @@
 #include "run/run_sequence.h"
 
 // A failure while a handler runs (or before the first stage): not caught by
-// any stage; the run stops at once with exit status 255.
+// any stage; the run stops at once with ExitStatus::kHandlerFailure.
 struct UncaughtFailure {
   Failure failure;
 };

@@ -17,6 +17,7 @@
 #include "config/configuration.h"
 #include "console/activity_log.h"
 #include "console/console.h"
+#include "console/stop_request.h"
 #include "msgbase/export_mark.h"
 #include "msgbase/header_scan.h"
 #include "msgbase/message_base.h"
@@ -86,7 +87,7 @@ RunPoint boardBusy() {
 }
 
 RunPoint settingsStep() {
-  setStage(FailureStage::kConfiguration);  loadSettings();
+  setStage(FailureStage::kConfiguration);  loadSettings();  checkSettings();
   return RunPoint::kCheckpointStep;
 }
 
@@ -100,11 +101,17 @@ RunPoint checkpointStep() {
 }
 
 RunPoint nextMessage() {
-  originAddressText = settings.address;
+  console.refresh();
+  if (stopSignal() != 0) return RunPoint::kStopped;
+  originAddressText = settings.address;  runState.fate = MessageFate::kPending;
   setStage(FailureStage::kHeaderScan);     findNextNetmail();
   if (endOfMail()) return RunPoint::kNormalEnd;
   setStage(FailureStage::kTextExport);     showStageKeepingRow(kExtractingStage);  readMessageText();
-  if (zoneValue(destinationField()) != zoneValue(originAddressText)) chooseOriginAddress();
+  setStage(FailureStage::kDestinationAddress);
+  // A subject that is no full address skips its message here, before anything is taken from it.
+  std::string destinationText = destinationOf(destinationField());
+  setStage(FailureStage::kTextExport);
+  if (zoneValue(destinationText) != zoneValue(originAddressText)) chooseOriginAddress();
   setStage(FailureStage::kOriginHex);      showStage(kConvertingStage);
   for (const MessageStep& step : kMessagePreparation) {
     setStage(step.stage);                  step.run();
@@ -127,8 +134,12 @@ RunPoint leaveForNextRun() {
   return runState.currentRecord != runState.endRecord ? RunPoint::kNextMessage : RunPoint::kNormalEnd;
 }
 
+// The one place where a message is marked: only when it is on disk in its
+// packet, or refused for a fault of its own (MessageFate).
 RunPoint exportMarkStep() {
-  setStage(FailureStage::kExportMark);     markExported();
+  setStage(FailureStage::kExportMark);     if (runState.fate == MessageFate::kPending)
+                                             fail(ErrorNumber::kIllegalFunctionCall, "message not in a packet");
+                                           markExported();
   runState.currentRecord = runState.nextHeaderRecord;  messageText.clear();
   return runState.currentRecord != runState.endRecord ? RunPoint::kNextMessage : RunPoint::kNormalEnd;
 }
@@ -150,7 +161,22 @@ namespace {
 RunPoint normalEnd() {
   if (runState.exportedCount == 0 && runState.leftForNextRun == 0) console.writeLine(kNoNewMail);
   reportNodesLeft();
-  activityLog.writeStampedLine(kEndedNormallyLine);
+  activityLog.writeStampedLine(endLine(kEndedNormallyLine));
+  return RunPoint::kClosingSequence;
+}
+
+// A signal asked the run to stop: the messages exported so far are in
+// their packets, marked and logged; the rest waits for the next run.
+RunPoint stoppedEnd() {
+  std::string line = "Tarsier was stopped by signal " + std::to_string(stopSignal()) +
+                     "; the netmail not yet exported waits for the next run.";
+  console.locate(kMessageAreaTopRow, 1);
+  console.setColours(Colour::kBrightWhite, Colour::kRed);
+  console.writeLine(line);
+  activityLog.writeLine(line);
+  activityLog.writeStampedLine(endLine(kEndedAbnormallyLine));
+  runState.endedAbnormally = true;
+  runState.endReason = "stopped by signal " + std::to_string(stopSignal());
   return RunPoint::kClosingSequence;
 }
 
@@ -187,6 +213,7 @@ RunPoint runSegment(RunPoint point) {
     case RunPoint::kBoardBusy: return boardBusy();
     case RunPoint::kNormalEnd: return normalEnd();
     case RunPoint::kAbnormalEnd: return abnormalEnd();
+    case RunPoint::kStopped: return stoppedEnd();
     case RunPoint::kClosingSequence: return closingSequence();
     case RunPoint::kExit: break;
   }
@@ -207,9 +234,10 @@ void abandonOpenFiles() {
 }
 
 // What the run's end tells a wrapper.
-ExitStatus orderlyEndStatus() {
+ExitStatus runStatus() {
   if (runState.boardBusy) return ExitStatus::kBoardBusy;
-  if (runState.leftForNextRun > 0) return ExitStatus::kMailLeft;
+  if (runState.endedAbnormally) return ExitStatus::kAbnormalEnd;
+  if (runState.skippedCount > 0 || runState.leftForNextRun > 0) return ExitStatus::kMailLeft;
   return ExitStatus::kAllExported;
 }
 
@@ -223,6 +251,20 @@ const std::array<MessageStep, 6> kMessagePreparation = {{
     {FailureStage::kPacketSetup, setUpPacket},
     {FailureStage::kNameCase, capitaliseNames},
 }};
+
+std::string runFigures() {
+  return std::to_string(runState.sentCount) + " exported, " + std::to_string(runState.leftForNextRun) +
+         " left for the next run, " + std::to_string(runState.skippedCount) + " skipped";
+}
+
+std::string endLine(std::string_view end) { return std::string(end) + ": " + runFigures(); }
+
+std::string endReason() {
+  std::string figures = runFigures();
+  if (runState.endedAbnormally) return "ended abnormally: " + runState.endReason + "; " + figures;
+  if (runState.skippedCount > 0 || runState.leftForNextRun > 0) return "not all sent: " + figures;
+  return "";
+}
 
 std::string modeTextFrom(const std::vector<std::string>& arguments) {
   std::string joined;
@@ -246,12 +288,13 @@ int runTarsier(const std::vector<std::string>& arguments) {
         point = handleFailure(Failure(ErrorNumber::kOutOfMemory, "out of memory"));
       }
     }
-    return statusNumber(orderlyEndStatus());
+    return statusNumber(runStatus());
   } catch (const Failure& failure) {
     reportUncaughtFailure(failure);
   } catch (const UncaughtFailure& uncaught) {
     reportUncaughtFailure(uncaught.failure);
   }
   abandonOpenFiles();
+  runState.endedAbnormally = true;
   return statusNumber(ExitStatus::kHandlerFailure);
 }

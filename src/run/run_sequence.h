@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/program_state.h"
@@ -20,6 +21,7 @@ enum class RunPoint {
   kBoardBusy,        // another run holds the board lock: one log line, then the end
   kNormalEnd,        // "No New Mail" when nothing went out; the end line logged
   kAbnormalEnd,      // after a reported failure
+  kStopped,          // a signal asked the run to stop between two messages
   kClosingSequence,  // the files closed, the farewell shown
   kExit,
 };
@@ -38,10 +40,22 @@ extern const std::array<MessageStep, 6> kMessagePreparation;
 std::string modeTextFrom(const std::vector<std::string>& arguments);
 
 // One whole run in the current directory. Returns the exit status
-// (run/exit_status.h): 0 after an orderly end, 3 when netmail of busy
-// nodes was left for the next run, 4 when another run held the board
-// lock, 255 after a failure that no stage catches.
+// (run/exit_status.h): 0 when every netmail found went out, 1 after an
+// abnormal end, 3 when the run ended but netmail was skipped or left for
+// the next run (a busy node), 4 when another run held the board lock, 255
+// after a failure that no stage catches.
 int runTarsier(const std::vector<std::string>& arguments);
+
+// The run's figures: "12 exported, 0 left for the next run, 1 skipped".
+std::string runFigures();
+
+// The log's end line: the end text, ": " and the run's figures, as in
+// "Tarsier (0.57) Ended Normally: 12 exported, 0 left for the next run, 0 skipped".
+std::string endLine(std::string_view end);
+
+// The one-line reason of a run that did not export all its netmail, with
+// the run's figures; "" after a run that did.
+std::string endReason();
 
 // The console and log line of each busy node: how much netmail was left
 // for it. Written by the normal and the abnormal end.

@@ -15,6 +15,7 @@
 #include "common/program_state.h"
 #include "config/configuration.h"
 #include "msgbase/header_scan.h"
+#include "run/exit_status.h"
 #include "run/program_reset.h"
 #include "support/board.h"
 
@@ -136,7 +137,7 @@ TEST_F(OriginChoiceRun, AnotherZoneWithoutAkaEndsTheRunInTextExport) {
   BoardMessage otherZone;
   otherZone.subject = "2:99/9";
   MessageBaseBuilder().add(otherZone).writeTo("MAINM.DEF");
-  EXPECT_EQ(runInProcess(), 0);
+  EXPECT_EQ(runInProcess(), statusNumber(ExitStatus::kAbnormalEnd));
   EXPECT_TRUE(logHas("Drat!...Tarsier terminated inside message text export."));
   EXPECT_TRUE(logHas("ERROR!  Error was  5  on message "));
   EXPECT_TRUE(logHas("Tarsier (0.57) Ended ABNORMALLY"));

@@ -104,6 +104,27 @@ TEST_F(ActivityLogTest, LinesGoOnDiskAtCloseAndClosingTwiceDoesNothing) {
             "11-14-2023 22:13:20 Tarsier (0.57) Started\r\n  From:  A Caller @ 1:234/5\r\n\r\n");
 }
 
+// A caller's name that would drive the terminal of `tail -f TARSIER.LOG`
+// (a window title, a screen reset) reaches the log with its control bytes
+// shown; the board's code page 437 letters stay as they are.
+TEST_F(ActivityLogTest, ControlBytesAreShownNotWritten) {
+  const struct {
+    std::string written;
+    std::string logged;
+  } cases[] = {
+      {"  From:  \x1b]0;owned\x07 Joe", "  From:  ^[]0;owned^G Joe"},
+      {"\x1b" "c\x01\x7f", "^[c^A^?"},
+      {"line\rbreak\nand tab\t", "line^Mbreak^Jand tab^I"},
+      {"Ren\x82 M\x94ller", "Ren\x82 M\x94ller"},
+  };
+  activityLog.open();
+  for (const auto& c : cases) activityLog.writeLine(c.written);
+  activityLog.close();
+  std::string expected;
+  for (const auto& c : cases) expected += c.logged + "\r\n";
+  EXPECT_EQ(board.readFile("TARSIER.LOG"), expected);
+}
+
 TEST_F(ActivityLogTest, LongLinesAreNeverWrapped) {
   std::string line = bytes(20000, 'q');
   activityLog.open();

@@ -13,6 +13,7 @@
 
 #include "common/cp437.h"
 #include "support/board.h"
+#include "support/tools.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ TEST_F(RendererTest, AnsiColoursFollowThePcPalette) {
     console.setColours(c.foreground, c.background);
     console.locate(5, 1);
     console.write("X");
+    console.refresh();
     console.setOutput(nullptr);
     EXPECT_EQ(out.text(), "\x1b[5;1H" + std::string(c.sequence) + "X");
   }
@@ -114,6 +116,23 @@ TEST_F(RendererTest, AnsiScrollingRegionIsSetAndRestored) {
             "\x1b[r\x1b[0m\x1b[25;6H");                   // whole screen again, default colours
 }
 
+// The drawing reaches the terminal in one piece at each refresh, not a
+// write per cell: nothing before it, everything after it.
+TEST_F(RendererTest, AnsiDrawingIsWrittenAtEachRefresh) {
+  AnsiConsoleOutput ansi(captured.fd());
+  console.setOutput(&ansi);
+  console.locate(5, 1);
+  console.writeLine("Creating FTSC-0001 Netmail Packet for 1:234/6");
+  console.writeLine("From:  John Caller     To:  Jane Sysop");
+  EXPECT_EQ(captured.text(), "");
+  console.refresh();
+  std::string first = captured.text();
+  EXPECT_NE(first.find("Jane Sysop"), std::string::npos);
+  console.bell();  // a bell is heard at once
+  EXPECT_EQ(captured.text(), first + "\a");
+  console.setOutput(nullptr);
+}
+
 TEST_F(RendererTest, AnsiShowsEveryByteOfATextAsAGlyph) {
   // A caller's name trying to set the terminal's title and clear it, and
   // then every byte there is.
@@ -125,6 +144,7 @@ TEST_F(RendererTest, AnsiShowsEveryByteOfATextAsAGlyph) {
   console.locate(5, 1);
   console.writeLine(hostile);
   console.writeLine(everyByte);
+  console.refresh();
   console.setOutput(nullptr);
   std::string expected;
   for (unsigned char c : hostile + everyByte) expected += cp437Glyph(c);
@@ -178,12 +198,38 @@ TEST_F(RendererTest, PlainOutputIsTheTextWithOneLinePerLineEnd) {
 TEST(PlainRun, ProgramWritesNoControlSequenceIntoAPipe) {
   ScratchBoard board;  // no TARSIER.CFG: the configuration report
   std::string out;
-  EXPECT_EQ(runBinary({}, &out), 0);
+  EXPECT_EQ(runBinary({}, &out), 1);
   EXPECT_EQ(out.find('\x1b'), std::string::npos);
   EXPECT_EQ(out.find('\a'), std::string::npos);
   EXPECT_NE(out.find("Tarsier - Netmail for RBBS (0.57) \n"), std::string::npos) << out;
   EXPECT_NE(out.find("\n...Tarsier's configuration file is not proper.\n"), std::string::npos) << out;
   EXPECT_NE(out.find("\nThank you for using Tarsier - Netmail for RBBS-PC\n"), std::string::npos) << out;
+}
+
+// On a terminal that cannot show the 80x25 console (TERM=dumb, a window
+// smaller than 80x25) the run writes the plain transcript; on one that can,
+// the colour console. The terminal is a pseudo-terminal of script(1).
+TEST(PlainRun, ATerminalTooSmallOrDumbGetsThePlainTranscript) {
+  REQUIRE_TOOL("script");
+  const struct {
+    const char* what;
+    std::string setup;
+    bool console;
+  } cases[] = {
+      {"TERM=dumb", "stty cols 80 rows 25; TERM=dumb", false},
+      {"60x20", "stty cols 60 rows 20; TERM=xterm", false},
+      {"80x24", "stty cols 80 rows 24; TERM=xterm", false},
+      {"80x25", "stty cols 80 rows 25; TERM=xterm", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchBoard board;  // no TARSIER.CFG: the configuration report
+    std::string command = c.setup + " '" + std::string(TARSIER_BINARY) + "' </dev/null";
+    std::string out;
+    EXPECT_EQ(runTool({"script", "-qec", command, "/dev/null"}, &out), 1) << out;
+    EXPECT_EQ(out.find("\x1b[1;24r") != std::string::npos, c.console) << out;
+    EXPECT_NE(out.find("Tarsier's configuration file is not proper."), std::string::npos) << out;
+  }
 }
 
 }  // namespace

@@ -156,6 +156,7 @@ TEST(CrashMailToss, BoardAtPointWithIntlOnEveryMessage) {
            {3, 633, 2, 4}, {"MSGID: 1:234/5.2 368D617F", "INTL 3:633/2 1:234/5", "FMPT 2", "TOPT 4"}},
           {netmail(" ", "FRED FUTURE", "HUB OPERATOR", "1:234/1", "13-05-95", "16:40:10", {"Month 13."}),
            "OUT/00EA0001.OUT", "Fred Future", "Hub Operator", "05 " + std::string(kUnknownMonthName) + " 95  16:40:10",
-           {1, 234, 5, 2}, {1, 234, 1, 0}, {"MSGID: 1:234/5.2 368CFA6A", "INTL 1:234/1 1:234/5", "FMPT 2"}},
+           // Its time lies before the last message's: the serial goes on after that one's.
+           {1, 234, 5, 2}, {1, 234, 1, 0}, {"MSGID: 1:234/5.2 368D6180", "INTL 1:234/1 1:234/5", "FMPT 2"}},
       });
 }

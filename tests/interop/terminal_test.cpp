@@ -196,7 +196,7 @@ class TerminalTest : public ::testing::Test {
   }
 
   // Starts tarsier in the window and watches it to its farewell screen.
-  void runInWindow() {
+  void runInWindow(int expectedStatus) {
     window_.emplace(board_.path(), "sh pane.sh");
     ASSERT_TRUE(window_->started()) << window_->startOutput();
     ASSERT_EQ(window_->size(), "80x25");
@@ -205,7 +205,7 @@ class TerminalTest : public ::testing::Test {
     SCOPED_TRACE("last screen of the run:\n" + run_.lastRunScreen->dump());
     ASSERT_TRUE(run_.farewell.has_value()) << "no farewell screen within 30 seconds";
     ASSERT_TRUE(waitForFile("tarsier.status", std::chrono::seconds(10)));
-    EXPECT_EQ(board_.readFile("tarsier.status"), "0\n");
+    EXPECT_EQ(board_.readFile("tarsier.status"), std::to_string(expectedStatus) + "\n");
   }
 
   // The rows every screen of a run shares: banner, notice, status line,
@@ -242,7 +242,12 @@ class TerminalTest : public ::testing::Test {
     EXPECT_TRUE(blankRows(screen, 1, 11));
     EXPECT_EQ(screen.trimmedRow(12), std::string(14, ' ') + "Thank you for using Tarsier - Netmail for RBBS-PC");
     EXPECT_EQ(screen.trimmedRow(13), std::string(14, ' ') + "       Another FINE User-Developed Program");
-    EXPECT_TRUE(blankRows(screen, 14, kRows));
+    // The reason of a run that did not send everything follows on standard
+    // error, under the farewell (it may come after the screen was taken).
+    if (!screen.trimmedRow(14).empty()) {
+      EXPECT_EQ(screen.trimmedRow(14).rfind("tarsier: ", 0), 0u);
+    }
+    EXPECT_TRUE(blankRows(screen, 16, kRows));
     EXPECT_TRUE(looks(screen, 12, 15, 14 + 49, kAnsiBrightWhite, background));
     EXPECT_TRUE(looks(screen, 13, 15, 14 + 42, kAnsiBrightWhite, background));
     // tmux shows the cleared cells before the lines (a blank cell keeps only
@@ -269,7 +274,7 @@ TEST_F(TerminalTest, RunScreenWithReportAndControlBytesInNames) {
       .add(netmail("42", "JOHN CALLER", "JANE SYSOP", "1:234/6"))
       .add(netmail("43", "\x1b" "c\x07\x01 REN\x82 M\x94LLER", "J\x94RG \x1b[7m\x82MILE", "1:234/7"));
   base.writeTo("MAINM.DEF");
-  runInWindow();
+  runInWindow(3);  // one message skipped
   if (HasFatalFailure()) return;
 
   const TerminalScreen& screen = *run_.lastRunScreen;
@@ -322,15 +327,15 @@ TEST_F(TerminalTest, RunScreenWithReportAndControlBytesInNames) {
   }
 }
 
-// A netmail exported, then a message whose address has no zone ends the run
-// in the message-text stage: the report stands in red from row 5 through
+// A netmail exported, then a message for zone 2 on a board without AKA1
+// ends the run in the message-text stage: the report stands in red from row 5 through
 // the abnormal end's pause of 4 seconds and the closing pause, and the
 // farewell screen comes on a screen cleared in red.
 TEST_F(TerminalTest, AbnormalEndReportAndRedFarewell) {
   MessageBaseBuilder base;
-  base.add(netmail("51", "JOHN CALLER", "JANE SYSOP", "1:234/6")).add(netmail("52", "ZED ZONELESS", "HUB", "234/6"));
+  base.add(netmail("51", "JOHN CALLER", "JANE SYSOP", "1:234/6")).add(netmail("52", "ZED ZONELESS", "HUB", "2:280/6"));
   base.writeTo("MAINM.DEF");
-  runInWindow();
+  runInWindow(1);
   if (HasFatalFailure()) return;
 
   const TerminalScreen& screen = *run_.lastRunScreen;

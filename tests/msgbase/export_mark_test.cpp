@@ -33,6 +33,7 @@ class ExportMarkTest : public MessageBaseFixture {
     original.replace(2 * 128, 128, header);
     openBase(original);
     readHeader(3);
+    runState.headerRecord = 3;
     runState.nextHeaderRecord = 5;
   }
   // The original file with record n replaced.
@@ -111,17 +112,19 @@ TEST_F(ExportMarkTest, NamesAsReadAreWrittenBackUnchanged) {
   EXPECT_EQ(baseBytes(), originalWith(3, expected));
 }
 
-TEST_F(ExportMarkTest, TheRecordWrittenIsTheNextHeaderMinusTheCount) {
+// The header the scan found is rewritten, whatever its count says.
+TEST_F(ExportMarkTest, TheRecordWrittenIsTheScannedHeader) {
   openWithHeader(headerBytes("12:34:56", "1:234/6", "3"));
   runState.currentRecord = 9;
-  runState.nextHeaderRecord = 11;  // 11 - 3: record 8
+  runState.headerRecord = 8;
+  runState.nextHeaderRecord = 10;
   markExported();
   EXPECT_EQ(baseBytes(), originalWith(8, headerBytes("12:34.56", "1:234/6*", "3")));
 }
 
 TEST_F(ExportMarkTest, ARecordNumberBelowOneFailsAndWritesNothing) {
   openWithHeader(headerBytes("12:34:56", "1:234/6", "3"));
-  runState.nextHeaderRecord = 3;  // 3 - 3: record 0
+  runState.headerRecord = 0;
   EXPECT_EQ(failureOf([] { markExported(); }), 63);
   EXPECT_EQ(baseBytes(), original);
 }

@@ -103,13 +103,10 @@ TEST_F(CheckpointTest, ACheckpointShorterThanARecordReadsNulsForTheRest) {
   EXPECT_EQ(baseBytes().size(), 80u);
 }
 
-TEST_F(CheckpointTest, AMissingMessageBaseIsCreatedEmpty) {
-  openMessageBase();
-  EXPECT_TRUE(board.exists(kBaseName));
-  EXPECT_EQ(baseBytes(), "");
-  EXPECT_EQ(runState.currentRecord, 0);
-  EXPECT_EQ(runState.endRecord, 0);
-  EXPECT_EQ(console.rowText(3), std::string(80, ' '));
+// A message base that is missing stays missing: no empty file in its place.
+TEST_F(CheckpointTest, AMissingMessageBaseIsNotCreated) {
+  EXPECT_EQ(failureOf([] { openMessageBase(); }), 53);
+  EXPECT_FALSE(board.exists(kBaseName));
 }
 
 TEST_F(CheckpointTest, AMessageBaseThatCannotBeOpenedFails) {

@@ -22,6 +22,7 @@
 #include "console/console.h"
 #include "run/program_reset.h"
 #include "run/run_sequence.h"
+#include "run/exit_status.h"
 #include "support/board.h"
 
 namespace {
@@ -177,7 +178,7 @@ class ReturnLetterTest : public ::testing::Test {
 
 TEST_F(ReturnLetterTest, DestinationFailureQuotesTheMessageAsRead) {
   badThenGood().writeTo(kBase);
-  EXPECT_EQ(run({"rts"}), 0);
+  EXPECT_EQ(run({"rts"}), statusNumber(ExitStatus::kMailLeft));
   ASSERT_EQ(starts(), 1);
   EXPECT_EQ(letterOf(0), expectedLetter("JANE SYSOP @ 1:40000/1", kHeldText));
   EXPECT_TRUE(letterOf(0).ends_with("\r\r\n"));
@@ -188,18 +189,19 @@ TEST_F(ReturnLetterTest, DestinationFailureQuotesTheMessageAsRead) {
 }
 
 TEST_F(ReturnLetterTest, PacketFailureQuotesTheControlLinesToTheRecasedWriter) {
+  // Zone 2's directory is missing: the message can never go out as it is.
   board.writeConfig({"SYSOP Jane Sysop", "MSGBASE MAINM.DEF", "EXPLETIVE Drat!", "ADDRESS 1:234/5", "FLAVOR OUT",
-                     "OUTBOUND NOWHERE"});
+                     "OUTBOUND OUT", "AKA1 2:280/1"});
   BoardMessage m;
   m.fromName = "SYSOP";
   m.toName = "JANE DOE";
-  m.subject = "1:234/6";
+  m.subject = "2:280/6";
   m.time = "12:34:56";
   m.lines = kLines;
   MessageBaseBuilder().add(m).writeTo(kBase);
-  EXPECT_EQ(run({"RTS"}), 0);
+  EXPECT_EQ(run({"RTS"}), statusNumber(ExitStatus::kMailLeft));
   ASSERT_EQ(starts(), 1);
-  EXPECT_EQ(letterOf(0), expectedLetter("Jane Doe @ 1:234/6", "\x01MSGID: 1:234/5 368CC0F0\r" + kHeldText));
+  EXPECT_EQ(letterOf(0), expectedLetter("Jane Doe @ 2:280/6", "\x01MSGID: 2:280/1 368CC0F0\r" + kHeldText));
   EXPECT_EQ(argumentsOf(0).back(), "/TO:Jane Sysop");
   EXPECT_FALSE(board.exists("TARSIER.LTR"));
 }
@@ -211,7 +213,7 @@ TEST_F(ReturnLetterTest, OutsideRtsModeNothingIsWrittenNorStarted) {
     SCOPED_TRACE(arguments.size());
     board.writeFile("TARSIER.LTR", leftOver);
     badThenGood().writeTo(kBase);
-    EXPECT_EQ(run(arguments), 0);
+    EXPECT_EQ(run(arguments), statusNumber(ExitStatus::kMailLeft));
     EXPECT_EQ(starts(), 0);
     EXPECT_EQ(board.readFile("TARSIER.LTR"), leftOver);
   }
@@ -220,7 +222,7 @@ TEST_F(ReturnLetterTest, OutsideRtsModeNothingIsWrittenNorStarted) {
 TEST_F(ReturnLetterTest, ALetterFileLeftFromElsewhereIsOverwrittenThenDeleted) {
   badThenGood().writeTo(kBase);
   board.writeFile("TARSIER.LTR", std::string(5000, 'X'));
-  EXPECT_EQ(run({"rts"}), 0);
+  EXPECT_EQ(run({"rts"}), statusNumber(ExitStatus::kMailLeft));
   ASSERT_EQ(starts(), 1);
   EXPECT_EQ(letterOf(0), expectedLetter("JANE SYSOP @ 1:40000/1", kHeldText));
   EXPECT_FALSE(board.exists("TARSIER.LTR"));
@@ -235,7 +237,7 @@ TEST_F(ReturnLetterTest, NamesArriveAsOneArgumentEachWithoutAShell) {
   bad.fromName = writer;
   bad.subject = "1:99999/1";
   MessageBaseBuilder().add(bad).writeTo("MAIN M.DEF");
-  EXPECT_EQ(run({"rts"}), 0);
+  EXPECT_EQ(run({"rts"}), statusNumber(ExitStatus::kMailLeft));
   ASSERT_EQ(starts(), 1);
   EXPECT_EQ(argumentsOf(0),
             (std::vector<std::string>{"/LTR:TARSIER.LTR", "/MSG:MAIN M.DEF", "/PRI", "/NET", "/TO:" + writer}));
@@ -269,7 +271,7 @@ TEST_F(ReturnLetterTest, MsgformMissingOrFailingIsShownAndTheRunGoesOn) {
     useStandInPath();
     c.setUp(*this);
     transcript = {};
-    EXPECT_EQ(run({"rts"}), 0);
+    EXPECT_EQ(run({"rts"}), statusNumber(ExitStatus::kMailLeft));
     EXPECT_TRUE(transcript.hasLine(c.consoleLine)) << transcript.all();
     EXPECT_FALSE(board.exists("TARSIER.LTR"));
     EXPECT_EQ(packetCount(), 1u);
@@ -310,7 +312,7 @@ TEST_F(ReturnLetterTest, TheRealMsgformPostsTheLetterIntoTheMessageBase) {
   usePath(std::filesystem::path(MSGFORM_BINARY).parent_path().string() + ":" + std::getenv("PATH"));
   board.writeConfig({"SYSOP Jane Sysop", "MSGBASE MAIN M.DEF", "ADDRESS 1:234/5", "FLAVOR OUT", "OUTBOUND OUT"});
   badThenGood().writeTo("MAIN M.DEF");
-  EXPECT_EQ(run({"rts"}), 0);
+  EXPECT_EQ(run({"rts"}), statusNumber(ExitStatus::kMailLeft));
   EXPECT_FALSE(board.exists("TARSIER.LTR"));
   std::string after = board.readFile("MAIN M.DEF");
 
@@ -337,7 +339,7 @@ TEST_F(ReturnLetterTest, TheRealMsgformPostsTheLetterIntoTheMessageBase) {
   EXPECT_EQ(recordOf(after, 1).substr(74, 7), fitToWidth(" " + std::to_string(7 + records), 7));
 
   // A later run finds nothing more to export.
-  EXPECT_EQ(run({"rts"}), 0);
+  EXPECT_EQ(run({"rts"}), statusNumber(ExitStatus::kAllExported));
   EXPECT_EQ(packetCount(), 1u);
   EXPECT_EQ(recordOf(board.readFile("MAIN M.DEF"), 7), header);
 }

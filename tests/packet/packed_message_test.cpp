@@ -11,6 +11,7 @@
 
 #include "common/program_state.h"
 #include "packet/message_setup.h"
+#include "support/board.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ const std::string kPlainMessage =
     "\x01MSGID: 1:234/5 368CC0F0\r"s + "Hello there.\r"s + "---Tarsier .57"s + zeros(1);
 
 TEST(PackedMessageBytes, LiteralBytesOfAPlainMessage) {
+  ScratchBoard board;  // the first MSGID of a board of its own
   setUpBoardSettings();
   setUpMessage(TestMessage{});
   messageText = buildControlLines(buildMsgidLine(messageHeader.date, messageHeader.time)) + messageText;
@@ -78,6 +80,7 @@ TEST(PackedMessageBytes, LiteralBytesOfAPlainMessage) {
 }
 
 TEST(PackedMessageBytes, LiteralBytesOfAPrivateMessageBetweenPointsOfTwoZones) {
+  ScratchBoard board;  // the first MSGID of a board of its own
   setUpBoardSettings();
   TestMessage message;
   message.origin = "2:280/1.5";

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cerrno>
 #include <unistd.h>
 
@@ -22,6 +24,9 @@
 #include "console/console.h"
 #include "packet/busy_flags.h"
 #include "packet/message_setup.h"
+#include "console/activity_log.h"
+#include "console/console.h"
+#include "run/exit_status.h"
 #include "support/board.h"
 #include "support/faulty_file_system.h"
 
@@ -112,8 +117,12 @@ class PacketFile : public ::testing::Test {
 
   // The message written as the export loop would, the handler's closing of
   // the packet file included. Returns the failure's number, 0 when none.
+  // Each write gives its MSGID as the first of a board, from its time alone,
+  // so that expected packets can be spelled out (serials: message_date_test).
   int write(const TestMessage& message = {}) {
     setUpMessage(message);
+    std::filesystem::remove(board.path() + "/" + std::string(kMsgidSerialFileName));
+    runState.nextSerial = runState.lastReservedSerial = 0;
     try {
       writeNetmailPacket();
       return 0;
@@ -439,12 +448,13 @@ TEST(PacketWriteRun, MissingZoneDirectoryIsReportedAndTheMessageMarked) {
   toZone2.subject = "2:280/7";
   toZone1.subject = "1:280/7";
   MessageBaseBuilder().add(toZone2).add(toZone1).writeTo("MAINM.DEF");
-  EXPECT_EQ(runInProcess(), 0);
+  EXPECT_EQ(runInProcess(), statusNumber(ExitStatus::kMailLeft));
   std::vector<std::string> log = crlfLines(board.readFile("TARSIER.LOG"));
   std::string text;
   for (const std::string& line : log) text += line + "\n";
   EXPECT_NE(text.find("Drat!...Tarsier choked while trying to write netmail packet.\n"
                       "Does the outbound directory exist for this message???\n"
+                      "The cause: error 76, the directory does not exist.\n"
                       "Tarsier attempted to mark message as sent and to continue.\n"
                       "ERROR!  Error was  76  on message number 1"),
             std::string::npos)

@@ -172,8 +172,15 @@ int countLinesEnding(const std::vector<std::string>& lines, std::string_view end
   return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return endsWith(l, end); }));
 }
 
+// End lines of one kind: the stamp, the end text, the run's figures.
+int countEndLines(const std::vector<std::string>& lines, std::string_view end) {
+  return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+    return l.size() > 20 && l.compare(20, end.size(), end) == 0;
+  }));
+}
+
 int endLines(const std::vector<std::string>& lines) {
-  return countLinesEnding(lines, kEndedNormallyEnd) + countLinesEnding(lines, kEndedAbnormallyEnd);
+  return countEndLines(lines, kEndedNormallyEnd) + countEndLines(lines, kEndedAbnormallyEnd);
 }
 
 // The packet stage's error line for a message: "ERROR!  Error was  61  on message number 0004".
@@ -191,10 +198,15 @@ std::vector<std::string> allTags() {
   return tags;
 }
 
+// The exit status of a failure that the stage in force catches: the run
+// ends abnormally (1), or, where the failure costs nothing, it ends with
+// the skipped message of the board (3); the log's end line tells which.
+constexpr int kCaughtStatus = -1;
+
 // Where a run stands when an operation fails, from the clean run's trace:
 // what exit status the failure gives, and whether the log's stage catches it.
 struct FaultPlace {
-  int status;
+  int status;  // kCaughtStatus: 1 or 3, as the log's end line says
   bool logStage;
   const char* why;
 };
@@ -205,14 +217,14 @@ FaultPlace placeOf(const std::vector<TracedOperation>& trace, size_t index) {
   for (size_t i = 0; i < index; ++i) configurationRead |= trace[i].path == kConfigName;
   bool takingTheLock = target.path == kLockName &&
                       (target.operation == FileOperation::kOpen || target.operation == FileOperation::kLock);
-  if (takingTheLock) return {0, true, "the board lock is taken first: the run reports it and touches nothing"};
+  if (takingTheLock) return {1, true, "the board lock is taken first: the run reports it, touches nothing and ends abnormally"};
   if (target.path == kLogName && !configurationRead)
-    return {0, true, "the log stage reports it on the console and ends the run"};
+    return {1, true, "the log stage reports it on the console and ends the run"};
   if (target.path == kLogName) return {255, false, "the handler of the stage in force cannot write its report"};
   if (target.path == kLetterName) return {255, false, "the return letter runs inside the destination handler"};
   if (target.path == kBaseName && target.operation == FileOperation::kClose)
     return {255, false, "the closing sequence has closed the log: the handler cannot write its report"};
-  return {0, false, "caught by the stage in force"};
+  return {kCaughtStatus, false, "caught by the stage in force"};
 }
 
 struct FaultCase {
@@ -303,7 +315,8 @@ class BoardChecker {
   }
 
   void afterFaultyRun(int status, const FaultPlace& place) {
-    if (status != place.status)
+    bool caught = place.status == kCaughtStatus && (status == 1 || status == 3);
+    if (status != place.status && !caught)
       fail("exit status " + std::to_string(status) + " where " + std::to_string(place.status) + " was due: " +
            place.why);
     OutboundFindings outbound = readOutbound(outbound_);
@@ -322,11 +335,14 @@ class BoardChecker {
     }
     int starts = countLinesEnding(log, kStartedEnd);
     int ends = endLines(log);
-    if (status == 0 && (starts != 1 || ends != 1))
-      fail("the log has " + std::to_string(starts) + " start and " + std::to_string(ends) + " end lines after exit 0");
+    if ((status == 1 || status == 3) && (starts != 1 || ends != 1))
+      fail("the log has " + std::to_string(starts) + " start and " + std::to_string(ends) + " end lines after exit " +
+           std::to_string(status));
+    if (status == 3 && countEndLines(log, kEndedNormallyEnd) != 1) fail("exit 3 without a normal end line");
+    if (status == 1 && countEndLines(log, kEndedAbnormallyEnd) != 1) fail("exit 1 without an abnormal end line");
     // A run stopped by an uncaught failure has no end line of its own; one
     // written before a failure in the closing sequence stands.
-    if (status != 0 && (starts > 1 || ends > 1))
+    if (status == 255 && (starts > 1 || ends > 1))
       fail("the log has " + std::to_string(starts) + " start and " + std::to_string(ends) + " end lines after exit " +
            std::to_string(status));
 
@@ -341,34 +357,33 @@ class BoardChecker {
         fail("a record of the message base is neither as it was nor as marked");
     }
     unmarkedInPacket_.clear();
-    unmarked_.clear();
     for (size_t i = 0; i < std::size(kNetmail); ++i) {
       const Netmail& mail = kNetmail[i];
       int header = image_.headerRecords[i];
       bool marked = recordOf(base, header) == recordOf(image_.markedBase, header);
       bool inPacket = outbound.tags.count(mail.tag) > 0;
+      // Only a message whose destination is unusable may be marked without a
+      // packet; a failure of the disk or the system leaves it for the next run.
+      if (marked && !inPacket && mail.exportable)
+        fail(std::string("marked without a packet: message ") + mail.number);
       if (marked && !inPacket && !logNamesFailureOf(log, mail))
         fail(std::string("marked without a packet and without a failure in the log: message ") + mail.number);
       if (!marked && inPacket) unmarkedInPacket_.insert(mail.tag);
-      if (!marked) unmarked_.push_back(mail.tag);
     }
   }
 
   // The run that follows, without faults, exports what is left.
   void afterSecondRun(int status) {
-    if (status != 0) fail("the second run ended with exit status " + std::to_string(status));
+    if (status != 0 && status != 3) fail("the second run ended with exit status " + std::to_string(status));
     if (readWholeFile(kBaseName) != image_.markedBase) fail("the second run did not leave every message marked");
     OutboundFindings outbound = readOutbound(outbound_);
     for (const std::string& damage : outbound.damaged) fail("after the second run, damaged packet " + damage);
     for (const std::string& stray : outbound.strays)
       fail("after the second run, file left in the outbound: " + stray);
     for (const std::string& flag : outbound.flags) fail("after the second run, busy flag left: " + flag);
-    // A message that the faulty run skipped is marked, and stays without a packet.
-    std::vector<std::string> exportable, every = allTags();
-    for (const std::string& tag : unmarked_)
-      if (std::find(every.begin(), every.end(), tag) != every.end()) exportable.push_back(tag);
-    std::vector<std::string> missing = tagsOutside(outbound, exportable, 1, 1000);
-    if (!missing.empty()) fail("after the second run, message left unmarked is missing from the outbound: " + joined(missing));
+    // Every netmail that can go out is in the outbound: none was lost.
+    std::vector<std::string> missing = tagsOutside(outbound, allTags(), 1, 1000);
+    if (!missing.empty()) fail("after the second run, netmail missing from the outbound: " + joined(missing));
     for (const auto& [tag, count] : outbound.tags)
       if (count > 1 && unmarkedInPacket_.count(tag) == 0)
         fail("after the second run, message " + tag + " in the outbound " + std::to_string(count) + " times");
@@ -380,7 +395,6 @@ class BoardChecker {
   std::string case_;
   std::string outbound_;
   std::set<std::string> unmarkedInPacket_;
-  std::vector<std::string> unmarked_;
 };
 
 class FaultInjectionTest : public ::testing::Test {
@@ -398,13 +412,13 @@ class FaultInjectionTest : public ::testing::Test {
     ScratchBoard clean;
     copyBoard(image.directory, clean.path());
     FaultyFileSystem counting(FaultPlan{});
-    ASSERT_EQ(runInProcess({"RTS"}, &counting), 0);
+    ASSERT_EQ(runInProcess({"RTS"}, &counting), 3);  // message 0003 skipped
     trace_ = counting.trace();
     image.markedBase = clean.readFile(kBaseName);
     OutboundFindings outbound = readOutbound(kOutbound);
     ASSERT_TRUE(outbound.damaged.empty()) << joined(outbound.damaged);
     ASSERT_TRUE(tagsOutside(outbound, allTags(), 1, 1).empty());
-    ASSERT_EQ(countLinesEnding(lines(clean.readFile(kLogName)), kEndedNormallyEnd), 2);
+    ASSERT_EQ(countEndLines(lines(clean.readFile(kLogName)), kEndedNormallyEnd), 2);
     for (int record : image.headerRecords) {
       ASSERT_GT(record, 0);
       ASSERT_NE(recordOf(image.markedBase, record), recordOf(image.base, record));
@@ -473,9 +487,9 @@ TEST_F(FaultInjectionTest, EveryFileOperationOfARunFailsInTurnAndTheBoardStaysSo
 
 
 // The real file system: a disk that is full, and an outbound that the user
-// running tarsier may not write. Every message for it is skipped with the
-// platform's error, reported in the packet stage's four log lines, and
-// marked; nothing in the outbound changes.
+// running tarsier may not write. The first message stops the run with the
+// platform's error named; nothing is marked and nothing in the outbound
+// changes, and once the sysop has mended the cause the next run sends all.
 
 // Mounts a small tmpfs on a directory for a scope.
 class TmpfsMount {
@@ -547,40 +561,42 @@ int runBinaryUnprivileged(const std::string& binary, std::string* out) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The packet stage's four log lines for a message.
-std::vector<std::string> packetFailureLines(int errorNumber, const Netmail& mail) {
+// The packet stage's report of a failure that is not the message's: the
+// cause named, the message left unmarked, the abnormal end.
+std::vector<std::string> packetFailureLines(int errorNumber, std::string_view meaning, const Netmail& mail) {
   return {"Drat!...Tarsier choked while trying to write netmail packet.",
           "Does the outbound directory exist for this message???",
-          "Tarsier attempted to mark message as sent and to continue.",
-          "ERROR!  Error was  " + std::to_string(errorNumber) + "  on message number " + mail.number};
+          "The cause: error " + std::to_string(errorNumber) + ", " + std::string(meaning) + ".",
+          "The message is left unmarked; the next run will send it.",
+          "ERROR!  Error was  " + std::to_string(errorNumber) + "  on message " + mail.number};
 }
 
 bool containsBlock(const std::vector<std::string>& lines, const std::vector<std::string>& block) {
   return std::search(lines.begin(), lines.end(), block.begin(), block.end()) != lines.end();
 }
 
-// After a run whose every packet failed with errorNumber: the reports, the
-// marks, the outbound as it was, and the invariants of every faulty run.
-void expectEveryPacketSkipped(const BoardImage& image, int status, const std::string& output, int errorNumber,
-                              const std::string& outbound, const std::map<std::string, std::string>& before) {
+// After a run whose first packet failed with errorNumber: the report, the
+// abnormal end with its reason on standard error, no message marked, the
+// outbound as it was, and the invariants of every faulty run.
+void expectFirstPacketLeft(const BoardImage& image, int status, const std::string& output, int errorNumber,
+                           std::string_view meaning, const std::string& outbound,
+                           const std::map<std::string, std::string>& before) {
   Violations violations;
   BoardChecker check(image, violations, "the real file system", outbound);
-  check.afterFaultyRun(status, {0, false, "every failure is caught by the packet stage"});
+  check.afterFaultyRun(status, {1, false, "a packet that cannot be written ends the run"});
   EXPECT_TRUE(violations.empty()) << violations.report();
   std::vector<std::string> log = crlfLines(readWholeFile(kLogName).substr(image.log.size()));
-  for (const Netmail& mail : kNetmail) {
-    if (!mail.exportable) continue;
-    SCOPED_TRACE(mail.number);
-    EXPECT_TRUE(containsBlock(log, packetFailureLines(errorNumber, mail))) << output;
-    std::string errorLine = "ERROR!  Error was  " + std::to_string(errorNumber) + "  on message number " + mail.number;
-    EXPECT_NE(output.find(errorLine), std::string::npos) << output;
-  }
-  EXPECT_EQ(log.back().substr(20), kEndedNormallyEnd);
-  EXPECT_EQ(readWholeFile(kBaseName), image.markedBase);  // every message marked, the failed ones skipped
+  std::vector<std::string> report = packetFailureLines(errorNumber, meaning, kNetmail[0]);
+  EXPECT_TRUE(containsBlock(log, report)) << output;
+  EXPECT_EQ(log.back().substr(20, kEndedAbnormallyEnd.size()), kEndedAbnormallyEnd);
+  EXPECT_NE(output.find("tarsier: ended abnormally: error " + std::to_string(errorNumber) + " on message 0001"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(readWholeFile(kBaseName), image.base);  // nothing marked
   EXPECT_EQ(outboundSnapshot(outbound), before);
 }
 
-TEST_F(FaultInjectionTest, AFullDiskUnderTheOutboundSkipsEveryMessageWith61) {
+TEST_F(FaultInjectionTest, AFullDiskUnderTheOutboundLeavesTheMailFor61) {
   ScratchBoard board;
   copyBoard(image_.directory, board.path());
   board.makeDirectory("DISK");
@@ -612,10 +628,16 @@ TEST_F(FaultInjectionTest, AFullDiskUnderTheOutboundSkipsEveryMessageWith61) {
 
   std::string output;
   int status = runBinary({}, &output);
-  expectEveryPacketSkipped(image_, status, output, 61, "DISK/OUT", before);
+  expectFirstPacketLeft(image_, status, output, 61, "the disk is full", "DISK/OUT", before);
+
+  // Room made on the disk: the next run sends everything.
+  fs::remove(board.path() + "/DISK/FILLER");
+  Violations violations;
+  BoardChecker(image_, violations, "after the disk was cleared", "DISK/OUT").afterSecondRun(runBinary({}, &output));
+  EXPECT_TRUE(violations.empty()) << violations.report() << output;
 }
 
-TEST_F(FaultInjectionTest, AReadOnlyOutboundSkipsEveryMessageWith75) {
+TEST_F(FaultInjectionTest, AReadOnlyOutboundLeavesTheMailFor75) {
   ScratchBoard board;
   copyBoard(image_.directory, board.path());
   // The program copied where any user may run it; the board open to that
@@ -628,6 +650,7 @@ TEST_F(FaultInjectionTest, AReadOnlyOutboundSkipsEveryMessageWith75) {
   fs::permissions(board.path(), fs::perms(0755));
   fs::permissions(board.path() + "/" + kBaseName, fs::perms(0666));
   fs::permissions(board.path() + "/" + kLogName, fs::perms(0666));
+  fs::permissions(board.path() + "/TARSIER.MID", fs::perms(0666));
   fs::permissions(board.path() + "/TARSIER.LCK", fs::perms(0666));
   fs::permissions(board.path() + "/OUT/00EA0008.OUT", fs::perms(0444));
   fs::permissions(board.path() + "/OUT", fs::perms(0555));
@@ -636,9 +659,16 @@ TEST_F(FaultInjectionTest, AReadOnlyOutboundSkipsEveryMessageWith75) {
 
   std::string output;
   int status = runBinaryUnprivileged(board.path() + "/bin/tarsier", &output);
-  fs::permissions(board.path() + "/OUT", fs::perms(0755));
-  fs::permissions(board.path() + "/OUT.002", fs::perms(0755));
-  expectEveryPacketSkipped(image_, status, output, 75, kOutbound, before);
+  expectFirstPacketLeft(image_, status, output, 75, "the file or directory may not be written", kOutbound, before);
+
+  // The permissions mended: the next run, as the same user, sends everything.
+  fs::permissions(board.path() + "/OUT", fs::perms(0777));
+  fs::permissions(board.path() + "/OUT.002", fs::perms(0777));
+  fs::permissions(board.path() + "/OUT/00EA0008.OUT", fs::perms(0666));
+  Violations violations;
+  BoardChecker(image_, violations, "after the permissions were mended")
+      .afterSecondRun(runBinaryUnprivileged(board.path() + "/bin/tarsier", &output));
+  EXPECT_TRUE(violations.empty()) << violations.report() << output;
 }
 
 }  // namespace

@@ -6,25 +6,31 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
+#include "address/address.h"
 #include "common/program_state.h"
 #include "common/text.h"
 #include "console/console.h"
 #include "pktformat/packet_reader.h"
+#include "run/exit_status.h"
 #include "support/board.h"
 #include "support/faulty_file_system.h"
 #include "support/outbound_check.h"
+#include "support/tools.h"
 
 namespace {
 
@@ -35,6 +41,16 @@ using Lines = std::vector<std::string>;
 constexpr std::string_view kStamp = "11-14-2023 22:13:20 ";
 
 std::string stamped(std::string_view text) { return std::string(kStamp) + std::string(text); }
+
+// The log's lines with the run's figures cut from its end lines, for the
+// tests that look at the lines' order; the figures are checked on their own.
+Lines logOf(const std::string& bytes) {
+  Lines lines = crlfLines(bytes);
+  for (std::string& line : lines)
+    for (std::string_view end : {"Tarsier (0.57) Ended Normally: ", "Tarsier (0.57) Ended ABNORMALLY: "})
+      if (line.size() > 20 && line.compare(20, end.size(), end) == 0) line.resize(20 + end.size() - 2);
+  return lines;
+}
 
 const std::string kStarted = stamped("Tarsier (0.57) Started");
 const std::string kEndedNormally = stamped("Tarsier (0.57) Ended Normally");
@@ -78,7 +94,7 @@ class RunTest : public ::testing::Test {
     setenv("TZ", "UTC", 1);
     tzset();
   }
-  Lines logLines() const { return crlfLines(board.readFile("TARSIER.LOG")); }
+  Lines logLines() const { return logOf(board.readFile("TARSIER.LOG")); }
   // The screen at the first pause: the failure report before the abnormal
   // end's pause, or the last screen of a normal run.
   const Console& reportScreen() const { return pauseSnapshots.front().screen; }
@@ -140,53 +156,48 @@ Lines standardConfig(const std::vector<std::string>& replaced) {
   return lines;
 }
 
+// A setting refused before anything is exported: the report names the
+// keyword, its line and the value.
+AbnormalCase settingCase(const char* what, const Lines& configLines, const std::string& problem, int number) {
+  std::string expletive = configLines.empty() ? "" : "Drat!";
+  std::string text = expletive + "...Tarsier's configuration file is not proper.";
+  std::string n = std::to_string(number);
+  return {what,
+          configLines,
+          {netmail("1:234/6")},
+          true,
+          {text, problem, " " + n + " ", "ERROR!  Error was  " + n + "  on message number "},
+          {kStarted, text, problem, "ERROR!  Error was  " + n + "  on message ", kEndedAbnormally}};
+}
+
 const AbnormalCase kAbnormalCases[] = {
-    {"no TARSIER.CFG",
-     {},
-     {},
-     false,
-     {"...Tarsier's configuration file is not proper.", " 53 ", "ERROR!  Error was  53  on message number "},
-     {kStarted, "...Tarsier's configuration file is not proper.", "ERROR!  Error was  53  on message ",
-      kEndedAbnormally}},
-    {"MSGBASE empty",
-     standardConfig({"MSGBASE "}),
-     {},
-     false,
-     {"Drat!...The checkpoint record in  may be corrupt.", std::string(kCleanHouse),
-      "ERROR!  Error was  64  on message number "},
-     {kStarted, "Drat!...The checkpoint record in  may be corrupt.", "ERROR!  Error was  64  on message ",
-      kEndedAbnormally}},
-    {"MSGBASE in a missing directory",
-     standardConfig({"MSGBASE NODIR/MAINM.DEF"}),
-     {},
-     false,
-     {"Drat!...The checkpoint record in NODIR/MAINM.DEF may be corrupt.", std::string(kCleanHouse),
-      "ERROR!  Error was  76  on message number "},
-     {kStarted, "Drat!...The checkpoint record in NODIR/MAINM.DEF may be corrupt.",
-      "ERROR!  Error was  76  on message ", kEndedAbnormally}},
-    {"a new, empty message base: record 0",
+    settingCase("no TARSIER.CFG", {}, "open TARSIER.CFG: No such file or directory", 53),
+    settingCase("MSGBASE empty", standardConfig({"MSGBASE "}), "TARSIER.CFG line 1: MSGBASE \"\": no path given", 64),
+    settingCase("MSGBASE in a missing directory", standardConfig({"MSGBASE NODIR/MAINM.DEF"}),
+                "TARSIER.CFG line 1: MSGBASE \"NODIR/MAINM.DEF\": the message base does not exist", 53),
+    settingCase("a missing message base", standardConfig({"MSGBASE NOBASE.DEF"}),
+                "TARSIER.CFG line 1: MSGBASE \"NOBASE.DEF\": the message base does not exist", 53),
+    settingCase("a missing outbound", standardConfig({"OUTBOUND NOPE"}),
+                "TARSIER.CFG line 1: OUTBOUND \"NOPE\": the directory does not exist", 76),
+    settingCase("no OUTBOUND line", {"MSGBASE MAINM.DEF", "EXPLETIVE Drat!", "ADDRESS 1:234/5"},
+                "TARSIER.CFG: no OUTBOUND line: no path given", 64),
+    settingCase("ADDRESS without a zone", standardConfig({"ADDRESS 234/5"}),
+                "TARSIER.CFG line 1: ADDRESS \"234/5\": not a zone:net/node[.point] address", 5),
+    settingCase("ADDRESS without a node", standardConfig({"ADDRESS 1:234"}),
+                "TARSIER.CFG line 1: ADDRESS \"1:234\": not a zone:net/node[.point] address", 5),
+    settingCase("ADDRESS in words", standardConfig({"ADDRESS one:two/three"}),
+                "TARSIER.CFG line 1: ADDRESS \"one:two/three\": not a zone:net/node[.point] address", 5),
+    settingCase("ADDRESS out of range", standardConfig({"ADDRESS 1:99999/5"}),
+                "TARSIER.CFG line 1: ADDRESS \"1:99999/5\": not a zone:net/node[.point] address", 5),
+    settingCase("an AKA with text after it", standardConfig({"AKA1 2:280/1", "AKA2 3:1/1 x"}),
+                "TARSIER.CFG line 2: AKA2 \"3:1/1 x\": not a zone:net/node[.point] address", 5),
+    {"an empty message base: record 0",
      standardConfig({}),
      {},
      false,
      {"Drat!...Tarsier terminated inside the Message Headers.", "The message header in MAINM.DEF may be corrupt.",
       std::string(kCleanHouse), "ERROR!  Error was  63  on message number "},
      {kStarted, "Drat!...Tarsier terminated inside the Message Headers.", "ERROR!  Error was  63  on message ",
-      kEndedAbnormally}},
-    {"ADDRESS without a zone",
-     standardConfig({"ADDRESS 234/5"}),
-     {netmail("1:234/6")},
-     true,
-     {"Drat!...The checkpoint record in MAINM.DEF may be corrupt.", std::string(kCleanHouse),
-      "ERROR!  Error was  5  on message number "},
-     {kStarted, "Drat!...The checkpoint record in MAINM.DEF may be corrupt.", "ERROR!  Error was  5  on message ",
-      kEndedAbnormally}},
-    {"destination without a zone",
-     standardConfig({}),
-     {netmail("234/6"), netmail("1:234/7")},
-     true,
-     {"Drat!...Tarsier terminated inside message text export.", "The message text may be corrupt in MAINM.DEF",
-      std::string(kCleanHouse), "ERROR!  Error was  5  on message number 1   "},
-     {kStarted, "Drat!...Tarsier terminated inside message text export.", "ERROR!  Error was  5  on message 1   ",
       kEndedAbnormally}},
     {"a header count that would not move the scan on",
      standardConfig({}),
@@ -216,8 +227,10 @@ TEST_F(RunTest, AbnormalEndsReportAndLogTheirStagesFailure) {
       for (const BoardMessage& m : c.messages) builder.add(m);
       base = builder.bytes();
       scratch.writeFile("MAINM.DEF", base);
+    } else {
+      scratch.writeFile("MAINM.DEF", "");
     }
-    EXPECT_EQ(runInProcess(), 0);
+    EXPECT_EQ(runInProcess(), statusNumber(ExitStatus::kAbnormalEnd));
     // The report in white on red from row 5, then the pause of the abnormal
     // end and the pause of the closing sequence.
     ASSERT_EQ(pauseSnapshots.size(), 2u);
@@ -232,11 +245,9 @@ TEST_F(RunTest, AbnormalEndsReportAndLogTheirStagesFailure) {
       EXPECT_EQ(reportScreen().cell(5 + static_cast<int>(i), 1).background, Colour::kRed);
       EXPECT_EQ(reportScreen().cell(5 + static_cast<int>(i), 1).foreground, Colour::kBrightWhite);
     }
-    EXPECT_EQ(crlfLines(scratch.readFile("TARSIER.LOG")), c.log);
+    EXPECT_EQ(logOf(scratch.readFile("TARSIER.LOG")), c.log);
     // Nothing exported, nothing marked.
-    if (c.writeBase) {
-      EXPECT_EQ(scratch.readFile("MAINM.DEF"), base);
-    }
+    EXPECT_EQ(scratch.readFile("MAINM.DEF"), base);
     EXPECT_TRUE(std::filesystem::is_empty(scratch.path() + "/OUT"));
     expectFarewell(Colour::kRed);
   }
@@ -306,7 +317,7 @@ TEST_F(RunTest, RecordsTakenForTheEndOfTheDataAreNeverExported) {
     std::string base = builder.bytes();
     scratch.writeFile("MAINM.DEF", base);
     EXPECT_EQ(runInProcess(), 0);
-    EXPECT_EQ(crlfLines(scratch.readFile("TARSIER.LOG")), (Lines{kStarted, kEndedNormally}));
+    EXPECT_EQ(logOf(scratch.readFile("TARSIER.LOG")), (Lines{kStarted, kEndedNormally}));
     EXPECT_EQ(scratch.readFile("MAINM.DEF"), base);
     EXPECT_TRUE(std::filesystem::is_empty(scratch.path() + "/OUT"));
   }
@@ -328,11 +339,12 @@ TEST_F(RunTest, AMessageBaseCutAtEveryLengthEndsInOrder) {
     scratch.writeStandardConfig();
     std::string cut = whole.substr(0, length);
     scratch.writeFile("MAINM.DEF", cut);
-    ASSERT_EQ(runInProcess(), 0);
-    Lines log = crlfLines(scratch.readFile("TARSIER.LOG"));
+    int status = runInProcess();
+    Lines log = logOf(scratch.readFile("TARSIER.LOG"));
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log.front(), kStarted);
     EXPECT_TRUE(log.back() == kEndedNormally || log.back() == kEndedAbnormally) << log.back();
+    EXPECT_EQ(status, statusNumber(log.back() == kEndedNormally ? ExitStatus::kAllExported : ExitStatus::kAbnormalEnd));
     std::string after = scratch.readFile("MAINM.DEF");
     if (after == cut) continue;
     std::string header = cut;
@@ -349,7 +361,7 @@ TEST_F(RunTest, ABadDestinationIsMarkedAndTheNextMessageExported) {
   std::string base = builder.bytes();
   board.writeFile("MAINM.DEF", base);
 
-  EXPECT_EQ(runInProcess(), 0);
+  EXPECT_EQ(runInProcess(), statusNumber(ExitStatus::kMailLeft));
   // The report, then the second message's progress over its first two rows.
   const Console& last = reportScreen();
   EXPECT_EQ(last.rowText(5), row("Creating FTSC-0001 Netmail Packet for 1:234/6" + std::string(18 + 15, ' ')));
@@ -407,9 +419,10 @@ TEST_F(RunTest, AMissingOutboundDirectorySkipsOnlyThatMessage) {
   std::string base = builder.bytes();
   board.writeFile("MAINM.DEF", base);
 
-  EXPECT_EQ(runInProcess(), 0);
+  EXPECT_EQ(runInProcess(), statusNumber(ExitStatus::kMailLeft));
   EXPECT_EQ(logLines(), (Lines{kStarted, "Drat!...Tarsier choked while trying to write netmail packet.",
                                "Does the outbound directory exist for this message???",
+                               "The cause: error 76, the directory does not exist.",
                                "Tarsier attempted to mark message as sent and to continue.",
                                "ERROR!  Error was  76  on message number 1   ", exportLine("1:234/6"),
                                kEndedNormally}));
@@ -419,6 +432,9 @@ TEST_F(RunTest, AMissingOutboundDirectorySkipsOnlyThatMessage) {
   EXPECT_FALSE(board.exists("OUT.002"));
 }
 
+// A packet in the outbound that cannot be continued is no fault of the
+// message: it stays unmarked, the run ends abnormally, and the report names
+// the cause.
 TEST_F(RunTest, AnExistingPacketTooShortToContinueIsLeftAlone) {
   board.writeStandardConfig();
   board.writeFile("OUT/00EA0006.OUT", "X");
@@ -427,33 +443,206 @@ TEST_F(RunTest, AnExistingPacketTooShortToContinueIsLeftAlone) {
   std::string base = builder.bytes();
   board.writeFile("MAINM.DEF", base);
 
-  EXPECT_EQ(runInProcess(), 0);
-  const Console& last = reportScreen();
-  // The second message's progress rows cover the report's first two.
-  EXPECT_EQ(last.rowText(7), row("ERROR!  Error was  63  on message number 1   "));
+  EXPECT_EQ(runInProcess(), statusNumber(ExitStatus::kAbnormalEnd));
+  EXPECT_EQ(rowsFromFive(reportScreen(), 5),
+            asRows({"Drat!...Tarsier choked while trying to write netmail packet.",
+                    "The cause: error 63, a record or file position out of range.",
+                    "The message is left unmarked; the next run will send it.",
+                    "ERROR!  Error was  63  on message number 1   ", ""}));
   EXPECT_EQ(logLines(), (Lines{kStarted, "Drat!...Tarsier choked while trying to write netmail packet.",
                                "Does the outbound directory exist for this message???",
-                               "Tarsier attempted to mark message as sent and to continue.",
-                               "ERROR!  Error was  63  on message number 1   ", exportLine("1:234/7"),
-                               kEndedNormally}));
+                               "The cause: error 63, a record or file position out of range.",
+                               "The message is left unmarked; the next run will send it.",
+                               "ERROR!  Error was  63  on message 1   ", kEndedAbnormally}));
   EXPECT_EQ(board.readFile("OUT/00EA0006.OUT"), "X");
-  EXPECT_EQ(outboundFiles(), (Lines{"00EA0006.OUT", "00EA0007.OUT"}));
-  EXPECT_EQ(board.readFile("MAINM.DEF"), markedBase(base, {3, 5}, "John Caller", "Jane Sysop"));
+  EXPECT_EQ(outboundFiles(), (Lines{"00EA0006.OUT"}));
+  EXPECT_EQ(board.readFile("MAINM.DEF"), base);
 }
 
-TEST_F(RunTest, ThePacketStagesReportOnTheConsole) {
+// Whatever a caller writes into a header (subject, names, date, time) at
+// worst skips that one message: it is marked with its report, and the
+// netmail behind it still goes out.
+TEST_F(RunTest, AHostileHeaderAtWorstSkipsItsMessage) {
+  const struct {
+    const char* what;
+    BoardMessage message;
+    int skippedWith;  // the error number of the report; 0: exported as usual
+  } cases[] = {
+      {"a public subject starting with a digit", [] { BoardMessage m = netmail("2nd meeting"); return m; }(), 5},
+      {"no net and node", netmail("1:234"), 5},
+      {"letters for net and node", netmail("1:abc/def"), 5},
+      {"no zone", netmail("234/6"), 5},
+      {"a net past 16 bits", netmail("1:99999/1"), 6},
+      {"a point without digits", netmail("1:234/6."), 5},
+      {"a reply keeping the subject's export mark", netmail("1:234/6*"), 0},
+      {"a date of letters", [] { BoardMessage m = netmail("1:234/6"); m.date = "ab-cd-ef"; return m; }(), 0},
+      {"a time of exponents", [] { BoardMessage m = netmail("1:234/6"); m.time = "9D:9E:&H"; return m; }(), 0},
+      {"names of control bytes", [] { BoardMessage m = netmail("1:234/6"); m.fromName = "\x1b]0;x\x07"; m.toName = std::string(22, '\x01'); return m; }(), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchBoard scratch;
+    scratch.writeStandardConfig();
+    MessageBaseBuilder builder;
+    builder.add(c.message).add(netmail("1:234/7"));
+    scratch.writeFile("MAINM.DEF", builder.bytes());
+    EXPECT_EQ(runInProcess(), statusNumber(c.skippedWith ? ExitStatus::kMailLeft : ExitStatus::kAllExported));
+    Lines log = logOf(scratch.readFile("TARSIER.LOG"));
+    EXPECT_EQ(log.back(), kEndedNormally);
+    std::string errorLine = "ERROR!  Error was  " + std::to_string(c.skippedWith) + "  on message number 1   ";
+    if (c.skippedWith) {
+      EXPECT_EQ(reportScreen().rowText(8), row(errorLine));
+    }
+    EXPECT_EQ(recordOf(scratch.readFile("MAINM.DEF"), 3)[63], '.');  // marked either way
+    EXPECT_TRUE(scratch.exists("OUT/00EA0007.OUT"));
+    EXPECT_EQ(scratch.exists("OUT/00EA0006.OUT"), c.skippedWith == 0);
+  }
+}
+
+// Settings written the ways sysops write them, and paths longer than the
+// old 25-character values.
+TEST_F(RunTest, SettingsAreTakenAsWritten) {
+  const std::string longOutbound = "OUTBOUND-DIRECTORY-OF-28-CH";
+  ASSERT_GT(longOutbound.size(), 25u);
+  const struct {
+    const char* what;
+    Lines config;
+    std::string outbound;  // where the main zone's packet must be
+  } cases[] = {
+      {"ADDRESS = value", standardConfig({"ADDRESS = 1:234/5"}), "OUT"},
+      {"a trailing slash on OUTBOUND", standardConfig({"OUTBOUND OUT/"}), "OUT"},
+      {"an OUTBOUND past 25 characters", standardConfig({"OUTBOUND " + longOutbound}), longOutbound},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchBoard scratch;
+    scratch.writeConfig(c.config);
+    scratch.makeDirectory(c.outbound);
+    scratch.makeDirectory(c.outbound + ".002");
+    MessageBaseBuilder builder;
+    builder.add(netmail("1:234/6")).add(netmail("2:280/6"));
+    scratch.writeFile("MAINM.DEF", builder.bytes());
+    std::ofstream(scratch.path() + "/TARSIER.CFG", std::ios::app) << "AKA1 2:280/1\r\n";
+    EXPECT_EQ(runInProcess(), statusNumber(ExitStatus::kAllExported));
+    EXPECT_TRUE(scratch.exists(c.outbound + "/00EA0006.OUT"));
+    EXPECT_TRUE(scratch.exists(c.outbound + ".002/01180006.OUT"));
+    EXPECT_EQ(runState.mainZone, 1);
+    EXPECT_EQ(originAddress.zone, 2);
+  }
+}
+
+// A header whose record count runs past its own text: its text stops at
+// the next header, the damage is reported, and every message behind it is
+// found and exported, in this run and never again in the next.
+TEST_F(RunTest, AnOverstatedRecordCountKeepsToItsOwnText) {
+  const struct {
+    const char* what;
+    bool damagedIsNetmail;
+  } cases[] = {{"a netmail counting 200 records", true}, {"a public message counting 200 records", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchBoard scratch;
+    scratch.writeStandardConfig();
+    BoardMessage damaged = netmail(c.damagedIsNetmail ? "1:234/1" : "Meeting");
+    damaged.number = "0001";
+    damaged.lines = {"First letter."};
+    damaged.countText = " 200";
+    MessageBaseBuilder builder;
+    builder.add(damaged);
+    for (int n = 2; n <= 6; ++n) {
+      BoardMessage m = netmail("1:234/" + std::to_string(n));
+      m.lines = {"Letter " + std::to_string(n) + (n == 3 ? ", my password is HUNTER2" : "")};
+      m.status = n == 3 ? "*" : " ";
+      builder.add(m);
+    }
+    scratch.writeFile("MAINM.DEF", builder.bytes());
+
+    EXPECT_EQ(runInProcess(), statusNumber(ExitStatus::kAllExported));
+    Lines log = logOf(scratch.readFile("TARSIER.LOG"));
+    const std::string report = "The message header in MAINM.DEF may be corrupt: message 0001 counts 200 records, 2 are its own.";
+    EXPECT_EQ(std::count(log.begin(), log.end(), report), c.damagedIsNetmail ? 1 : 0);
+    EXPECT_EQ(log.back(), kEndedNormally);
+    if (c.damagedIsNetmail) {
+      std::string first = scratch.readFile("OUT/00EA0001.OUT");
+      EXPECT_NE(first.find("First letter."), std::string::npos);
+      EXPECT_EQ(first.find("Letter 2"), std::string::npos);
+      EXPECT_EQ(first.find("HUNTER2"), std::string::npos);
+    }
+    for (int n = 2; n <= 6; ++n) {
+      std::string packet = scratch.readFile("OUT/00EA000" + std::to_string(n) + ".OUT");
+      EXPECT_NE(packet.find("Letter " + std::to_string(n)), std::string::npos) << n;
+    }
+    std::string marked = scratch.readFile("MAINM.DEF");
+    EXPECT_EQ(runInProcess(), statusNumber(ExitStatus::kAllExported));
+    EXPECT_EQ(scratch.readFile("MAINM.DEF"), marked);
+    EXPECT_EQ(runState.sentCount, 0);
+  }
+}
+
+// Letters of one second, in one run and in the next, each get a MSGID of
+// their own: tossers drop netmail whose MSGID they have seen.
+TEST_F(RunTest, EveryMsgidIsUnique) {
   board.writeStandardConfig();
-  board.writeFile("OUT/00EA0006.OUT", "X");
-  MessageBaseBuilder builder;
-  builder.add(netmail("1:234/6"));
-  board.writeFile("MAINM.DEF", builder.bytes());
-  EXPECT_EQ(runInProcess(), 0);
-  // The one message failed after it was counted: no "No New Mail".
-  EXPECT_EQ(rowsFromFive(reportScreen(), 4),
-            asRows({"Drat!...Tarsier choked while trying to write netmail packet.",
-                    "Tarsier will attempt to mark as sent and continue.",
-                    "ERROR!  Error was  63  on message number 1   ", ""}));
-  EXPECT_EQ(runState.exportedCount, 1);
+  auto msgids = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator("OUT")) {
+      std::string packet = board.readFile("OUT/" + entry.path().filename().string());
+      for (size_t at = packet.find("\x01MSGID: "); at != std::string::npos; at = packet.find("\x01MSGID: ", at + 1))
+        found.push_back(packet.substr(at, packet.find('\r', at) - at));
+    }
+    return found;
+  };
+  MessageBaseBuilder first;
+  first.add(netmail("1:234/6")).add(netmail("1:234/6")).add(netmail("1:234/7"));
+  board.writeFile("MAINM.DEF", first.bytes());
+  ASSERT_EQ(runInProcess(), statusNumber(ExitStatus::kAllExported));
+  std::vector<std::string> firstIds = msgids();
+  std::filesystem::remove_all("OUT");
+  board.makeDirectory("OUT");
+  board.writeFile("MAINM.DEF", first.bytes());  // the same letters posted again
+  ASSERT_EQ(runInProcess(), statusNumber(ExitStatus::kAllExported));
+  std::vector<std::string> second = msgids();
+  ASSERT_EQ(second.size(), 3u);
+  // The first run's serials go on from the time base, 12:34:56.
+  std::set<std::string> all(firstIds.begin(), firstIds.end());
+  EXPECT_EQ(all, (std::set<std::string>{"\x01MSGID: 1:234/5 368CC0F0", "\x01MSGID: 1:234/5 368CC0F1",
+                                        "\x01MSGID: 1:234/5 368CC0F2"}));
+  for (const std::string& msgid : second) EXPECT_TRUE(all.insert(msgid).second) << msgid;
+}
+
+// The log's end line carries the run's figures, and so does what stays on
+// the screen after the farewell.
+TEST_F(RunTest, TheEndLineCarriesTheRunsFigures) {
+  const struct {
+    const char* what;
+    std::vector<BoardMessage> messages;
+    bool shortPacket;  // 1:234/6 has a packet too short to continue
+    std::string endLine;
+  } cases[] = {
+      {"all exported", {netmail("1:234/6"), netmail("1:234/7")}, false,
+       "Tarsier (0.57) Ended Normally: 2 exported, 0 left for the next run, 0 skipped"},
+      {"one skipped", {netmail("1:234"), netmail("1:234/7")}, false,
+       "Tarsier (0.57) Ended Normally: 1 exported, 0 left for the next run, 1 skipped"},
+      {"one left by its packet", {netmail("1:234/7"), netmail("1:234/6")}, true,
+       "Tarsier (0.57) Ended ABNORMALLY: 1 exported, 1 left for the next run, 0 skipped"},
+      {"one left by its text stage (zone 2 without AKA1)", {netmail("2:280/6")}, false,
+       "Tarsier (0.57) Ended ABNORMALLY: 0 exported, 1 left for the next run, 0 skipped"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchBoard scratch;
+    scratch.writeStandardConfig();
+    if (c.shortPacket) scratch.writeFile("OUT/00EA0006.OUT", "X");
+    MessageBaseBuilder builder;
+    for (const BoardMessage& m : c.messages) builder.add(m);
+    scratch.writeFile("MAINM.DEF", builder.bytes());
+    std::string out;
+    runBinary({}, &out);
+    EXPECT_EQ(crlfLines(scratch.readFile("TARSIER.LOG")).back().substr(20), c.endLine);
+    std::string figures = c.endLine.substr(c.endLine.find(": ") + 2);
+    EXPECT_NE(out.find("\ntarsier: "), std::string::npos) << out;
+    EXPECT_NE(out.find(figures + "\n"), std::string::npos) << out;
+  }
 }
 
 TEST_F(RunTest, TwoRunsExportEachMessageOnce) {
@@ -626,7 +815,7 @@ TEST_F(RunTest, ALogThatCannotBeOpenedEndsTheRunAtOnce) {
     scratch.writeStandardConfig();
     if (c.directory) scratch.makeDirectory("TARSIER.LOG");
     FaultyFileSystem faulty(c.plan);
-    EXPECT_EQ(runInProcess({}, &faulty), 0);
+    EXPECT_EQ(runInProcess({}, &faulty), statusNumber(ExitStatus::kAbnormalEnd));
     ASSERT_EQ(pauseSnapshots.size(), 2u);
     EXPECT_EQ(pauseSnapshots[0].seconds, 4);
     const Console& report = reportScreen();
@@ -668,7 +857,7 @@ TEST_F(RunTest, TheLoopEndsOnlyWhenItLandsOnTheEndRecord) {
     EXPECT_EQ(runInProcess(), 0);
     EXPECT_EQ(outboundFiles(), c.packets);
     EXPECT_EQ(runState.exportedCount, static_cast<int16_t>(c.packets.size()));
-    EXPECT_EQ(crlfLines(scratch.readFile("TARSIER.LOG")).back(), kEndedNormally);
+    EXPECT_EQ(logOf(scratch.readFile("TARSIER.LOG")).back(), kEndedNormally);
   }
 }
 
@@ -717,7 +906,7 @@ TEST_F(RunTest, AFailureInsideAHandlerEndsWith255) {
     EXPECT_NE(console.rowText(5).find(c.report), std::string::npos) << console.rowText(5);
     EXPECT_EQ(console.cell(5, 1).background, Colour::kRed);
     EXPECT_EQ(console.rowText(12).find("Thank you"), std::string::npos);
-    EXPECT_EQ(crlfLines(scratch.readFile("TARSIER.LOG")), (Lines{kStarted}));
+    EXPECT_EQ(logOf(scratch.readFile("TARSIER.LOG")), (Lines{kStarted}));
     EXPECT_EQ(scratch.readFile("MAINM.DEF"), base);
     EXPECT_EQ(scratch.readFile("OUT/00EA0006.OUT"), "X");
   }
@@ -741,6 +930,113 @@ TEST_F(RunTest, HelpAndVersionTouchNoFile) {
   EXPECT_EQ(out, "tarsier 0.57\n");
   EXPECT_EQ(listing(), before);
   EXPECT_FALSE(board.exists("TARSIER.LOG"));
+
+  // Unknown options are refused with the usage line and status 2, before
+  // the console, the log or the export.
+  for (const Lines& arguments : {Lines{"-v"}, Lines{"--verbose"}, Lines{"--HELP"}, Lines{"--help", "now"},
+                                 Lines{"RTS", "-x"}}) {
+    SCOPED_TRACE(arguments.front());
+    EXPECT_EQ(runBinary(arguments, &out), statusNumber(ExitStatus::kUsage));
+    EXPECT_EQ(out.rfind("tarsier: unknown option '", 0), 0u) << out;
+    EXPECT_NE(out.find("\nUsage: tarsier [RTS]"), std::string::npos) << out;
+    EXPECT_EQ(listing(), before);
+  }
+
+  // An answer that cannot be written fails.
+  std::string shell = std::string("'") + TARSIER_BINARY + "' ";
+  EXPECT_EQ(runTool({"sh", "-c", shell + "--version >/dev/full"}, &out), statusNumber(ExitStatus::kAbnormalEnd)) << out;
+  EXPECT_NE(out.find("cannot write to standard output"), std::string::npos) << out;
+  EXPECT_EQ(runTool({"sh", "-c", shell + "--help >/dev/full"}, &out), statusNumber(ExitStatus::kAbnormalEnd)) << out;
+}
+
+// Signals and pipes, seen from outside the program: a board of many
+// netmail, and the figures of what a run left behind.
+class OutsideRun : public ::testing::Test {
+ protected:
+  static constexpr int kMessages = 3000;
+
+  void SetUp() override { freshBoard(); }
+
+  // The board with nothing exported: no packets, no log.
+  void freshBoard() {
+    std::filesystem::remove_all(board.path() + "/OUT");
+    std::filesystem::remove(board.path() + "/TARSIER.LOG");
+    board.writeStandardConfig();
+    MessageBaseBuilder builder;
+    for (int n = 0; n < kMessages; ++n) builder.add(netmail("1:234/" + std::to_string(1 + n % 40)));
+    builder.lastRecord(2 * kMessages + 10);
+    board.writeFile("MAINM.DEF", builder.bytes());
+  }
+
+  struct Figures {
+    int logged = 0;    // export lines in the log
+    int marked = 0;    // headers carrying the export mark
+    int inPackets = 0; // messages in the outbound's packets
+  };
+  Figures figures() const {
+    Figures f;
+    for (const std::string& line : crlfLines(board.readFile("TARSIER.LOG"))) f.logged += line.rfind("  From:", 0) == 0;
+    std::string base = board.readFile("MAINM.DEF");
+    for (int n = 0; n < kMessages; ++n) f.marked += recordOf(base, 3 + 2 * n)[63] == '.';
+    for (const auto& entry : std::filesystem::directory_iterator(board.path() + "/OUT"))
+      f.inPackets += static_cast<int>(readPacket(board.readFile("OUT/" + entry.path().filename().string())).messages.size());
+    return f;
+  }
+
+  ScratchBoard board;
+};
+
+// A signal in the middle of the export: the message in hand is finished,
+// everything exported is in the log, the run ends abnormally with status 1,
+// and the next run sends the rest.
+TEST_F(OutsideRun, ASignalStopsTheRunBetweenMessagesWithEverythingLogged) {
+  for (int signalNumber : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signalNumber);
+    freshBoard();
+    pid_t child = ::fork();
+    if (child == 0) {
+      int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, 0);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::execl(TARSIER_BINARY, TARSIER_BINARY, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // Signalled once the first packet is there.
+    for (int waited = 0; waited < 20000 && std::filesystem::is_empty(board.path() + "/OUT"); ++waited) ::usleep(500);
+    ::kill(child, signalNumber);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), statusNumber(ExitStatus::kAbnormalEnd));
+    Figures after = figures();
+    EXPECT_GT(after.marked, 0);
+    EXPECT_LT(after.marked, kMessages);
+    EXPECT_EQ(after.logged, after.marked);
+    EXPECT_EQ(after.inPackets, after.marked);
+    Lines log = logOf(board.readFile("TARSIER.LOG"));
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log.back().substr(20), "Tarsier (0.57) Ended ABNORMALLY");
+    EXPECT_EQ(log[log.size() - 2], "Tarsier was stopped by signal " + std::to_string(signalNumber) +
+                                       "; the netmail not yet exported waits for the next run.");
+
+    EXPECT_EQ(runBinary({}), statusNumber(ExitStatus::kAllExported));
+    Figures rerun = figures();
+    EXPECT_EQ(rerun.marked, kMessages);
+    EXPECT_EQ(rerun.logged, kMessages);
+    EXPECT_EQ(rerun.inPackets, kMessages);
+  }
+}
+
+// A console whose reader has gone (tarsier | head) does not stop the export.
+TEST_F(OutsideRun, AClosedPipeOnTheConsoleDoesNotStopTheExport) {
+  std::string command = std::string("{ '") + TARSIER_BINARY + "' </dev/null; echo $? >status; } | head -3 >/dev/null";
+  ASSERT_EQ(runTool({"sh", "-c", command}), 0);
+  EXPECT_EQ(board.readFile("status"), "0\n");
+  Figures after = figures();
+  EXPECT_EQ(after.marked, kMessages);
+  EXPECT_EQ(after.logged, kMessages);
+  EXPECT_EQ(after.inPackets, kMessages);
 }
 
 TEST(ModeText, ArgumentsJoinedUpperCasedWithoutLeadingBlanks) {
