@@ -406,12 +406,19 @@ TEST_F(RealBoard, NetmailGoesBothWaysAndTheBoardStillReadsItsFile) {
   const TossResult replyToss = tosser.toss(replied.front());
   ASSERT_EQ(replyToss.exitStatus, 0) << replyToss.output;
   ASSERT_EQ(replyToss.imported.size(), 1u) << replyToss.output << tosser.log();
+  // The reply's MSGID serial is one no run gave before (TARSIER.MID), so
+  // it need not be the one of its time of writing.
+  const StoredMessage& got = replyToss.imported.front();
+  ASSERT_EQ(got.kludges().size(), 1u) << got.text;
+  const std::string replyMsgid = got.kludges().front();
+  EXPECT_TRUE(std::regex_match(replyMsgid, std::regex("MSGID: 1:234/5 [0-9A-F]{8}"))) << replyMsgid;
+  EXPECT_NE(replyMsgid, meant.kludges.front()) << "the reply's MSGID is the first netmail's";
   Netmail meantReply{.posted = {}, .packet = "", .fromName = "John Caller", .toName = "Bob Node",
                      .dateTime = packedDate(*reply), .origin = {1, 234, 5, 0}, .destination = {1, 234, 10, 0},
-                     .kludges = {"MSGID: 1:234/5 " + msgidSerial(*reply)}};
+                     .kludges = {replyMsgid}};
   meantReply.posted.status = "*";
   meantReply.posted.lines = {kReplyLine};
-  expectArrivedAsMeant(replyToss.imported.front(), meantReply);
+  expectArrivedAsMeant(got, meantReply);
   EXPECT_TRUE(tosser.badArea().empty()) << tosser.log();
 
   // The last call: the board still reads its file after the reply's mark.
