@@ -102,6 +102,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                "loadSettings stores each keyword's value");
     for (size_t i = 0; i < loaded.aka.size(); ++i) FUZZ_CHECK(loaded.aka[i] == values[7 + i], "AKAs in order");
   }
+  for (const NumberedConfigurationKeyword& list : kNumberedConfigurationKeywords) {
+    std::vector<std::string> entries = readNumberedConfigList(list.name);
+    FUZZ_CHECK(entries.size() <= static_cast<size_t>(kMaxNumberedKeywords), "a list has at most 99 entries");
+    for (const std::string& entry : entries) {
+      FUZZ_CHECK(!entry.empty(), "an empty value ends a list");
+      FUZZ_CHECK(entry.find(';') == std::string::npos, "a list value holds no ';'");
+      FUZZ_CHECK(entry.back() != ' ', "a list value has no trailing blanks");
+    }
+    if (!overflowed) FUZZ_CHECK(loaded.*list.values == entries, "loadSettings stores each list");
+  }
   fileSlots = {};
   setFileSystem(nullptr);
   return 0;

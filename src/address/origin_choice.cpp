@@ -7,20 +7,18 @@
 
 std::string originAddressText;
 
-void chooseOriginAddress() {
-  const std::string destination = destinationField();
+const std::string* akaForZoneOf(std::string_view destination) {
   // AKA1 is matched by the value of its zone, so 01 and 1 are one zone.
-  if (zoneValue(destination) == zoneValue(settings.aka[0])) {
-    originAddressText = settings.aka[0];
-    return;
-  }
+  if (zoneValue(destination) == zoneValue(settings.aka[0])) return &settings.aka[0];
   // AKA2 to AKA9 are matched by the text of their zone; the first empty one ends the search.
   for (size_t i = 1; i < settings.aka.size(); ++i) {
     const std::string& aka = settings.aka[i];
-    if (aka.empty()) return;
-    if (zoneText(aka) == zoneText(destination)) {
-      originAddressText = aka;
-      return;
-    }
+    if (aka.empty()) return nullptr;
+    if (zoneText(aka) == zoneText(destination)) return &aka;
   }
+  return nullptr;
+}
+
+void chooseOriginAddress() {
+  if (const std::string* aka = akaForZoneOf(destinationField())) originAddressText = *aka;
 }

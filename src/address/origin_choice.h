@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 extern std::string originAddressText;  // the run (ADDRESS), replaced by chooseOriginAddress
 
@@ -11,3 +12,7 @@ extern std::string originAddressText;  // the run (ADDRESS), replaced by chooseO
 // Leaves originAddressText unchanged when none matches. Fails with 5 when
 // an AKA that is looked at holds no ":".
 void chooseOriginAddress();
+
+// The first AKA in the zone of a destination address text, by the rules of
+// chooseOriginAddress; nullptr when none matches. Fails as it does.
+const std::string* akaForZoneOf(std::string_view destination);

@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "address/address.h"
+#include "address/route_choice.h"
 #include "common/error_number.h"
 #include "common/failure.h"
 #include "common/number.h"
@@ -112,7 +113,14 @@ const std::array<ConfigurationKeyword, 18> kConfigurationKeywords = {{
     {"INBOUND",   ValueKind::kDirectory, [](std::string value) { settings.inbound = std::move(value); }},
 }};
 
-SettingLine findSetting(std::string_view keyword, size_t maxLength) {
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The lookup of both kinds of keyword: the first line from the top that
+// begins with the keyword (and, for a numbered one, does not go on with a
+// digit) gives the value, at most maxLength characters of it.
+SettingLine lookUp(std::string_view keyword, bool numbered, size_t maxLength) {
   if (!fileSlots.configOrMessageBase) fail(ErrorNumber::kBadFileNumber, "configuration file not open");
   size_t keywordLength = keyword.size();
   LineReader reader(*fileSlots.configOrMessageBase);
@@ -124,6 +132,7 @@ SettingLine findSetting(std::string_view keyword, size_t maxLength) {
     line = withoutTrailingComment(line);
     if (line.size() == keywordLength && upperCase(trimTrailingBlanks(line)) == keyword) return {"1", lineNumber};
     if (line.size() >= keywordLength && upperCase(line.substr(0, keywordLength)) == keyword) {
+      if (numbered && line.size() > keywordLength && isDigit(line[keywordLength])) continue;
       size_t start = valueStart(line, keywordLength);
       if (line.size() <= start) return {"", lineNumber};
       return {std::string(trimTrailingBlanks(std::string_view(line).substr(start, maxLength))), lineNumber};
@@ -132,20 +141,42 @@ SettingLine findSetting(std::string_view keyword, size_t maxLength) {
   return {"", 0};
 }
 
+}  // namespace
+
+const std::array<NumberedConfigurationKeyword, 2> kNumberedConfigurationKeywords = {{
+    {"ROUTE", &Settings::routes},
+    {"PKTPWD", &Settings::packetPasswords},
+}};
+
+SettingLine findSetting(std::string_view keyword, size_t maxLength) { return lookUp(keyword, false, maxLength); }
+
+SettingLine findNumberedSetting(std::string_view keyword) { return lookUp(keyword, true, std::string::npos); }
+
+std::vector<std::string> readNumberedConfigList(std::string_view keyword) {
+  std::vector<std::string> values;
+  for (int number = 1; number <= kMaxNumberedKeywords; ++number) {
+    std::string name = std::string(keyword) + std::to_string(number);
+    SettingLine found = findNumberedSetting(name);
+    if (found.value.empty()) break;
+    settings.lines[name] = found.line;
+    values.push_back(std::move(found.value));
+  }
+  return values;
+}
+
 std::string readConfigValue(std::string_view keyword) { return findSetting(keyword, kMaxValueLength).value; }
 
-namespace {
-
-// "TARSIER.CFG line 5: ADDRESS \"1:234\": ...", or "TARSIER.CFG: no ADDRESS
-// line: ..." for a keyword that no line sets.
-[[noreturn]] void badSetting(int16_t number, const std::string& keyword, const std::string& value,
-                             std::string_view problem) {
+void badSetting(int16_t number, const std::string& keyword, const std::string& value, std::string_view problem,
+                bool showValue) {
   auto found = settings.lines.find(keyword);
   int line = found == settings.lines.end() ? 0 : found->second;
-  std::string where = line > 0 ? "TARSIER.CFG line " + std::to_string(line) + ": " + keyword + " \"" + value + "\""
+  std::string shown = showValue ? " \"" + value + "\"" : "";
+  std::string where = line > 0 ? "TARSIER.CFG line " + std::to_string(line) + ": " + keyword + shown
                                : "TARSIER.CFG: no " + keyword + " line";
   fail(number, where + ": " + std::string(problem));
 }
+
+namespace {
 
 // A keyword's value as its kind takes it: a path whole, a directory also
 // without its trailing slashes ("OUT/" is the directory OUT), any other
@@ -176,6 +207,8 @@ void loadSettings() {
       badSetting(failure.errorNumber, std::string(keyword.name), value, "a number out of range");
     }
   }
+  for (const NumberedConfigurationKeyword& list : kNumberedConfigurationKeywords)
+    settings.*list.values = readNumberedConfigList(list.name);
   auto file = std::move(fileSlots.configOrMessageBase);
   file->close();
 }
@@ -206,4 +239,5 @@ void checkSettings() {
     checkAddress("AKA" + std::to_string(i + 1), settings.aka[i]);
   checkPath("MSGBASE", settings.msgBase, false);
   checkPath("OUTBOUND", settings.outbound, true);
+  checkRouteSettings();
 }

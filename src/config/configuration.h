@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The values of TARSIER.CFG, one field per keyword; set by loadSettings.
 // Texts are at most 25 characters, the paths whole; a keyword no line
@@ -23,6 +24,13 @@ struct Settings {
   int16_t intl = 0;       // INTL: 1 puts an INTL line into every message
   std::map<std::string, int> lines;  // the line that set each keyword read, 0 for none
   std::string inbound;    // INBOUND: the mailer's inbound directory, read by tarsier-toss
+  // ROUTE1, ROUTE2, ...: "PATTERN TARGET", netmail for PATTERN goes through
+  // the node TARGET. PKTPWD1, PKTPWD2, ...: "TARGET PASSWORD", the packet
+  // password of packets to TARGET. Each list ends at its first missing
+  // number; its texts are taken whole (not cut to 25 characters), since a
+  // cut address or password would send mail the wrong way.
+  std::vector<std::string> routes;
+  std::vector<std::string> packetPasswords;
 };
 
 extern Settings settings;
@@ -30,8 +38,8 @@ extern Settings settings;
 inline constexpr std::string_view kConfigurationFileName = "TARSIER.CFG";
 
 // The configuration step: shows the first status line, opens TARSIER.CFG
-// into fileSlots.configOrMessageBase, reads the eighteen keywords into
-// settings and closes the file. MSGBASE and OUTBOUND are taken whole, the
+// into fileSlots.configOrMessageBase, reads the eighteen keywords and the
+// numbered lists (ROUTEn, PKTPWDn) into settings and closes the file. MSGBASE and OUTBOUND are taken whole, the
 // other texts up to 25 characters; OUTBOUND loses its trailing slashes.
 // Fails with 53 when the file is missing, with 6 when ELVISMODE or INTL
 // does not fit into 16 bits (the report naming the line), with 62 when the
@@ -53,11 +61,31 @@ struct SettingLine {
 };
 SettingLine findSetting(std::string_view keyword, size_t maxLength);
 
+// One keyword of a numbered list (ROUTE1, PKTPWD12) and its line: as
+// findSetting with the value taken whole, except that a line whose keyword
+// goes on with a digit is another number of the list (ROUTE1 does not take
+// the line of ROUTE10).
+SettingLine findNumberedSetting(std::string_view keyword);
+
+// The values of the list KEYWORD1, KEYWORD2, ... up to the first number
+// that no line gives (or that gives an empty value), at most
+// kMaxNumberedKeywords of them; the line of each goes into settings.lines.
+inline constexpr int kMaxNumberedKeywords = 99;
+std::vector<std::string> readNumberedConfigList(std::string_view keyword);
+
+// Fails with the error number and a report that names the keyword and its
+// line: "TARSIER.CFG line 5: ADDRESS \"1:234\": problem", or "TARSIER.CFG:
+// no ADDRESS line: problem". A value that is a secret (a packet password's
+// line) is left out of the report: "TARSIER.CFG line 7: PKTPWD1: problem".
+[[noreturn]] void badSetting(int16_t number, const std::string& keyword, const std::string& value,
+                             std::string_view problem, bool showValue = true);
+
 // The checks before anything is exported, each failing with a report that
 // names the keyword and its line: ADDRESS and every AKA up to the first
 // empty one must be full zone:net/node[.point] addresses (5), MSGBASE an
 // existing file (53), OUTBOUND an existing directory (76), neither path
-// empty nor past the system's path limit (64).
+// empty nor past the system's path limit (64); then the routes and packet
+// passwords (checkRouteSettings, 5).
 void checkSettings();
 
 // The keywords of TARSIER.CFG in the order loadSettings reads them, each
@@ -72,3 +100,11 @@ struct ConfigurationKeyword {
   void (*store)(std::string value);
 };
 extern const std::array<ConfigurationKeyword, 18> kConfigurationKeywords;
+
+// The numbered lists of TARSIER.CFG, read after the eighteen keywords, each
+// with the setting its values go into.
+struct NumberedConfigurationKeyword {
+  std::string_view name;  // without its number: "ROUTE" for ROUTE1, ROUTE2, ...
+  std::vector<std::string> Settings::*values;
+};
+extern const std::array<NumberedConfigurationKeyword, 2> kNumberedConfigurationKeywords;

@@ -2,6 +2,7 @@
 
 #include "address/address.h"
 #include "address/origin_choice.h"
+#include "address/route_choice.h"
 #include "common/bytes.h"
 #include "common/number.h"
 #include "common/program_state.h"
@@ -35,6 +36,12 @@ std::string withoutNul(std::string_view field) {
   return out;
 }
 
+// zone:net/node of a parsed address, without its point.
+std::string nodeText(FidoAddress address) {
+  address.point = 0;
+  return addressText(address);
+}
+
 std::string controlLine(const std::string& content) { return kControlLineStart + content + "\r"; }
 
 // "DD MMM YY  HH:MM:SS": 19 characters with a three-letter month name.
@@ -50,7 +57,9 @@ void setMessageAttribute() {
 
 std::string buildControlLines(const std::string& msgidLine) {
   std::string block = msgidLine;
-  if (originAddress.zone != destinationAddress.zone || settings.intl == 1)
+  if (packetRouted)
+    block += controlLine("INTL " + nodeText(destinationAddress) + " " + nodeText(originAddress));
+  else if (originAddress.zone != destinationAddress.zone || settings.intl == 1)
     block += controlLine("INTL " + shortForm(destinationField()) + " " + shortForm(originAddressText));
   if (originAddress.point > 0) block += controlLine("FMPT " + std::to_string(originAddress.point));
   if (destinationAddress.point > 0) block += controlLine("TOPT " + std::to_string(destinationAddress.point));
@@ -82,6 +91,8 @@ std::string packedMessageBytes() {
 }
 
 std::string exportLogLine() {
-  return "  From:  " + messageHeader.fromName + " @ " + originAddressText + " To:  " + messageHeader.toName +
-         " @ " + destinationField();
+  std::string line = "  From:  " + messageHeader.fromName + " @ " + originAddressText + " To:  " +
+                     messageHeader.toName + " @ ";
+  if (!packetRouted) return line + destinationField();
+  return line + std::string(trimTrailingBlanks(destinationField())) + " via " + addressText(packetAddress);
 }

@@ -11,7 +11,9 @@ extern int16_t messageAttribute;  // setMessageAttribute: 1 private, else 0
 void setMessageAttribute();
 
 // The control-line block: MSGID (given), then INTL, FMPT and TOPT where they
-// apply, each line byte 1 ... CR.
+// apply, each line byte 1 ... CR. Routed mail always carries INTL, written
+// from the parsed addresses, since the uplink's tosser forwards it by that
+// line; other mail carries it between zones or with INTL 1, as written.
 std::string buildControlLines(const std::string& msgidLine);
 
 // The packed message bytes for the current message with messageText already
@@ -20,5 +22,6 @@ std::string buildControlLines(const std::string& msgidLine);
 // and the two zero bytes of the packet terminator.
 std::string packedMessageBytes();
 
-// The activity log line of an exported message.
+// The activity log line of an exported message; routed mail ends with
+// " via " and the node whose packet took it.
 std::string exportLogLine();

@@ -13,6 +13,7 @@
 
 #include "address/address.h"
 #include "address/origin_choice.h"
+#include "address/route_choice.h"
 #include "board/board_lock.h"
 #include "common/bytes.h"
 #include "common/error_number.h"
@@ -40,15 +41,24 @@ namespace {
 constexpr std::string_view kCreating = "Creating FTSC-0001 Netmail Packet";
 constexpr std::string_view kAppending = "Appending Netmail Packet";
 constexpr std::string_view kFor = " for ";
+constexpr std::string_view kVia = " via ";
 constexpr std::string_view kFromLabel = "From:  ";
 constexpr std::string_view kNameGap = "     ";
 constexpr std::string_view kToLabel = "To:  ";
 constexpr std::string_view kFirstLineEnd = "               ";         // 15 blanks
 constexpr std::string_view kSecondLineEnd = "                       ";  // 23 blanks
 constexpr std::string_view kSysopName = "SYSOP";
+constexpr std::string_view kPasswordRenewed = "  Packet password renewed in ";
 // A new packet is written under its name with ".", the run's PID and this
 // added, then renamed: two runs never share a temporary name.
 constexpr std::string_view kNewPacketSuffix = ".tarsier-new";
+
+// The header's password field: the password, filled up with NULs.
+std::string passwordField(const std::string& password) {
+  std::string field = password.substr(0, PacketLayout::kPasswordSize);
+  field.resize(PacketLayout::kPasswordSize, '\0');
+  return field;
+}
 
 std::string parentOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
@@ -106,20 +116,30 @@ std::string caseInsensitivePath(const std::string& path) {
   return path;
 }
 
+// The directory and name of the packet's node: the destination's, or for
+// routed mail the route target's.
 std::string packetDirectory() {
-  if (destinationAddress.zone == runState.mainZone) return settings.outbound;
-  return caseInsensitivePath(settings.outbound + "." + zoneSuffix(destinationAddress.zone));
+  if (packetAddress.zone == runState.mainZone) return settings.outbound;
+  return caseInsensitivePath(settings.outbound + "." + zoneSuffix(packetAddress.zone));
 }
 
 std::string baseName() {
-  const HexPairs& pairs = destinationHexPairs;
+  const HexPairs& pairs = packetHexPairs;
   return pairs.netHigh + pairs.netLow + pairs.nodeHigh + pairs.nodeLow + "." + settings.flavor;
 }
 
+// Routed mail names the destination without its trailing blanks, then the
+// node whose packet takes it.
 void showProgress(std::string_view action) {
   console.write(action);
   console.write(kFor);
-  console.write(destinationField());
+  if (packetRouted) {
+    console.write(trimTrailingBlanks(destinationField()));
+    console.write(kVia);
+    console.write(addressText(packetAddress));
+  } else {
+    console.write(destinationField());
+  }
   console.writeLine(kFirstLineEnd);
   console.write(kFromLabel);
   console.write(messageHeader.fromName);
@@ -189,13 +209,30 @@ int64_t continuationPoint(const std::string& path, int64_t length) {
   return cut;
 }
 
+// A packet that waits in the outbound with another password than its node's
+// (the sysop changed it, or set one, since the packet was started) gets the
+// node's password now: the uplink accepts only that one, and the whole
+// packet goes in one session. The header's other fields stay. Returns true
+// when the password was renewed; a packet without a password set for its
+// node is left alone.
+bool renewPassword(int64_t length) {
+  std::string password = packetPasswordFor(packetAddress);
+  if (password.empty() || length < static_cast<int64_t>(PacketLayout::kHeaderSize)) return false;
+  std::string wanted = passwordField(password);
+  if (packetFile().readAt(PacketLayout::kPasswordOffset, PacketLayout::kPasswordSize) == wanted) return false;
+  packetFile().writeAt(PacketLayout::kPasswordOffset, wanted);
+  return true;
+}
+
 // An existing packet continued over its terminator. On a failure the file
-// is cut back to its earlier length and its last two bytes are restored.
+// is cut back to its earlier length and its last two bytes are restored (a
+// password renewed before stays renewed).
 void appendToPacket(const std::string& path, const std::string& message) {
   fileSlots.packetOrLetter = fileSystem().open(path, OpenMode::kUpdateExisting);
   int64_t found = packetFile().size();
   if (found < static_cast<int64_t>(PacketLayout::kTerminatorSize))
     fail(ErrorNumber::kBadRecordNumber, path + ": too short to continue");
+  if (renewPassword(found)) activityLog.writeLine(std::string(kPasswordRenewed) + path);
   int64_t start = continuationPoint(path, found);
   int64_t length = start + static_cast<int64_t>(PacketLayout::kTerminatorSize);
   std::string terminator = packetFile().readAt(start, PacketLayout::kTerminatorSize);
@@ -227,7 +264,9 @@ std::string zoneSuffix(int16_t zone) {
 std::string packetFileName() { return packetDirectory() + "/" + baseName(); }
 
 bool zoneDirectoryMissing() {
-  if (destinationAddress.zone == runState.mainZone) return false;
+  // A route's target whose zone has no directory is the settings' fault,
+  // not the message's: every netmail of that route would meet it.
+  if (packetRouted || packetAddress.zone == runState.mainZone) return false;
   try {
     return fileSystem().isDirectory(settings.outbound) && !fileSystem().isDirectory(packetDirectory());
   } catch (const Failure&) {
@@ -236,14 +275,14 @@ bool zoneDirectoryMissing() {
 }
 
 std::string destinationFlagPath() {
-  const HexPairs& pairs = destinationHexPairs;
+  const HexPairs& pairs = packetHexPairs;
   return busyFlagPath(packetDirectory(), pairs.netHigh + pairs.netLow + pairs.nodeHigh + pairs.nodeLow);
 }
 
 std::string packetHeaderBytes() {
   std::string out;
-  putI16le(out, originAddress.node);
-  putI16le(out, destinationAddress.node);
+  putI16le(out, packetOriginAddress.node);
+  putI16le(out, packetAddress.node);
   putI16le(out, numberFromText(messageDate.year));
   putI16le(out, numberFromText(messageDate.month));
   putI16le(out, numberFromText(messageDate.day));
@@ -252,12 +291,12 @@ std::string packetHeaderBytes() {
   putI16le(out, numberFromText(messageDate.second));
   putI16le(out, PacketLayout::kBaud);
   putI16le(out, PacketLayout::kPacketType);
-  putI16le(out, originAddress.net);
-  putI16le(out, destinationAddress.net);
+  putI16le(out, packetOriginAddress.net);
+  putI16le(out, packetAddress.net);
   putI16le(out, PacketLayout::kProductCodeAndSerial);
-  out.append(PacketLayout::kPasswordSize, '\0');
-  putI16le(out, originAddress.zone);
-  putI16le(out, destinationAddress.zone);
+  out += passwordField(packetPasswordFor(packetAddress));
+  putI16le(out, packetOriginAddress.zone);
+  putI16le(out, packetAddress.zone);
   out.append(PacketLayout::kFillSize, '\0');
   return out;
 }

@@ -30,11 +30,13 @@ std::string packetFileName();
 
 // True when the current message goes to another zone whose directory beside
 // an existing outbound is missing: the message cannot be sent until the
-// sysop makes it. Never fails.
+// sysop makes it. Never true for routed mail, whose zone directory is the
+// route target's. Never fails.
 bool zoneDirectoryMissing();
 
-// The busy flag of the current message's destination node, beside its
-// packet (a point's mail goes into its node's packet, so its node's flag).
+// The busy flag of the node whose packet the current message goes into,
+// beside that packet: the destination's node (a point's mail goes into its
+// node's packet, so its node's flag), or for routed mail the route's target.
 std::string destinationFlagPath();
 
 // The 58-byte packet header for the current message.

@@ -2,6 +2,7 @@
 
 #include "address/address.h"
 #include "address/origin_choice.h"
+#include "address/route_choice.h"
 #include "common/program_state.h"
 #include "config/configuration.h"
 #include "msgbase/header_scan.h"
@@ -12,6 +13,12 @@
 
 void resetProgramState() {
   settings = {};
+  routes.clear();
+  packetPasswords.clear();
+  packetAddress = {};
+  packetHexPairs = {};
+  packetOriginAddress = {};
+  packetRouted = false;
   runState = {};
   messageHeader = {};
   messageText.clear();

@@ -8,6 +8,7 @@
 
 #include "address/address.h"
 #include "address/origin_choice.h"
+#include "address/route_choice.h"
 #include "board/board_lock.h"
 #include "common/error_number.h"
 #include "common/failure.h"
@@ -51,9 +52,10 @@ void parseDestinationAddress() {
   destinationHexPairs = destination.hexPairs;
 }
 
-// The packet's type words are constants of the packet layout, so the packet
-// setup has nothing left to prepare; its stage stays in the sequence.
-void setUpPacket() {}
+// The packet's type words are constants of the packet layout; what the
+// packet setup prepares is the node the packet goes to (a route's target,
+// or the destination itself).
+void setUpPacket() { choosePacketRoute(); }
 
 void capitaliseNames() {
   messageHeader.toName = capitaliseName(messageHeader.toName);
@@ -121,13 +123,14 @@ RunPoint nextMessage() {
   return RunPoint::kExportMarkStep;
 }
 
-// The destination node is busy: the message stays as it is, unmarked, and
-// the next run's header scan, which starts at the first message, finds it
-// again. Counted for the report at the end.
+// The packet's node (the destination's, or the route's target) is busy: the
+// message stays as it is, unmarked, and the next run's header scan, which
+// starts at the first message, finds it again. Counted for the report at
+// the end.
 RunPoint leaveForNextRun() {
   NodeLeft& node = nodesLeft[destinationFlagPath()];
-  node.address = std::to_string(destinationAddress.zone) + ":" + std::to_string(destinationAddress.net) + "/" +
-                 std::to_string(destinationAddress.node);
+  node.address = std::to_string(packetAddress.zone) + ":" + std::to_string(packetAddress.net) + "/" +
+                 std::to_string(packetAddress.node);
   ++node.count;
   runState.leftForNextRun = add16(runState.leftForNextRun, 1);
   runState.currentRecord = runState.nextHeaderRecord;  messageText.clear();

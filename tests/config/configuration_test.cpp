@@ -167,6 +167,46 @@ TEST_F(ConfigurationTest, LoadSettingsFillsEveryField) {
   EXPECT_EQ(console.cell(23, 1), (Cell{'S', Colour::kBrightWhite, Colour::kGreen}));
 }
 
+// The numbered lists: a number's line is not the line of a longer number,
+// the value is taken whole, and the first number missing ends the list.
+TEST_F(ConfigurationTest, NumberedLists) {
+  const struct {
+    std::string file;
+    std::vector<std::string> routes;
+  } kCases[] = {
+      {"ROUTE1 * 1:234/1\r\n", {"* 1:234/1"}},
+      {"route1=2:* 2:280/2 ;via the zone hub\r\n", {"2:* 2:280/2"}},
+      // Whole values: a cut target or password would send mail the wrong way.
+      {"ROUTE1 32767:32767/* 32767:32767/32767\r\n", {"32767:32767/* 32767:32767/32767"}},
+      // ROUTE1 is not the line of ROUTE10, wherever that stands.
+      {"ROUTE10 3:* 3:1/1\r\nROUTE1 * 1:234/1\r\n", {"* 1:234/1"}},
+      {"ROUTE10 3:* 3:1/1\r\n", {}},
+      {"ROUTE2 2:* 2:280/2\r\nROUTE1 * 1:234/1\r\n", {"* 1:234/1", "2:* 2:280/2"}},
+      // The first missing number, or an empty value, ends the list.
+      {"ROUTE1 * 1:234/1\r\nROUTE3 2:* 2:280/2\r\n", {"* 1:234/1"}},
+      {"ROUTE1 \r\nROUTE2 * 1:234/1\r\n", {}},
+      // The keyword alone is "1", as any flag line; the check refuses it.
+      {"ROUTE1\r\n", {"1"}},
+      {"; ROUTE1 * 1:234/1\r\n", {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(shown(c.file));
+    resetProgramState();
+    board.writeFile("TARSIER.CFG", c.file);
+    loadSettings();
+    EXPECT_EQ(settings.routes, c.routes);
+  }
+  std::string many;
+  for (int n = 1; n <= kMaxNumberedKeywords + 1; ++n)
+    many += "PKTPWD" + std::to_string(n) + " 1:1/" + std::to_string(n) + " pw\r\n";
+  resetProgramState();
+  board.writeFile("TARSIER.CFG", many + "SYSOP Jane\r\n");
+  loadSettings();
+  ASSERT_EQ(settings.packetPasswords.size(), static_cast<size_t>(kMaxNumberedKeywords));
+  EXPECT_EQ(settings.packetPasswords.back(), "1:1/99 pw");
+  EXPECT_EQ(settings.sysop, "Jane");
+}
+
 TEST_F(ConfigurationTest, EmptyFileLeavesEverythingEmpty) {
   board.writeFile("TARSIER.CFG", "");
   settings.sysop = "left over";

@@ -190,6 +190,94 @@ TEST(BinkdOutbound, PacketsSentByBinkdTossIntact) {
   EXPECT_EQ(tosser.leftovers(), std::vector<std::string>{}) << tosser.log();
 }
 
+// A board with one uplink, set up as the README shows it: every netmail
+// routed through the hub 1:234/1 with a packet password, and binkd with one
+// node line, the hub's, carrying the binkp session password. binkd polls
+// the hub alone and the one packet arrives in the hub's secure inbound
+// (the session password matched); the hub's CrashMail, which knows the
+// board with the packet password, holds every netmail with its final
+// destination.
+TEST(BinkdOutbound, RoutedMailGoesToTheUplinkInAPasswordedSession) {
+  REQUIRE_TOOL("crashmail");
+  const std::string binkd = binkdProgram();
+  REQUIRE_TOOL(binkd);
+
+  const std::vector<Netmail> netmails = {
+      {netmail(" ", "JOHN CALLER", "NET USER", "1:100/200", "05-07-93", "09:05:00", {"Another net."}),
+       "", "John Caller", "Net User", "07 MAY 93  09:05:00", {1, 234, 5, 0}, {1, 100, 200, 0},
+       {"MSGID: 1:234/5 368C8FBC", "INTL 1:100/200 1:234/5"}},
+      {netmail("*", "ANN ZONE", "HANS POINT", "2:280/7.3", "06-15-94", "11:15:00", {"Zone 2, to a point."}),
+       "", "Ann Zone", "Hans Point", "15 JUN 94  11:15:00", {2, 280, 1, 0}, {2, 280, 7, 3},
+       {"MSGID: 2:280/1 368CAE34", "INTL 2:280/7 2:280/1", "TOPT 3"}},
+  };
+  ScratchBoard board;
+  const std::string root = board.path();
+  board.writeConfig({"SYSOP Jane Sysop", "MSGBASE MAINM.DEF", "EXPLETIVE Drat!", "ADDRESS 1:234/5",
+                     "AKA1 2:280/1", "FLAVOR OUT", "OUTBOUND outb", "ROUTE1 * 1:234/1", "PKTPWD1 1:234/1 Up1ink"});
+  for (const char* directory : {"outb", "inbound-a", "hub-outb", "hub-secure", "hub-insecure"})
+    board.makeDirectory(directory);
+  MessageBaseBuilder base;
+  for (const Netmail& netmail : netmails) base.add(netmail.posted);
+  base.writeTo("MAINM.DEF");
+  std::string console;
+  ASSERT_EQ(runBinary({}, &console), 0) << console;
+  ASSERT_EQ(filesUnder("outb"), std::vector<std::string>{"outb/00EA0001.OUT"}) << board.readFile("TARSIER.LOG");
+  const std::string sent = board.readFile("outb/00EA0001.OUT");
+
+  const int port = freePort();
+  ASSERT_GT(port, 0);
+  writeText("binkd-hub.cfg", binkdConfig({.name = "Hub", .sysop = "Hub Sysop", .logFile = root + "/binkd-hub.log",
+                                          .outbound = root + "/hub-outb", .mainZone = 1, .addresses = {"1:234/1"},
+                                          .inbound = root + "/hub-secure", .listenPort = port,
+                                          .nodes = {{"1:234/5", 0}}},
+                                         {.password = "SessionPw", .insecureInbound = root + "/hub-insecure"}));
+  writeText("binkd-a.cfg", binkdConfig({.name = "Tarsier board", .sysop = "Jane Sysop", .logFile = root + "/binkd-a.log",
+                                        .outbound = root + "/outb", .mainZone = 1, .addresses = {"1:234/5", "2:280/1"},
+                                        .inbound = root + "/inbound-a", .listenPort = 0,
+                                        .nodes = {{"1:234/1", port}}},
+                                       {.password = "SessionPw", .insecureInbound = ""}));
+
+  BackgroundProcess hub(binkd, {"-s", "binkd-hub.cfg"}, root + "/binkd-hub.console");
+  ASSERT_TRUE(hub.started());
+  ASSERT_TRUE(waitUntil([&] { return readWholeFile("binkd-hub.log").find("listen on 127.0.0.1:") != std::string::npos ||
+                                     !hub.running(); },
+                        std::chrono::seconds(10)));
+  ASSERT_TRUE(hub.running()) << hub.console();
+  BackgroundProcess poll(binkd, {"-p", "-P", "1:234/1", "binkd-a.cfg"}, root + "/binkd-a.console");
+  ASSERT_TRUE(poll.started());
+  std::optional<int> pollStatus = poll.waitForExit(std::chrono::seconds(30));
+  ASSERT_TRUE(pollStatus.has_value()) << "the poll did not end within 30 seconds\n" << poll.console();
+  EXPECT_EQ(*pollStatus, 0) << poll.console();
+
+  const std::regex packetName(R"(.*/[0-9a-f]{8}\.pkt)");
+  std::vector<std::string> received;
+  waitUntil([&] {
+    received.clear();
+    for (const std::string& file : filesUnder("hub-secure"))
+      if (std::regex_match(file, packetName)) received.push_back(file);
+    return !received.empty();
+  }, std::chrono::seconds(10));
+  hub.stop();
+  const std::string logs = "board's binkd:\n" + readWholeFile("binkd-a.log") + "\nhub's binkd:\n" +
+                           readWholeFile("binkd-hub.log");
+  ASSERT_EQ(received.size(), 1u) << logs;
+  EXPECT_EQ(filesUnder("hub-insecure"), std::vector<std::string>{}) << logs;
+  EXPECT_EQ(readWholeFile(received.front()), sent) << logs;
+  EXPECT_FALSE(fs::exists("outb/00EA0001.OUT")) << logs;
+
+  CrashMail hubTosser("HUB", {"1:234/1"}, PacketChecks::kDestination, {{"1:234/5", "Up1ink"}},
+                      {"1:100/200", "2:280/7.3"});
+  TossResult toss = hubTosser.toss(received.front());
+  ASSERT_EQ(toss.exitStatus, 0) << toss.output;
+  ASSERT_EQ(toss.imported.size(), netmails.size()) << toss.output << hubTosser.log();
+  for (size_t i = 0; i < netmails.size(); ++i) {
+    SCOPED_TRACE("message to " + netmails[i].posted.subject);
+    expectArrivedAsMeant(toss.imported[i], netmails[i]);
+  }
+  EXPECT_TRUE(hubTosser.badArea().empty()) << hubTosser.log();
+  EXPECT_EQ(hubTosser.leftovers(), std::vector<std::string>{}) << hubTosser.log();
+}
+
 // The board as a sysop runs it: binkd polls the outbound over and over while
 // Tarsier runs again and again and callers keep posting netmail through
 // msgform, then everything drains. Tarsier holds each node's busy flag

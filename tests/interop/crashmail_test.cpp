@@ -160,3 +160,66 @@ TEST(CrashMailToss, BoardAtPointWithIntlOnEveryMessage) {
            {1, 234, 5, 2}, {1, 234, 1, 0}, {"MSGID: 1:234/5.2 368D6180", "INTL 1:234/1 1:234/5", "FMPT 2"}},
       });
 }
+
+// A board with one uplink: every netmail routed through 1:234/1 with a
+// packet password. CrashMail as that uplink (its own address the route's
+// target, the board a known node with the password, the packet's
+// destination checked) tosses the one packet and holds every netmail with
+// its final destination, zone, net, node and point, and everything else as
+// meant; a netmail for the uplink itself arrives the same way. An uplink
+// that expects another password refuses the packet whole.
+TEST(CrashMailToss, UplinkTakesRoutedMailWithItsPacketPassword) {
+  REQUIRE_TOOL("crashmail");
+  ScratchBoard board;
+  board.writeConfig({"SYSOP Jane Sysop", "MSGBASE MAINM.DEF", "EXPLETIVE Drat!", "ADDRESS 1:234/5", "AKA1 2:280/1",
+                     "FLAVOR OUT", "OUTBOUND OUT", "ROUTE1 * 1:234/1", "PKTPWD1 1:234/1 Up1ink"});
+  board.makeDirectory("OUT");
+  const std::vector<Netmail> netmails = {
+      {netmail(" ", "JOHN CALLER", "NET USER", "1:100/200", "05-07-93", "09:05:00", {"Another net."}),
+       "OUT/00EA0001.OUT", "John Caller", "Net User", "07 MAY 93  09:05:00", {1, 234, 5, 0}, {1, 100, 200, 0},
+       {"MSGID: 1:234/5 368C8FBC", "INTL 1:100/200 1:234/5"}},
+      {netmail("*", "ANN ZONE", "HANS POINT", "2:280/7.3", "06-15-94", "11:15:00", {"Zone 2, to a point."}),
+       "OUT/00EA0001.OUT", "Ann Zone", "Hans Point", "15 JUN 94  11:15:00", {2, 280, 1, 0}, {2, 280, 7, 3},
+       {"MSGID: 2:280/1 368CAE34", "INTL 2:280/7 2:280/1", "TOPT 3"}},
+      {netmail(" ", "CARL COUNT", "ZONE THREE", "3:633/2", "07-04-94", "12:00:00", {"No AKA for zone 3."}),
+       "OUT/00EA0001.OUT", "Carl Count", "Zone Three", "04 JUL 94  12:00:00", {1, 234, 5, 0}, {3, 633, 2, 0},
+       {"MSGID: 1:234/5 368CB8C0", "INTL 3:633/2 1:234/5"}},
+      {netmail(" ", "JOHN CALLER", "HUB SYSOP", "1:234/1", "07-05-94", "08:00:00", {"For the uplink itself."}),
+       "OUT/00EA0001.OUT", "John Caller", "Hub Sysop", "05 JUL 94  08:00:00", {1, 234, 5, 0}, {1, 234, 1, 0},
+       {"MSGID: 1:234/5 368CB8C1"}},  // serials only go up: one past the last
+  };
+  MessageBaseBuilder base;
+  for (const Netmail& netmail : netmails) base.add(netmail.posted);
+  base.writeTo("MAINM.DEF");
+  std::string console;
+  ASSERT_EQ(runBinary({}, &console), 0) << console;
+  EXPECT_NE(console.find("via 1:234/1"), std::string::npos) << console;
+  EXPECT_EQ(console.find("Up1ink"), std::string::npos) << console;
+  std::string log = board.readFile("TARSIER.LOG");
+  EXPECT_NE(log.find("To:  Hans Point @ 2:280/7.3 via 1:234/1\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Up1ink"), std::string::npos) << log;
+  std::vector<std::string> written;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator("OUT"))
+    if (entry.is_regular_file()) written.push_back(entry.path().string());
+  ASSERT_EQ(written, std::vector<std::string>{"OUT/00EA0001.OUT"}) << log;
+
+  const std::vector<std::string> finalDestinations = {"1:100/200", "2:280/7.3", "3:633/2"};
+  CrashMail uplink("UPLINK", {"1:234/1"}, PacketChecks::kDestination, {{"1:234/5", "UP1INK"}}, finalDestinations);
+  TossResult toss = uplink.toss("OUT/00EA0001.OUT");
+  ASSERT_EQ(toss.exitStatus, 0) << toss.output;
+  EXPECT_EQ(toss.packetOrigin, "1:234/5.0");
+  ASSERT_EQ(toss.imported.size(), netmails.size()) << toss.output << uplink.log();
+  for (size_t i = 0; i < netmails.size(); ++i) {
+    SCOPED_TRACE("message to " + netmails[i].posted.subject);
+    expectArrivedAsMeant(toss.imported[i], netmails[i]);
+  }
+  EXPECT_TRUE(uplink.badArea().empty()) << uplink.log();
+  EXPECT_EQ(uplink.leftovers(), std::vector<std::string>{}) << uplink.log();
+
+  CrashMail otherPassword("OTHER", {"1:234/1"}, PacketChecks::kDestination, {{"1:234/5", "Sesame"}},
+                          finalDestinations);
+  TossResult refused = otherPassword.toss("OUT/00EA0001.OUT");
+  EXPECT_TRUE(refused.imported.empty()) << refused.output;
+  EXPECT_NE(refused.output.find("Wrong password"), std::string::npos) << refused.output;
+  EXPECT_EQ(otherPassword.leftovers(), std::vector<std::string>{"inbound/00000001.pkt.bad"});
+}

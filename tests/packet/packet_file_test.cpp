@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "address/route_choice.h"
 #include "board/board_lock.h"
 #include "common/error_number.h"
 #include "common/failure.h"
@@ -24,8 +25,7 @@
 #include "console/console.h"
 #include "packet/busy_flags.h"
 #include "packet/message_setup.h"
-#include "console/activity_log.h"
-#include "console/console.h"
+#include "pktformat/packet_layout.h"
 #include "run/exit_status.h"
 #include "support/board.h"
 #include "support/faulty_file_system.h"
@@ -436,6 +436,111 @@ TEST_F(PacketFile, FailedWriteLeavesThePacketAsItWas) {
       // Append: open, size, read of the terminator, the message, sync, close.
       EXPECT_GE(injectedCases, 6) << path.name << ", " << fault.name;
     }
+  }
+}
+
+// Routes and packet passwords as the settings give them.
+void setUpRoutes(const std::vector<std::string>& routeLines, const std::vector<std::string>& passwordLines) {
+  settings.routes = routeLines;
+  settings.packetPasswords = passwordLines;
+  checkRouteSettings();
+}
+
+std::string passwordOf(const std::string& packet) {
+  return packet.substr(PacketLayout::kPasswordOffset, PacketLayout::kPasswordSize);
+}
+
+// Mail for 2:280/7.3 routed through the uplink 1:234/1: the uplink's packet
+// in the main zone, a header from the board's address in that zone to the
+// uplink with its password; the message keeps its net and node, INTL
+// (although both ends are in zone 2) and TOPT. Then a message for the
+// uplink itself goes into the same packet as it always has.
+TEST_F(PacketFile, RoutedMailGoesIntoTheTargetsPacket) {
+  settings.aka[0] = "2:280/1";
+  setUpRoutes({"* 1:234/1"}, {"1:234/1 Secret1"});
+  TestMessage routed;
+  routed.origin = "2:280/1";
+  routed.destination = "2:280/7.3";
+  EXPECT_EQ(write(routed), 0);
+  const std::string header =
+      bytes({0x05, 0x00, 0x01, 0x00, 0x5D, 0x00, 0x05, 0x00, 0x07, 0x00, 0x0C, 0x00, 0x22, 0x00, 0x38, 0x00,
+             0x00, 0x00, 0x02, 0x00, 0xEA, 0x00, 0xEA, 0x00, 0xD2, 0x00}) +
+      "Secret1"s + zeros(1) + bytes({0x01, 0x00, 0x01, 0x00}) + zeros(20);
+  const std::string message =
+      bytes({0x02, 0x00, 0x01, 0x00, 0x07, 0x00, 0x18, 0x01, 0x18, 0x01, 0x00, 0x00, 0x00, 0x00}) +
+      "07 MAY 93  12:34:56"s + zeros(1) + "Jane Sysop"s + zeros(1) + "John Caller"s + zeros(1) + "Netmail"s +
+      zeros(1) + "\x01MSGID: 2:280/1 368CC0F0\r\x01INTL 2:280/7 2:280/1\r\x01TOPT 3\r"s + "Hello there.\r"s +
+      "---Tarsier .57"s + zeros(1);
+  EXPECT_EQ(board.readFile("OUT/00EA0001.OUT"), header + message + zeros(2));
+  EXPECT_FALSE(board.exists("OUT.002"));
+  bool shown = false;
+  for (int row = 1; row <= 25; ++row)
+    shown = shown || console.rowText(row).rfind("Creating FTSC-0001 Netmail Packet for 2:280/7.3 via 1:234/1 ", 0) == 0;
+  EXPECT_TRUE(shown);
+
+  TestMessage forTheUplink;
+  forTheUplink.destination = "1:234/1";
+  EXPECT_EQ(write(forTheUplink), 0);
+  std::string packet = board.readFile("OUT/00EA0001.OUT");
+  EXPECT_EQ(packet.substr(0, header.size() + message.size()), header + message);
+  EXPECT_EQ(packet.find("INTL 1:234/1"), std::string::npos);
+  EXPECT_NE(packet.find("\x01MSGID: 1:234/5 368CC0F0\rHello there.\r---Tarsier .57"s + zeros(3)), std::string::npos);
+  std::vector<std::string> log = logLines();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0], "  From:  John Caller @ 2:280/1 To:  Jane Sysop @ 2:280/7.3 via 1:234/1");
+  EXPECT_EQ(log[1], "  From:  John Caller @ 1:234/5 To:  Jane Sysop @ 1:234/1                  ");
+}
+
+// An uplink in another zone: its zone directory, and the board's AKA of that
+// zone in the header; INTL names the message's own ends.
+TEST_F(PacketFile, TargetInAnotherZoneGetsTheAkaOfItsZoneInTheHeader) {
+  board.makeDirectory("OUT.002");
+  settings.aka[0] = "2:280/5";
+  setUpRoutes({"1:99/* 2:280/1"}, {});
+  TestMessage routed;
+  routed.destination = "1:99/9";
+  EXPECT_EQ(write(routed), 0);
+  std::string packet = board.readFile("OUT.002/01180001.OUT");
+  ASSERT_GT(packet.size(), PacketLayout::kHeaderSize);
+  EXPECT_EQ(packet.substr(0, 4), bytes({0x05, 0x00, 0x01, 0x00}));                                 // nodes 5 and 1
+  EXPECT_EQ(packet.substr(PacketLayout::kOrigNetOffset, 4), bytes({0x18, 0x01, 0x18, 0x01}));      // nets 280
+  EXPECT_EQ(passwordOf(packet), zeros(8));
+  EXPECT_EQ(packet.substr(PacketLayout::kOrigZoneOffset, 4), bytes({0x02, 0x00, 0x02, 0x00}));     // zones 2
+  EXPECT_EQ(packet.substr(PacketLayout::kHeaderSize, 10), bytes({0x02, 0x00, 0x05, 0x00, 0x09, 0x00, 0xEA, 0x00, 0x63, 0x00}));
+  EXPECT_NE(packet.find("\x01INTL 1:99/9 1:234/5\r"), std::string::npos);
+}
+
+// A packet waiting in the outbound with another password than its node's
+// now has gets the new one when it is continued, and the log says so
+// without the password; with no password set for the node, a packet's own
+// stays as it is. A packet password applies to direct mail as well.
+TEST_F(PacketFile, WaitingPacketGetsItsNodesCurrentPassword) {
+  const std::string path = kPlainPacket;
+  setUpRoutes({}, {"1:280/7 OLDPW"});
+  EXPECT_EQ(write(), 0);
+  std::string before = board.readFile(path);
+  EXPECT_EQ(passwordOf(before), "OLDPW"s + zeros(3));
+
+  setUpRoutes({}, {"1:280/7 NEWPW"});
+  EXPECT_EQ(write(), 0);
+  std::string renewed = board.readFile(path);
+  EXPECT_EQ(passwordOf(renewed), "NEWPW"s + zeros(3));
+  EXPECT_EQ(renewed.substr(0, PacketLayout::kPasswordOffset), before.substr(0, PacketLayout::kPasswordOffset));
+  EXPECT_EQ(renewed.substr(PacketLayout::kOrigZoneOffset, before.size() - 2 - PacketLayout::kOrigZoneOffset),
+            before.substr(PacketLayout::kOrigZoneOffset, before.size() - 2 - PacketLayout::kOrigZoneOffset));
+  EXPECT_EQ(renewed.size(), 2 * before.size() - PacketLayout::kHeaderSize - 2);
+
+  EXPECT_EQ(write(), 0);  // already the node's password: nothing to renew
+  setUpRoutes({}, {});
+  EXPECT_EQ(write(), 0);
+  EXPECT_EQ(passwordOf(board.readFile(path)), "NEWPW"s + zeros(3));
+
+  std::vector<std::string> log = logLines();
+  ASSERT_EQ(log.size(), 5u);
+  EXPECT_EQ(log[1], "  Packet password renewed in OUT/01180007.OUT");
+  for (const std::string& line : log) {
+    EXPECT_EQ(line.find("PW"), std::string::npos) << line;
+    EXPECT_EQ(line.find(" via "), std::string::npos) << line;
   }
 }
 

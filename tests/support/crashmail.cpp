@@ -105,7 +105,8 @@ std::vector<StoredMessage> readMessageArea(const std::string& areaDirectory) {
 }
 
 CrashMail::CrashMail(const std::string& directory, const std::vector<std::string>& ownAddresses,
-                     PacketChecks checks)
+                     PacketChecks checks, const std::vector<KnownNode>& knownNodes,
+                     const std::vector<std::string>& heldFor)
     : directory_(fs::absolute(directory).lexically_normal().string()), checks_(checks) {
   if (ownAddresses.empty()) throw std::invalid_argument("CrashMail needs at least one address of its own");
   for (const char* sub : {"netmail", "bad", "inbound", "outbound", "tmp", "toss"})
@@ -124,8 +125,11 @@ CrashMail::CrashMail(const std::string& directory, const std::vector<std::string
         << "STATSFILE " << quoted(directory_ + "/crashmail.stats") << "\n";
   if (checks_ == PacketChecks::kDestination) prefs << "CHECKPKTDEST\n";
   for (const std::string& address : ownAddresses) prefs << "AKA " << address << "\n";
-  prefs << "NETMAIL \"NETMAIL\" " << ownAddresses.front() << " MSG " << quoted(netmailDirectory()) << "\n"
-        << "AREA \"BAD\" " << ownAddresses.front() << " MSG " << quoted(badDirectory()) << "\n";
+  for (const KnownNode& node : knownNodes)
+    prefs << "NODE " << node.address << " \"\" " << quoted(node.packetPassword) << "\n";
+  prefs << "NETMAIL \"NETMAIL\" " << ownAddresses.front() << " MSG " << quoted(netmailDirectory()) << "\n";
+  for (const std::string& address : heldFor) prefs << "IMPORT " << address << "\n";
+  prefs << "AREA \"BAD\" " << ownAddresses.front() << " MSG " << quoted(badDirectory()) << "\n";
 }
 
 TossResult CrashMail::toss(const std::string& packetFile) {

@@ -61,16 +61,27 @@ struct TossResult {
 // meet no other check when they carry only netmail.
 enum class PacketChecks { kNone, kDestination };
 
+// Another system that this one knows (CrashMail's NODE line): packets whose
+// header comes from it must carry its packet password (CrashMail compares
+// it in any case) unless the password is empty.
+struct KnownNode {
+  std::string address;
+  std::string packetPassword;
+};
+
 // A CrashMail system of its own in a directory: its configuration names
 // ownAddresses as its AKAs, so netmail to any of them is for this system; a
 // netmail area NETMAIL and the bad area BAD, both *.msg; inbound, outbound
-// and temporary directories. Netmail for any other address has no route and
-// goes to the bad area; a packet CrashMail cannot read is moved to the
-// inbound as *.bad.
+// and temporary directories. Netmail for the addresses in heldFor is held in
+// NETMAIL as well (CrashMail's IMPORT line), as a hub holds its points'
+// mail; netmail for any other address has no route and goes to the bad
+// area. A packet CrashMail cannot read, or one that fails its security
+// checks (a wrong password), is moved to the inbound as *.bad.
 class CrashMail {
  public:
   CrashMail(const std::string& directory, const std::vector<std::string>& ownAddresses,
-            PacketChecks checks = PacketChecks::kNone);
+            PacketChecks checks = PacketChecks::kNone, const std::vector<KnownNode>& knownNodes = {},
+            const std::vector<std::string>& heldFor = {});
 
   // Tosses a copy of one packet file: "crashmail SETTINGS ... TOSSDIR ...",
   // with NOSECURITY unless the packet destination is checked.
