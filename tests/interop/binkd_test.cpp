@@ -432,28 +432,6 @@ TEST(BinkdOutbound, PollingWhileTarsierRunsDeliversEveryNetmailOnce) {
 // posts it; the caller of the board replies through the board's posting
 // path; tarsier exports the reply to the sender's address; and CrashMail
 // tosses it back into its netmail area.
-namespace {
-
-// A *.msg stored message: the 190-byte header, the text, a NUL.
-std::string storedMessageBytes(const std::string& from, const std::string& to, const std::string& subject,
-                               const std::string& text) {
-  auto field = [](const std::string& value, size_t width) {
-    std::string out = value.substr(0, width - 1);
-    out.resize(width, '\0');
-    return out;
-  };
-  std::string bytes = field(from, 36) + field(to, 36) + field(subject, 72) + field("07 May 93  12:34:56", 20);
-  // timesRead destNode origNode cost origNet destNet destZone origZone
-  // destPoint origPoint replyTo attribute (private, local) nextReply
-  for (int value : {0, 5, 10, 0, 234, 234, 1, 1, 0, 0, 0, 0x0101, 0}) {
-    bytes += static_cast<char>(value & 0xFF);
-    bytes += static_cast<char>(value >> 8);
-  }
-  return bytes + text + '\0';
-}
-
-}  // namespace
-
 TEST(BinkdInbound, NetmailFromCrashMailIsTossedAndTheReplyGoesBack) {
   REQUIRE_TOOL("crashmail");
   REQUIRE_TOOL("zip");
@@ -488,7 +466,7 @@ TEST(BinkdInbound, NetmailFromCrashMailIsTossedAndTheReplyGoesBack) {
               "ROUTE \"1:234/5.*\" \"1:234/5.0\" 1:234/10\n"
               "NETMAIL \"NETMAIL\" 1:234/10 MSG \"" + remote + "/netmail\"\n"
               "AREA \"BAD\" 1:234/10 MSG \"" + remote + "/bad\"\n");
-    writeText(remote + "/netmail/2.msg", storedMessageBytes("Peter Point", "Jane Sysop", "Meeting on Friday", text));
+    writeText(remote + "/netmail/2.msg", storedMessageBytes("Peter Point", "Jane Sysop", "Meeting on Friday", text, {1, 234, 10, 0}, {1, 234, 5, 0}));
     std::string output;
     ASSERT_EQ(runTool({"crashmail", "SETTINGS", remote + "/crashmail.prefs", "SCAN"}, &output), 0) << output;
     ASSERT_FALSE(filesUnder(remote + "/outbound").empty()) << output << readWholeFile(remote + "/crashmail.log");
