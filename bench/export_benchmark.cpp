@@ -1,6 +1,22 @@
-// export_benchmark: builds the largest message base that 16-bit record
-// numbers allow, all netmail, exports it in-process and prints messages per
-// second and peak memory.
+// export_benchmark: Tarsier against the floor of the work it has to do.
+//
+// By default it builds boards of 4000 and 16000 netmails to 100 nodes in the
+// working directory (so on its file system) and exports each, on fresh
+// copies of the same board, three ways, each three times (the median
+// counts), each in a child process of its own:
+//   floor          a minimal exporter doing only the I/O the formats need:
+//                  per message one read of the header, one of the text,
+//                  one write into the packet (kept open) and one write of
+//                  the marked header;
+//   durable floor  the same, and one fdatasync per packet touched and one
+//                  for the message base at the end;
+//   tarsier        the export as the program runs it, its console going to
+//                  /dev/null as from cron.
+// It prints the times, their ratios, and the peak resident size of each.
+//
+// With --variant it runs the older throughput variants instead: the largest
+// message base that 16-bit record numbers allow, all netmail, exported
+// in-process, with messages per second and peak memory.
 //
 // The base fills records 1 to 32767: the checkpoint record, then netmail
 // messages up to record 32766 or just below, then blank records. The
@@ -24,20 +40,25 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <string>
+#include <optional>
 #include <vector>
 
 #include "common/program_state.h"
 #include "console/activity_log.h"
 #include "console/console.h"
+#include "console/terminal_output.h"
 #include "run/program_reset.h"
 #include "run/run_sequence.h"
 
@@ -246,12 +267,203 @@ bool runVariant(const Variant& variant, const fs::path& parent) {
   return ok;
 }
 
+
+// -- Tarsier against the floor ---------------------------------------------
+
+constexpr int kComparedNodes = 100;
+constexpr int kRounds = 3;
+
+// A board of messages netmails of one text record each, to 100 nodes.
+void writeComparisonBase(const std::string& path, int messages) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  int last = 1 + 2 * messages + 1;
+  std::string checkpoint = checkpointRecord(messages);
+  checkpoint.replace(81, 7, padded(blankAndNumber(last), 7));
+  out << checkpoint;
+  for (int index = 0; index < messages; ++index) {
+    std::string record = headerRecord("spread", index, 2);
+    char address[32];
+    std::snprintf(address, sizeof address, "1:%d/%d", 200 + index % kComparedNodes / 25, index % 25 + 1);
+    record.replace(75, 25, padded(address, 25));
+    out << record << textRecords(index, 1);
+  }
+  out << std::string(kRecordSize, ' ');
+}
+
+void put16(std::string& out, int value) {
+  out += static_cast<char>(value & 0xFF);
+  out += static_cast<char>((value >> 8) & 0xFF);
+}
+
+// The floor: the reads and writes the formats need, nothing else. Returns
+// false on any failed call.
+bool floorExport(bool durable) {
+  int base = ::open("MAINM.DEF", O_RDWR);
+  if (base < 0) return false;
+  char record[kRecordSize];
+  if (::pread(base, record, kRecordSize, 0) != kRecordSize) return false;
+  int current = std::atoi(std::string(record + 67, 6).c_str());
+  int end = std::atoi(std::string(record + 81, 7).c_str());
+  struct Packet {
+    int fd;
+    off_t length;
+  };
+  std::map<std::string, Packet> packets;
+  std::string text, message;
+  while (current < end) {
+    off_t at = static_cast<off_t>(current - 1) * kRecordSize;
+    if (::pread(base, record, kRecordSize, at) != kRecordSize) return false;
+    if (record[115] != '\xE1') break;
+    int count = std::atoi(std::string(record + 116, 4).c_str());
+    text.resize(static_cast<size_t>(count - 1) * kRecordSize);
+    if (::pread(base, text.data(), text.size(), at + kRecordSize) != static_cast<ssize_t>(text.size())) return false;
+    std::replace(text.begin(), text.end(), '\xE3', '\r');
+    std::string subject(record + 75, 25);
+    int net = std::atoi(subject.c_str() + subject.find(':') + 1);
+    int node = std::atoi(subject.c_str() + subject.find('/') + 1);
+    char name[32];
+    std::snprintf(name, sizeof name, "OUT/%04X%04X.OUT", net, node);
+    auto found = packets.find(name);
+    if (found == packets.end()) {
+      int fd = ::open(name, O_RDWR | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0) return false;
+      std::string header(58, '\0');
+      header[0] = 5, header[2] = static_cast<char>(node), header[18] = 2, header[20] = static_cast<char>(234);
+      header[22] = static_cast<char>(net & 0xFF), header[23] = static_cast<char>(net >> 8);
+      header[34] = 1, header[36] = 1;
+      if (::pwrite(fd, header.data(), header.size(), 0) != 58) return false;
+      found = packets.emplace(name, Packet{fd, 58}).first;
+    }
+    message.clear();
+    put16(message, 2), put16(message, 5), put16(message, node), put16(message, 234), put16(message, net);
+    put16(message, 0), put16(message, 0);
+    message += "07 MAY 93  12:34:56";
+    message += '\0';
+    message.append(record + 36, 22) += '\0';
+    message.append(record + 5, 31) += '\0';
+    message += "Netmail";
+    message += '\0';
+    message += text;
+    message.append(3, '\0');
+    Packet& packet = found->second;
+    off_t write = packet.length == 58 ? 58 : packet.length - 2;
+    if (::pwrite(packet.fd, message.data(), message.size(), write) != static_cast<ssize_t>(message.size())) return false;
+    packet.length = write + static_cast<off_t>(message.size());
+    record[63] = '.';
+    if (::pwrite(base, record, kRecordSize, at) != kRecordSize) return false;
+    current += count;
+  }
+  for (auto& [name, packet] : packets) {
+    if (durable && ::fdatasync(packet.fd) != 0) return false;
+    ::close(packet.fd);
+  }
+  if (durable && ::fdatasync(base) != 0) return false;
+  ::close(base);
+  return true;
+}
+
+// Tarsier as it runs from cron: the console as plain text into /dev/null.
+bool tarsierExport() {
+  int null = ::open("/dev/null", O_RDWR);
+  ::dup2(null, STDIN_FILENO);
+  ::dup2(null, STDOUT_FILENO);
+  resetProgramState();
+  console.reset();
+  activityLog.reset();
+  console.setPauseHandler([](int) {});
+  attachConsoleToStandardOutput();
+  int status = runTarsier({});
+  detachConsoleFromStandardOutput();
+  return status == 0;
+}
+
+enum class Contestant { kFloor, kDurableFloor, kTarsier };
+const char* const kContestantNames[] = {"floor", "durable floor", "tarsier"};
+
+struct Measured {
+  double seconds = 0;
+  double peakMiB = 0;
+  bool ok = false;
+};
+
+// One export by the contestant in a fresh copy of the board, in a child.
+Measured measure(Contestant contestant, const fs::path& board, const fs::path& parent) {
+  std::string pattern = (parent / "tarsier-bench-run-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) return {};
+  fs::path run = pattern;
+  for (const char* name : {"TARSIER.CFG", "MAINM.DEF"}) fs::copy_file(board / name, run / name);
+  fs::create_directory(run / "OUT");
+  fs::create_directory(run / "OUT.002");
+  int channel[2];
+  if (pipe(channel) != 0) return {};
+  pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    if (chdir(run.c_str()) != 0) _exit(3);
+    auto start = std::chrono::steady_clock::now();
+    bool ok = contestant == Contestant::kTarsier ? tarsierExport() : floorExport(contestant == Contestant::kDurableFloor);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!ok) seconds = -1;
+    [[maybe_unused]] ssize_t written = write(channel[1], &seconds, sizeof seconds);
+    _exit(0);
+  }
+  close(channel[1]);
+  Measured measured;
+  double seconds = -1;
+  ssize_t got = read(channel[0], &seconds, sizeof seconds);
+  close(channel[0]);
+  int waitStatus = 0;
+  rusage usage{};
+  wait4(child, &waitStatus, 0, &usage);
+  measured.ok = got == sizeof seconds && seconds >= 0 && WIFEXITED(waitStatus);
+  measured.seconds = seconds;
+  measured.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  std::error_code ignored;
+  fs::remove_all(run, ignored);
+  return measured;
+}
+
+bool compare(int messages, const fs::path& parent) {
+  std::string pattern = (parent / "tarsier-bench-board-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) return false;
+  fs::path board = pattern;
+  writeConfig((board / "TARSIER.CFG").string());
+  writeComparisonBase((board / "MAINM.DEF").string(), messages);
+  double medians[3] = {};
+  double peaks[3] = {};
+  bool ok = true;
+  for (int contestant = 0; contestant < 3; ++contestant) {
+    std::vector<double> times;
+    for (int round = 0; round < kRounds; ++round) {
+      Measured m = measure(static_cast<Contestant>(contestant), board, parent);
+      ok = ok && m.ok;
+      times.push_back(m.seconds);
+      peaks[contestant] = std::max(peaks[contestant], m.peakMiB);
+    }
+    std::sort(times.begin(), times.end());
+    medians[contestant] = times[kRounds / 2];
+  }
+  std::printf("%6d netmails to %d nodes:", messages, kComparedNodes);
+  for (int contestant = 0; contestant < 3; ++contestant)
+    std::printf("  %s %.1f ms (peak %.1f MiB)", kContestantNames[contestant], medians[contestant] * 1000,
+                peaks[contestant]);
+  std::printf("\n    tarsier / floor %.2f   tarsier / durable floor %.2f   durable floor / floor %.2f%s\n",
+              medians[2] / medians[0], medians[2] / medians[1], medians[1] / medians[0], ok ? "" : "  FAILED");
+  std::error_code ignored;
+  fs::remove_all(board, ignored);
+  return ok;
+}
+
 void usage() {
   std::fputs(
-      "Usage: export_benchmark [--disk | --dir DIRECTORY] [--variant spread|one-node|own-node|long-text]...\n"
-      "Exports a message base of 32767 records, all netmail, and prints messages\n"
-      "per second and peak resident memory per variant. Runs in /dev/shm\n"
-      "when it exists; --disk uses the temporary directory, --dir the one given.\n",
+      "Usage: export_benchmark [--dir DIRECTORY] [--messages N]...\n"
+      "       export_benchmark --variant spread|one-node|own-node|long-text... [--disk | --dir DIRECTORY]\n"
+      "Without --variant: boards of 4000 and 16000 netmails (or N) to 100 nodes in the\n"
+      "working directory (or DIRECTORY), each exported by the floor, the durable floor\n"
+      "and tarsier; prints the median times, their ratios and peak memory.\n"
+      "With --variant: a message base of 32767 records, all netmail, exported per\n"
+      "variant, with messages per second and peak memory; in /dev/shm when it exists,\n"
+      "--disk uses the temporary directory.\n",
       stderr);
 }
 
@@ -259,13 +471,19 @@ void usage() {
 
 int main(int argc, char** argv) {
   fs::path parent = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+  std::optional<fs::path> directory;
   std::vector<Variant> chosen;
+  std::vector<int> sizes;
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
     if (argument == "--disk") {
       parent = fs::temp_directory_path();
     } else if (argument == "--dir" && i + 1 < argc) {
-      parent = argv[++i];
+      directory = argv[++i];
+    } else if (argument == "--messages" && i + 1 < argc) {
+      int messages = std::atoi(argv[++i]);
+      if (messages < 1 || messages > 16382) return usage(), 2;
+      sizes.push_back(messages);
     } else if (argument == "--variant" && i + 1 < argc) {
       std::string name = argv[++i];
       bool known = false;
@@ -276,7 +494,15 @@ int main(int argc, char** argv) {
       return usage(), 2;
     }
   }
-  if (chosen.empty()) chosen = kVariants;
+  if (chosen.empty()) {
+    fs::path where = directory ? *directory : fs::current_path();
+    if (sizes.empty()) sizes = {4000, 16000};
+    std::printf("floor, durable floor and tarsier in %s (medians of %d)\n", where.c_str(), kRounds);
+    bool ok = true;
+    for (int messages : sizes) ok = compare(messages, where) && ok;
+    return ok ? 0 : 1;
+  }
+  if (directory) parent = *directory;
   std::printf("message bases of %d records, all netmail, in %s\n", kLastRecord, parent.c_str());
   bool ok = true;
   for (const Variant& variant : chosen) ok = runVariant(variant, parent) && ok;

@@ -35,6 +35,7 @@ class MemoryFile : public File {
   bool tryLockExclusive() override { return true; }
   int64_t size() override { return static_cast<int64_t>(bytes_.size()); }
   void truncate(int64_t) override { fail(ErrorNumber::kBadFileMode, "read-only"); }
+  FileIdentity identity() override { return {}; }
   void sync() override {}
   void close() override {}
 
@@ -52,9 +53,11 @@ class MemoryFileSystem : public FileSystem {
   }
   bool isRegularFile(const std::string& path) override { return path == kConfigurationFileName; }
   bool isDirectory(const std::string&) override { return false; }
+  std::optional<FileIdentity> identityOf(const std::string&) override { return std::nullopt; }
   std::vector<std::string> listDirectory(const std::string& path) override { fail(ErrorNumber::kPathNotFound, path); }
   void remove(const std::string& path) override { fail(ErrorNumber::kPathFileAccessError, path); }
   void rename(const std::string&, const std::string& to) override { fail(ErrorNumber::kPathFileAccessError, to); }
+  void syncDirectory(const std::string&) override {}
 
  private:
   std::string config_;

@@ -47,6 +47,10 @@ class ConfinedFileSystem : public FileSystem {
   bool isDirectory(const std::string& path) override {
     return staysInside(path) && posixFileSystem().isDirectory(path);
   }
+  std::optional<FileIdentity> identityOf(const std::string& path) override {
+    if (!staysInside(path)) return std::nullopt;
+    return posixFileSystem().identityOf(path);
+  }
   std::vector<std::string> listDirectory(const std::string& path) override {
     refuseOutside(path, "list");
     return posixFileSystem().listDirectory(path);
@@ -59,6 +63,10 @@ class ConfinedFileSystem : public FileSystem {
     refuseOutside(from, "rename");
     refuseOutside(to, "rename");
     posixFileSystem().rename(from, to);
+  }
+  void syncDirectory(const std::string& path) override {
+    refuseOutside(path, "sync");
+    posixFileSystem().syncDirectory(path);
   }
 
  private:

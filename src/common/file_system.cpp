@@ -93,6 +93,12 @@ class PosixFile : public File {
     if (::ftruncate(fd_, length) != 0) failFromErrno(errno, path_, "truncate");
   }
 
+  FileIdentity identity() override {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) failFromErrno(errno, path_, "stat");
+    return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+  }
+
   void sync() override {
     if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) failFromErrno(errno, path_, "sync");
   }
@@ -160,6 +166,12 @@ class PosixFileSystem : public FileSystem {
 
   bool isDirectory(const std::string& path) override { return directoryExists(path); }
 
+  std::optional<FileIdentity> identityOf(const std::string& path) override {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+  }
+
   std::vector<std::string> listDirectory(const std::string& path) override {
     DIR* dir = ::opendir(path.c_str());
     if (dir == nullptr) failFromErrno(errno, path, "list");
@@ -178,7 +190,9 @@ class PosixFileSystem : public FileSystem {
 
   void rename(const std::string& from, const std::string& to) override {
     if (!renameWithoutReplacing(from, to)) failFromErrno(errno, to, "rename");
-    std::string directory = parentDirectory(to);
+  }
+
+  void syncDirectory(const std::string& directory) override {
     int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) failFromErrno(errno, directory, "open");
     int synced = ::fsync(fd);
@@ -191,6 +205,8 @@ class PosixFileSystem : public FileSystem {
 FileSystem* replacementFileSystem = nullptr;
 
 }  // namespace
+
+std::string parentDirectoryOf(const std::string& path) { return parentDirectory(path); }
 
 FileSystem& posixFileSystem() {
   static PosixFileSystem real;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,15 @@ enum class OpenMode {
   kLockCreate,       // like kAppendCreate, for a file that is also locked (the board lock)
 };
 
+// Which file a name leads to: the device and inode. A packet that the
+// mailer has sent and another program has written anew under the same name
+// is another file.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 class File {
  public:
   virtual ~File() = default;
@@ -35,6 +45,7 @@ class File {
   virtual void append(std::string_view bytes) = 0;
   virtual int64_t size() = 0;
   virtual void truncate(int64_t length) = 0;
+  virtual FileIdentity identity() = 0;
   // When the file's contents last changed, in seconds since 1970.
   virtual int64_t modifiedAt() = 0;
   // Takes an exclusive lock on the whole file without waiting: false when
@@ -55,14 +66,22 @@ class FileSystem {
   virtual bool isRegularFile(const std::string& path) = 0;
   // True when a directory of exactly this name exists. Never fails.
   virtual bool isDirectory(const std::string& path) = 0;
+  // The identity of the file of exactly this name; nullopt when there is
+  // none. Never fails.
+  virtual std::optional<FileIdentity> identityOf(const std::string& path) = 0;
   // The names in a directory, without "." and "..".
   virtual std::vector<std::string> listDirectory(const std::string& path) = 0;
   virtual void remove(const std::string& path) = 0;
   // Gives a file a new name in the same directory, never replacing an
-  // existing entry (75 when the name is taken), and puts the new name on
-  // disk before it returns.
+  // existing entry (75 when the name is taken). The new name is on disk
+  // once syncDirectory has been called for the directory.
   virtual void rename(const std::string& from, const std::string& to) = 0;
+  // Puts the directory's entries (names created, renamed, deleted) on disk.
+  virtual void syncDirectory(const std::string& path) = 0;
 };
+
+// The directory a path's last component is in ("." for a bare name).
+std::string parentDirectoryOf(const std::string& path);
 
 // The file system in use: the real one unless a test has put another in place.
 FileSystem& fileSystem();

@@ -45,6 +45,9 @@ class ConsoleOutput {
   virtual void lineEnded() = 0;
   virtual void scrolled(uint8_t foreground, uint8_t background) = 0;
   virtual void bell() = 0;
+  // True for a plain transcript (a log file, a pipe), which shows the lines
+  // written but not the screen's fixed rows.
+  virtual bool isTranscript() const { return false; }
   // Shows everything drawn so far (an output that collects its drawing
   // sends it here in one piece).
   virtual void refresh() {}
@@ -80,6 +83,9 @@ class Console {
   std::string rowText(int row) const;
 
   void setOutput(ConsoleOutput* output) { output_ = output; }
+  // False while the console goes out as a plain transcript: the status
+  // line and the memory line are then not redrawn for every message.
+  bool drawsEveryMessage() const { return !(output_ && output_->isTranscript()); }
   // Replaces the real wait (tests make pauses instant and count them).
   void setPauseHandler(std::function<void(int)> handler) { pauseHandler_ = std::move(handler); }
 

@@ -39,22 +39,31 @@ void markStackBase(const void* base) { stackBase = static_cast<const char*>(base
 
 void fixMemoryFigures(std::optional<MemoryFigures> figures) { fixedFigures = figures; }
 
+// The available memory and the stack limit are asked of the system once per
+// process: the memory line is drawn for every message, and a figure that
+// is only shown need not cost system calls each time.
 int64_t freeMemoryBytes() {
   if (fixedFigures) return fixedFigures->freeMemory;
-  int64_t available = systemAvailableMemory();
-  rlimit limit{};
-  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-      static_cast<int64_t>(limit.rlim_cur) < available)
-    available = static_cast<int64_t>(limit.rlim_cur);
+  static const int64_t available = [] {
+    int64_t bytes = systemAvailableMemory();
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<int64_t>(limit.rlim_cur) < bytes)
+      bytes = static_cast<int64_t>(limit.rlim_cur);
+    return bytes;
+  }();
   return available;
 }
 
 int64_t freeStackBytes() {
   if (fixedFigures) return fixedFigures->freeStack;
-  rlimit limit{};
-  int64_t size = 8 * 1024 * 1024;  // the usual default when the limit is unlimited
-  if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-    size = static_cast<int64_t>(limit.rlim_cur);
+  static const int64_t size = [] {
+    rlimit limit{};
+    int64_t bytes = 8 * 1024 * 1024;  // the usual default when the limit is unlimited
+    if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+      bytes = static_cast<int64_t>(limit.rlim_cur);
+    return bytes;
+  }();
   char here = 0;
   const char* top = stackBase ? stackBase : &here;
   int64_t used = top > &here ? top - &here : &here - top;

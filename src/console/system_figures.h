@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <optional>
 
-// Bytes of memory the system reports available to the process.
+// Bytes of memory the system reports available to the process, asked once
+// per process.
 int64_t freeMemoryBytes();
 
-// Bytes of stack space not yet used: the stack limit minus what is in use.
+// Bytes of stack space not yet used: the stack limit (asked once per
+// process) minus what is in use.
 int64_t freeStackBytes();
 
 // Figures put in place of the platform's (tests show the memory line with

@@ -35,12 +35,14 @@ constexpr std::array<int, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
 std::unique_ptr<ConsoleOutput> standardOutput;
 
+// Drawing collected beyond this is written out before the next refresh.
+constexpr size_t kMostPending = 64 * 1024;
+
 }  // namespace
 
 AnsiConsoleOutput::AnsiConsoleOutput(int fd) : fd_(fd) {}
 
 void AnsiConsoleOutput::emit(const std::string& bytes) {
-  constexpr size_t kMostPending = 64 * 1024;
   pending_ += bytes;
   if (pending_.size() >= kMostPending) refresh();
 }
@@ -105,17 +107,27 @@ void PlainConsoleOutput::put(int, int, const Cell& cell) {
 }
 
 void PlainConsoleOutput::lineEnded() {
-  line_ += '\n';
-  writeAll(fd_, line_);
+  ended_ += line_;
+  ended_ += '\n';
   line_.clear();
   lineOpen_ = false;
+  if (ended_.size() >= kMostPending) refresh();
+}
+
+void PlainConsoleOutput::refresh() {
+  if (ended_.empty()) return;
+  writeAll(fd_, ended_);
+  ended_.clear();
 }
 
 void PlainConsoleOutput::breakLine() {
   if (lineOpen_) lineEnded();
 }
 
-void PlainConsoleOutput::finish() { breakLine(); }
+void PlainConsoleOutput::finish() {
+  breakLine();
+  refresh();
+}
 
 // A second signal that ends the program at once (Ctrl-C, a hang-up, a kill)
 // must not leave the sysop's terminal with a scrolling region, colours or

@@ -52,11 +52,15 @@ class PlainConsoleOutput : public ConsoleOutput {
   void lineEnded() override;
   void scrolled(uint8_t, uint8_t) override {}
   void bell() override {}
+  bool isTranscript() const override { return true; }
+  // Writes the lines ended since the last refresh in one call.
+  void refresh() override;
 
  private:
   void breakLine();
   int fd_;
   std::string line_;
+  std::string ended_;  // whole lines not yet written
   bool lineOpen_ = false;
 };
 

@@ -7,11 +7,85 @@
 #include "msgbase/message_base.h"
 #include "msgbase/record_layout.h"
 
-void markExported() {
+namespace {
+
+bool carriesExportMark(const std::string& record) {
+  return HeaderLayout::kTime.in(record)[HeaderLayout::kExportMarkPosition] == HeaderLayout::kExportMark;
+}
+
+// Still the header of the message the scan read: the same message number,
+// and active or killed.
+bool sameMessageHeader(const std::string& record, const std::string& asRead) {
   using namespace HeaderLayout;
-  int16_t record = runState.headerRecord;
+  char flag = kActiveFlag.in(record)[0];
+  return kNumber.in(record) == kNumber.in(asRead) && (flag == kActive || flag == kKilled);
+}
+
+// Marks read together span at most this many records (32 KiB).
+constexpr int kMarkWindowRecords = 256;
+
+// What goes over a header record now on disk: marked when it is as read,
+// the board's bytes with the mark when the board changed it, nothing else.
+bool markOver(std::string& onDisk, const std::string& asRead, const std::string& marked) {
+  if (onDisk == asRead) {
+    onDisk = marked;
+    return true;
+  }
+  if (sameMessageHeader(onDisk, asRead) && !carriesExportMark(onDisk)) {
+    onDisk = recordWithExportMark(onDisk);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int16_t currentHeaderRecord() { return runState.headerRecord; }
+
+std::string markedHeaderRecord() {
   MessageHeader marked = withExportMark(messageHeader);
   messageHeader.time = marked.time;
-  recordBuffer = headerRecord(marked);
-  writeRecord(record);
+  return headerRecord(marked);
+}
+
+std::string recordWithExportMark(std::string record) {
+  using namespace HeaderLayout;
+  record[kTime.offset + kExportMarkPosition] = kExportMark;
+  size_t subjectLength = trimTrailingBlanks(kSubject.in(record)).size();
+  if (subjectLength < kSubject.width) record[kSubject.offset + subjectLength] = '*';
+  return record;
+}
+
+void writeExportMark(int16_t n, const std::string& asRead, const std::string& marked) {
+  readRecord(n);
+  if (markOver(recordBuffer, asRead, marked)) writeRecord(n);
+}
+
+void writeExportMarks(const std::vector<PendingMark>& marks) {
+  size_t first = 0;
+  while (first < marks.size()) {
+    // The marks from first on whose headers lie within one window, in order.
+    int16_t low = marks[first].record;
+    size_t end = first + 1;
+    while (end < marks.size() && marks[end].record >= marks[end - 1].record &&
+           marks[end].record - low < kMarkWindowRecords)
+      ++end;
+    if (low < 1 || end == first + 1) {
+      writeExportMark(marks[first].record, marks[first].asRead, marks[first].marked);
+      first = end;
+      continue;
+    }
+    int16_t span = static_cast<int16_t>(marks[end - 1].record - low + 1);
+    std::string window = readRecords(low, span);
+    for (size_t i = first; i < end; ++i) {
+      recordBuffer = window.substr(static_cast<size_t>(marks[i].record - low) * kRecordSize, kRecordSize);
+      if (markOver(recordBuffer, marks[i].asRead, marks[i].marked)) writeRecord(marks[i].record);
+    }
+    first = end;
+  }
+}
+
+void writeCurrentExportMark() {
+  int16_t record = currentHeaderRecord();
+  writeExportMark(record, headerAsRead, markedHeaderRecord());
 }

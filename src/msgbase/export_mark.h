@@ -1,7 +1,17 @@
 // The export mark: how a message is kept from being exported twice.
+//
+// The mark is "." as the sixth character of the time field and "*" after
+// the subject's last non-blank character (cut off when the subject is
+// full). The board may change a header between the scan and the mark (a
+// caller kills the message, the sysop edits it), so the record is read
+// again just before the mark goes in: a header still as the scan read it
+// is written back rebuilt, the names in their current form; a header the
+// board has changed keeps the board's bytes and gets only the mark.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/text.h"
 #include "msgbase/message_header.h"
@@ -18,9 +28,39 @@ inline MessageHeader withExportMark(MessageHeader header) {
   return header;
 }
 
-// Rewrites the current message's header from messageHeader with the export
-// mark: "." as the sixth character of the time field and "*" after the
-// subject's last non-blank character (cut off when the subject is full).
-// The names are written in their current form; every other field as read.
-// The record written is runState.nextHeaderRecord minus the record count.
-void markExported();
+// The record number of the current message's header:
+// runState.nextHeaderRecord minus its record count.
+int16_t currentHeaderRecord();
+
+// The current message's header record with the export mark, rebuilt field
+// by field from messageHeader (the names in their current form, every
+// other field as read). Puts the mark into messageHeader.time as well.
+std::string markedHeaderRecord();
+
+// A header record as it stands on disk with only the export mark put into
+// its bytes.
+std::string recordWithExportMark(std::string record);
+
+// Writes the export mark of the message whose header is record n, given the
+// record as the scan read it and as marked from the message: the record is
+// read again; unchanged, it becomes marked; changed by the board but still
+// the header of the same message (same number, active or killed) and not
+// yet marked, it gets the mark in the board's bytes; anything else (marked
+// already, no longer that message's header) is left alone.
+void writeExportMark(int16_t n, const std::string& asRead, const std::string& marked);
+
+// A mark that waits to be written: the header record, as read, as marked.
+struct PendingMark {
+  int16_t record = 0;
+  std::string asRead;
+  std::string marked;
+};
+
+// Writes each mark as writeExportMark does, in the order given. Headers
+// that lie close together are read again together, in one read just before
+// their marks are written.
+void writeExportMarks(const std::vector<PendingMark>& marks);
+
+// The current message's mark written at once: writeExportMark of its
+// header, as the scan read it, with markedHeaderRecord.
+void writeCurrentExportMark();

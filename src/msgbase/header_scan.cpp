@@ -13,10 +13,25 @@
 #include "msgbase/record_layout.h"
 
 MessageHeader messageHeader;
+std::string headerAsRead;
 
 namespace {
 
 bool isBlankOrNul(char c) { return c == ' ' || c == '\0'; }
+
+void takeHeaderFromRecordBuffer() {
+  headerAsRead = recordBuffer;
+  for (const HeaderField& field : kHeaderFields) {
+    std::string_view bytes = field.layout.in(recordBuffer);
+    messageHeader.*field.member = std::string(field.trimmed ? trimTrailingBlanks(bytes) : bytes);
+  }
+}
+
+// The scan's own reading of a header: from the records read ahead.
+void readHeaderAhead(int16_t n) {
+  readRecordAhead(n);
+  takeHeaderFromRecordBuffer();
+}
 
 bool isActive() { return messageHeader.activeFlag[0] == HeaderLayout::kActive; }
 
@@ -53,7 +68,7 @@ bool looksLikeHeader(std::string_view record) {
 int16_t realEndOfMessage(int16_t header, int16_t claimedNext) {
   for (int record = header + 1; record < claimedNext; ++record) {
     if (header < runState.endRecord && record > runState.endRecord) return static_cast<int16_t>(record);
-    readRecord(static_cast<int16_t>(record));
+    readRecordAhead(static_cast<int16_t>(record));
     if (looksLikeHeader(recordBuffer)) return static_cast<int16_t>(record);
   }
   return claimedNext;
@@ -87,10 +102,7 @@ void keepToOwnRecords() {
 
 void readHeader(int16_t n) {
   readRecord(n);
-  for (const HeaderField& field : kHeaderFields) {
-    std::string_view bytes = field.layout.in(recordBuffer);
-    messageHeader.*field.member = std::string(field.trimmed ? trimTrailingBlanks(bytes) : bytes);
-  }
+  takeHeaderFromRecordBuffer();
 }
 
 bool isNetmail() {
@@ -102,7 +114,7 @@ bool isExported() { return messageHeader.time[HeaderLayout::kExportMarkPosition]
 
 void findNextNetmail() {
   for (;;) {
-    readHeader(runState.currentRecord);
+    readHeaderAhead(runState.currentRecord);
     runState.headerRecord = runState.currentRecord;
     int16_t count = numberFromText(messageHeader.recordCount);
     runState.recordsLeft = count;

@@ -2,9 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
 #include "msgbase/message_header.h"
 
 extern MessageHeader messageHeader;
+// The current message's header record as the scan read it, byte for byte:
+// the export mark compares the record with it before writing over it.
+extern std::string headerAsRead;
 
 // Reads headers from runState.currentRecord on into messageHeader and stops
 // at the next active netmail message without the export mark, or at the end
@@ -27,7 +32,8 @@ void findNextNetmail();
 // record count is a message to export.
 bool endOfMail();
 
-// Header record n read into messageHeader (the names lose trailing blanks).
+// Header record n read from the file into messageHeader (the names lose
+// trailing blanks) and headerAsRead.
 void readHeader(int16_t n);
 
 // True when the header is active and its subject begins with 1-9.

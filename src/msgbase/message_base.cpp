@@ -21,6 +21,24 @@ File& messageBaseFile() {
   return *fileSlots.configOrMessageBase;
 }
 
+// Records read ahead for the header scan: aheadCount records from aheadFirst.
+constexpr int16_t kReadAheadRecords = 128;  // 16 KiB
+std::string ahead;
+const File* aheadOf = nullptr;  // the message base file the records were read from
+int16_t aheadFirst = 0;
+int16_t aheadCount = 0;
+
+void forgetReadAhead() {
+  ahead.clear();
+  aheadOf = nullptr;
+  aheadCount = 0;
+}
+
+bool withinReadAhead(int16_t n, int16_t count) {
+  return aheadCount > 0 && aheadOf == fileSlots.configOrMessageBase.get() && n >= aheadFirst &&
+         count <= aheadCount && n - aheadFirst <= aheadCount - count;
+}
+
 int64_t recordOffset(int16_t n) {
   if (n < 1) fail(ErrorNumber::kBadRecordNumber, "record " + std::to_string(n));
   return (int64_t{n} - 1) * static_cast<int64_t>(kRecordSize);
@@ -29,6 +47,7 @@ int64_t recordOffset(int16_t n) {
 }  // namespace
 
 void openMessageBase() {
+  forgetReadAhead();
   fileSlots.configOrMessageBase = fileSystem().open(settings.msgBase, OpenMode::kUpdateExisting);
   readRecord(1);
   runState.currentRecord = numberFromText(CheckpointLayout::kFirstMessageRecord.in(recordBuffer));
@@ -47,7 +66,31 @@ void readRecord(int16_t n) {
   recordBuffer.resize(kRecordSize, '\0');
 }
 
+std::string readRecords(int16_t n, int16_t count) {
+  int64_t offset = recordOffset(n);
+  size_t size = static_cast<size_t>(count > 0 ? count : 0) * kRecordSize;
+  std::string records = messageBaseFile().readAt(offset, size);
+  records.resize(size, '\0');
+  return records;
+}
+
+void readRecordAhead(int16_t n) {
+  recordBuffer = readRecordsAhead(n, 1);
+}
+
+std::string readRecordsAhead(int16_t n, int16_t count) {
+  if (!withinReadAhead(n, count)) {
+    if (count > kReadAheadRecords) return readRecords(n, count);
+    ahead = readRecords(n, kReadAheadRecords);
+    aheadOf = fileSlots.configOrMessageBase.get();
+    aheadFirst = n;
+    aheadCount = kReadAheadRecords;
+  }
+  return ahead.substr(static_cast<size_t>(n - aheadFirst) * kRecordSize, static_cast<size_t>(count) * kRecordSize);
+}
+
 void writeRecord(int16_t n) {
+  forgetReadAhead();
   int64_t offset = recordOffset(n);
   messageBaseFile().writeAt(offset, recordBuffer);
 }

@@ -1,7 +1,9 @@
 // The RBBS-PC message base: record access and the checkpoint record.
 // The file is shared with the board and other programs, with no lock, so
-// every record is read from and written to the file itself, one at a time,
-// with no cached copy that could go stale.
+// every record is written to the file itself, one at a time, and read from
+// it when it is needed; the one exception is the header scan, which reads
+// ahead of itself in larger pieces (a header found there is read again
+// before its export mark goes over it).
 #pragma once
 
 #include <cstdint>
@@ -20,6 +22,16 @@ void openMessageBase();
 // Fills recordBuffer with record n; the part past the end of the file reads
 // as NUL bytes. Fails with 63 when n is below 1.
 void readRecord(int16_t n);
+
+// Records n to n + count - 1 in one read, as readRecord would give them one
+// by one. Fails with 63 when n is below 1.
+std::string readRecords(int16_t n, int16_t count);
+
+// readRecord and readRecords for the header scan and the message text:
+// records come from a piece of the file read ahead, which a write to the
+// file or a new opening drops.
+void readRecordAhead(int16_t n);
+std::string readRecordsAhead(int16_t n, int16_t count);
 
 // Writes recordBuffer as record n. Fails with 63 when n is below 1.
 void writeRecord(int16_t n);

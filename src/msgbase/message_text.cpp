@@ -14,14 +14,14 @@
 std::string messageText;
 
 void readMessageText() {
-  runState.recordsLeft = sub16(runState.recordsLeft, 1);  // the header record
-  while (runState.recordsLeft > 0) {
-    if (messageText.size() + kRecordSize > kMaxTextLength)
-      fail(ErrorNumber::kOutOfStringSpace, "message text longer than 32767 bytes");
-    runState.currentRecord = add16(runState.currentRecord, 1);
-    runState.recordsLeft = sub16(runState.recordsLeft, 1);
-    readRecord(runState.currentRecord);
-    messageText += recordBuffer;
+  int16_t textRecords = sub16(runState.recordsLeft, 1);  // the header record is read
+  if (textRecords > 0) {
+    // As many records as fit into the text are read; one more would fail.
+    size_t fitting = (kMaxTextLength - messageText.size()) / kRecordSize;
+    int16_t reading = static_cast<int16_t>(std::min<size_t>(static_cast<size_t>(textRecords), fitting));
+    if (reading > 0) messageText += readRecordsAhead(add16(runState.currentRecord, 1), reading);
+    runState.currentRecord = add16(runState.currentRecord, reading);
+    if (reading < textRecords) fail(ErrorNumber::kOutOfStringSpace, "message text longer than 32767 bytes");
   }
   runState.recordsLeft = 0;
   std::replace(messageText.begin(), messageText.end(), HeaderLayout::kLineEnd, '\r');

@@ -28,12 +28,10 @@ std::string shortForm(std::string_view addressText) {
 // (a header padded with NULs, text records past the end of the file) would
 // cut the field short and break every field after it. Such bytes are left
 // out of the packet.
-std::string withoutNul(std::string_view field) {
-  std::string out;
-  out.reserve(field.size());
-  for (char c : field)
-    if (c != '\0') out += c;
-  return out;
+void appendWithoutNul(std::string& out, std::string_view field) {
+  for (size_t nul; (nul = field.find('\0')) != std::string_view::npos; field.remove_prefix(nul + 1))
+    out.append(field.substr(0, nul));
+  out.append(field);
 }
 
 // zone:net/node of a parsed address, without its point.
@@ -68,6 +66,7 @@ std::string buildControlLines(const std::string& msgidLine) {
 
 std::string packedMessageBytes() {
   std::string out;
+  out.reserve(PacketLayout::kMessageFixedSize + PacketLayout::kDateTimeSize + messageText.size() + 128);
   putI16le(out, PacketLayout::kMessageType);
   putI16le(out, originAddress.node);
   putI16le(out, destinationAddress.node);
@@ -77,13 +76,13 @@ std::string packedMessageBytes() {
   putI16le(out, PacketLayout::kCost);
   out += dateString();
   out += '\0';
-  out += withoutNul(messageHeader.toName);
+  appendWithoutNul(out, messageHeader.toName);
   out += '\0';
-  out += withoutNul(messageHeader.fromName);
+  appendWithoutNul(out, messageHeader.fromName);
   out += '\0';
   out += PacketLayout::kSubject;
   out += '\0';
-  out += withoutNul(messageText);
+  appendWithoutNul(out, messageText);
   out += PacketLayout::kTearLine;
   out += '\0';                                                 // ends the text
   out.append(PacketLayout::kTerminatorSize, '\0');             // ends the packet

@@ -27,14 +27,14 @@
 #include "console/console.h"
 #include "msgbase/header_scan.h"
 #include "msgbase/message_text.h"
+#include "packet/export_batch.h"
 #include "packet/busy_flags.h"
 #include "packet/message_date.h"
 #include "packet/packed_message.h"
 #include "pktformat/packet_layout.h"
-#include "pktformat/packet_reader.h"
 
 std::map<std::string, DirectoryIndex> directoryIndexes;
-std::map<std::string, int64_t> packetLengths;
+std::map<std::string, std::string> zoneDirectories;
 
 namespace {
 
@@ -49,9 +49,6 @@ constexpr std::string_view kFirstLineEnd = "               ";         // 15 blan
 constexpr std::string_view kSecondLineEnd = "                       ";  // 23 blanks
 constexpr std::string_view kSysopName = "SYSOP";
 constexpr std::string_view kPasswordRenewed = "  Packet password renewed in ";
-// A new packet is written under its name with ".", the run's PID and this
-// added, then renamed: two runs never share a temporary name.
-constexpr std::string_view kNewPacketSuffix = ".tarsier-new";
 
 // The header's password field: the password, filled up with NULs.
 std::string passwordField(const std::string& password) {
@@ -88,11 +85,8 @@ const DirectoryIndex& indexOf(const std::string& directory) {
   return directoryIndexes.emplace(directory, std::move(index)).first->second;
 }
 
-// A packet the run created goes into its directory's index, if it has one.
-void rememberCreated(const std::string& path) {
-  auto found = directoryIndexes.find(parentOf(path));
-  if (found != directoryIndexes.end()) found->second[upperCase(nameOf(path))].push_back(nameOf(path));
-}
+
+}  // namespace
 
 // The path with its last component replaced by the entry of its parent
 // directory that matches it in any case; the path itself when it exists as
@@ -116,11 +110,16 @@ std::string caseInsensitivePath(const std::string& path) {
   return path;
 }
 
-// The directory and name of the packet's node: the destination's, or for
-// routed mail the route target's.
+namespace {
+
+// The directory of the packet's node (the destination's, or for routed
+// mail the route target's), a zone directory looked up once per run.
 std::string packetDirectory() {
   if (packetAddress.zone == runState.mainZone) return settings.outbound;
-  return caseInsensitivePath(settings.outbound + "." + zoneSuffix(packetAddress.zone));
+  std::string built = settings.outbound + "." + zoneSuffix(packetAddress.zone);
+  auto known = zoneDirectories.find(built);
+  if (known != zoneDirectories.end()) return known->second;
+  return zoneDirectories.emplace(built, caseInsensitivePath(built)).first->second;
 }
 
 std::string baseName() {
@@ -149,110 +148,6 @@ void showProgress(std::string_view action) {
   console.writeLine(kSecondLineEnd);
 }
 
-File& packetFile() { return *fileSlots.packetOrLetter; }
-
-// Puts the packet written so far on disk and closes it; the slot is
-// emptied first so that a failing close is not tried again.
-void finishPacket() {
-  packetFile().sync();
-  auto file = std::move(fileSlots.packetOrLetter);
-  file->close();
-}
-
-// A new packet: header and message, written under a temporary name and
-// renamed into place once complete, so that the mailer never sees, and a
-// killed run never leaves, a half-made packet under the packet's name. On
-// a failure the temporary file is removed; the board lock's list names it
-// for the next run in case this one is killed before.
-void createPacket(const std::string& path, const std::string& message) {
-  std::string temporary = path + "." + std::to_string(::getpid()) + std::string(kNewPacketSuffix);
-  noteRunFile(temporary);
-  fileSlots.packetOrLetter = fileSystem().open(temporary, OpenMode::kCreateEmpty);
-  try {
-    std::string header = packetHeaderBytes();
-    packetFile().writeAt(0, std::string_view(header).substr(0, PacketLayout::kHeaderFirstPart));
-    packetFile().writeAt(PacketLayout::kHeaderFirstPart, std::string_view(header).substr(PacketLayout::kHeaderFirstPart));
-    packetFile().writeAt(PacketLayout::kHeaderSize, message);
-    finishPacket();
-    fileSystem().rename(temporary, path);
-  } catch (const Failure&) {
-    fileSlots.packetOrLetter.reset();
-    try {
-      fileSystem().remove(temporary);
-    } catch (const Failure&) {
-      // The original failure is the one reported.
-    }
-    throw;
-  }
-  rememberCreated(path);
-  packetLengths[path] = static_cast<int64_t>(PacketLayout::kHeaderSize + message.size());
-}
-
-// Where the next message of an existing packet starts: over its terminator.
-// A packet that a killed run left with a half-written last message (or
-// without its terminator) is first cut back to its last complete message
-// and given its terminator again. Any other content is continued over its
-// last two bytes as it stands.
-int64_t continuationPoint(const std::string& path, int64_t length) {
-  int64_t overTerminator = length - static_cast<int64_t>(PacketLayout::kTerminatorSize);
-  auto known = packetLengths.find(path);
-  if (known != packetLengths.end() && known->second == length) return overTerminator;
-  PacketView view = readPacket(packetFile().readAt(0, static_cast<size_t>(length)));
-  if (view.valid || !view.headerComplete || view.damages.size() != 1) return overTerminator;
-  const Damage& damage = view.damages.front();
-  int64_t cut;
-  if (damage.kind == DamageKind::kMissingTerminator) cut = static_cast<int64_t>(damage.offset);
-  else if (damage.kind == DamageKind::kTruncatedMessage) cut = static_cast<int64_t>(view.messages.back().offset);
-  else return overTerminator;
-  packetFile().truncate(cut);
-  packetFile().writeAt(cut, std::string(PacketLayout::kTerminatorSize, '\0'));
-  return cut;
-}
-
-// A packet that waits in the outbound with another password than its node's
-// (the sysop changed it, or set one, since the packet was started) gets the
-// node's password now: the uplink accepts only that one, and the whole
-// packet goes in one session. The header's other fields stay. Returns true
-// when the password was renewed; a packet without a password set for its
-// node is left alone.
-bool renewPassword(int64_t length) {
-  std::string password = packetPasswordFor(packetAddress);
-  if (password.empty() || length < static_cast<int64_t>(PacketLayout::kHeaderSize)) return false;
-  std::string wanted = passwordField(password);
-  if (packetFile().readAt(PacketLayout::kPasswordOffset, PacketLayout::kPasswordSize) == wanted) return false;
-  packetFile().writeAt(PacketLayout::kPasswordOffset, wanted);
-  return true;
-}
-
-// An existing packet continued over its terminator. On a failure the file
-// is cut back to its earlier length and its last two bytes are restored (a
-// password renewed before stays renewed).
-void appendToPacket(const std::string& path, const std::string& message) {
-  fileSlots.packetOrLetter = fileSystem().open(path, OpenMode::kUpdateExisting);
-  int64_t found = packetFile().size();
-  if (found < static_cast<int64_t>(PacketLayout::kTerminatorSize))
-    fail(ErrorNumber::kBadRecordNumber, path + ": too short to continue");
-  if (renewPassword(found)) activityLog.writeLine(std::string(kPasswordRenewed) + path);
-  int64_t start = continuationPoint(path, found);
-  int64_t length = start + static_cast<int64_t>(PacketLayout::kTerminatorSize);
-  std::string terminator = packetFile().readAt(start, PacketLayout::kTerminatorSize);
-  try {
-    packetFile().writeAt(start, message);
-    finishPacket();
-    packetLengths[path] = start + static_cast<int64_t>(message.size());
-  } catch (const Failure&) {
-    try {
-      if (!fileSlots.packetOrLetter) fileSlots.packetOrLetter = fileSystem().open(path, OpenMode::kUpdateExisting);
-      packetFile().truncate(length);
-      packetFile().writeAt(start, terminator);
-      finishPacket();
-    } catch (const Failure&) {
-      // The original failure is the one reported; the handler closes the file.
-    }
-    throw;
-  }
-}
-
 }  // namespace
 
 std::string zoneSuffix(int16_t zone) {
@@ -279,6 +174,16 @@ std::string destinationFlagPath() {
   return busyFlagPath(packetDirectory(), pairs.netHigh + pairs.netLow + pairs.nodeHigh + pairs.nodeLow);
 }
 
+bool renewPacketPassword(File& packet, int64_t length, const std::string& path) {
+  std::string password = packetPasswordFor(packetAddress);
+  if (password.empty() || length < static_cast<int64_t>(PacketLayout::kHeaderSize)) return false;
+  std::string wanted = passwordField(password);
+  if (packet.readAt(PacketLayout::kPasswordOffset, PacketLayout::kPasswordSize) == wanted) return false;
+  packet.writeAt(PacketLayout::kPasswordOffset, wanted);
+  activityLog.writeLine(std::string(kPasswordRenewed) + path);
+  return true;
+}
+
 std::string packetHeaderBytes() {
   std::string out;
   putI16le(out, packetOriginAddress.node);
@@ -302,11 +207,11 @@ std::string packetHeaderBytes() {
 }
 
 bool writeNetmailPacket() {
-  showStatusPanel();
+  if (console.drawsEveryMessage()) showStatusPanel();
   std::string msgidLine = buildMsgidLine(messageHeader.date, messageHeader.time);
   runState.exportedCount = add16(runState.exportedCount, 1);
   if (upperCase(messageHeader.fromName) == kSysopName) messageHeader.fromName = settings.sysop;
-  std::string path = caseInsensitivePath(packetFileName());
+  std::string builtName = packetFileName();
   messageText = buildControlLines(msgidLine) + messageText;
   std::string message = packedMessageBytes();
   // The message as it would go out is ready (a failure's return letter
@@ -315,13 +220,9 @@ bool writeNetmailPacket() {
     runState.exportedCount = add16(runState.exportedCount, -1);
     return false;
   }
-  if (!fileSystem().isRegularFile(path)) {
-    showProgress(kCreating);
-    createPacket(path, message);
-  } else {
-    showProgress(kAppending);
-    appendToPacket(path, message);
-  }
+  PacketPlace place = placeOfPacket(builtName);
+  showProgress(place.exists ? kAppending : kCreating);
+  addToPacket(builtName, place, message);
   runState.fate = MessageFate::kInPacket;
   runState.sentCount = add16(runState.sentCount, 1);
   activityLog.writeLine(exportLogLine());

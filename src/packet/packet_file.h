@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/file_system.h"
+
 // The names of one directory by their upper-case form, each with the
 // entries that carry it in the order the directory listed them.
 using DirectoryIndex = std::unordered_map<std::string, std::vector<std::string>>;
@@ -16,10 +18,14 @@ using DirectoryIndex = std::unordered_map<std::string, std::vector<std::string>>
 // the run, by path, with the packets the run created there since; set by
 // writeNetmailPacket.
 extern std::map<std::string, DirectoryIndex> directoryIndexes;
-// The packets this run has written, by path, with the length it left each
-// one at: a packet still of that length needs no check of its end before
-// it is continued. Set by writeNetmailPacket.
-extern std::map<std::string, int64_t> packetLengths;
+// The zone directories by their names as built, with the entries found
+// for them; each is looked up once per run. Set by writeNetmailPacket.
+extern std::map<std::string, std::string> zoneDirectories;
+
+// The path with its last component replaced by the entry of its parent
+// directory that matches it in any case (an exact match first); the path
+// itself when nothing matches.
+std::string caseInsensitivePath(const std::string& path);
 
 // The zone directory's suffix: the zone in upper-case hex, padded to three digits.
 std::string zoneSuffix(int16_t zone);
@@ -39,15 +45,23 @@ bool zoneDirectoryMissing();
 // node's packet, so its node's flag), or for routed mail the route's target.
 std::string destinationFlagPath();
 
+// Gives a packet that waits in the outbound with another password than its
+// node's (the sysop changed it, or set one, since the packet was started)
+// the node's password, and logs it: the uplink accepts only that one, and
+// the whole packet goes in one session. The header's other fields stay.
+// True when the password was renewed; a packet without a password set for
+// its node is left alone.
+bool renewPacketPassword(File& packet, int64_t length, const std::string& path);
+
 // The 58-byte packet header for the current message.
 std::string packetHeaderBytes();
 
-// Writes the current message into its packet file (a new packet with its
-// header, or an existing one continued over its terminator), counts it in
-// runState.exportedCount, shows its progress lines and writes its log line.
-// First the destination node's busy flag is taken for the rest of the run
-// (busy_flags.h): when someone else holds it, nothing is written or
-// counted and the result is false. A failure to make the flag (a missing
-// zone directory: 76) is a failure of the write. A write that fails
-// part-way leaves the packet as it was before. Needs the board lock.
+// Adds the current message to its packet file (a new packet with its
+// header, or an existing one continued over its terminator) in the export
+// batch, counts it in runState.exportedCount, shows its progress lines and
+// writes its log line. First the destination node's busy flag is taken for
+// the rest of the run (busy_flags.h): when someone else holds it, nothing
+// is written or counted and the result is false. A failure to make the flag
+// (a missing zone directory: 76) is a failure of the write. A write that
+// fails part-way leaves the packet as it was before. Needs the board lock.
 bool writeNetmailPacket();

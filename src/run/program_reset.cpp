@@ -7,6 +7,7 @@
 #include "config/configuration.h"
 #include "msgbase/header_scan.h"
 #include "msgbase/message_text.h"
+#include "packet/export_batch.h"
 #include "packet/message_date.h"
 #include "packet/packed_message.h"
 #include "packet/packet_file.h"
@@ -31,5 +32,6 @@ void resetProgramState() {
   modeText.clear();
   fileSlots = {};
   directoryIndexes.clear();
-  packetLengths.clear();
+  zoneDirectories.clear();
+  resetExportBatch();
 }

@@ -23,6 +23,7 @@
 #include "msgbase/header_scan.h"
 #include "msgbase/message_base.h"
 #include "msgbase/message_text.h"
+#include "packet/export_batch.h"
 #include "packet/message_date.h"
 #include "packet/busy_flags.h"
 #include "packet/name_case.h"
@@ -62,6 +63,14 @@ void capitaliseNames() {
   messageHeader.fromName = capitaliseName(messageHeader.fromName);
 }
 
+// A message's step on the status line (keeping the cursor's row, or not);
+// a plain transcript shows only the message's own lines.
+void showMessageStage(std::string_view text, bool keepingRow) {
+  if (!console.drawsEveryMessage()) return;
+  if (keepingRow) showStageKeepingRow(text);
+  else showStage(text);
+}
+
 // The start-up screen, before any stage: a failure here is not caught.
 void startUp() {
   console.setColours(Colour::kBrightWhite, Colour::kBlack);  console.clear();
@@ -93,9 +102,23 @@ RunPoint settingsStep() {
   return RunPoint::kCheckpointStep;
 }
 
+// The batch a stopped run left cannot be finished while a node of it is
+// busy, and no new batch can start before it is: the run exports nothing
+// and leaves the journal for the next run.
+RunPoint leaveUnfinishedBatch(const std::string& busyFlag) {
+  std::string line = std::string(kLeftStart) + std::string(kBatchLeft) + "(" + busyFlag + ")";
+  console.locate(kMessageAreaTopRow, 1);  console.writeLine(line);
+  activityLog.writeLine(line);
+  runState.leftForNextRun = add16(runState.leftForNextRun, 1);
+  return RunPoint::kNormalEnd;
+}
+
 RunPoint checkpointStep() {
   showStage(kCheckpointStage);
   setStage(FailureStage::kCheckpoint);     openMessageBase();
+  setStage(FailureStage::kExportMark);     std::string busyFlag = finishUnfinishedBatch();
+  if (!busyFlag.empty()) return leaveUnfinishedBatch(busyFlag);
+  setStage(FailureStage::kCheckpoint);
   showStage(kLookingStage);  console.locate(kMessageAreaTopRow, 1);
   console.setColours(Colour::kBrightWhite, Colour::kBlack);
   runState.mainZone = toInt16(zoneValue(settings.address));
@@ -108,17 +131,17 @@ RunPoint nextMessage() {
   originAddressText = settings.address;  runState.fate = MessageFate::kPending;
   setStage(FailureStage::kHeaderScan);     findNextNetmail();
   if (endOfMail()) return RunPoint::kNormalEnd;
-  setStage(FailureStage::kTextExport);     showStageKeepingRow(kExtractingStage);  readMessageText();
+  setStage(FailureStage::kTextExport);     showMessageStage(kExtractingStage, true);  readMessageText();
   setStage(FailureStage::kDestinationAddress);
   // A subject that is no full address skips its message here, before anything is taken from it.
   std::string destinationText = destinationOf(messageHeader.subject);
   setStage(FailureStage::kTextExport);
   if (zoneValue(destinationText) != zoneValue(originAddressText)) chooseOriginAddress();
-  setStage(FailureStage::kOriginHex);      showStage(kConvertingStage);
+  setStage(FailureStage::kOriginHex);      showMessageStage(kConvertingStage, false);
   for (const MessageStep& step : kMessagePreparation) {
     setStage(step.stage);                  step.run();
   }
-  setStage(FailureStage::kPacketWrite);    showStageKeepingRow(kWritingStage);
+  setStage(FailureStage::kPacketWrite);    showMessageStage(kWritingStage, true);
                                            if (!writeNetmailPacket()) return RunPoint::kLeaveForNextRun;
   return RunPoint::kExportMarkStep;
 }
@@ -142,7 +165,7 @@ RunPoint leaveForNextRun() {
 RunPoint exportMarkStep() {
   setStage(FailureStage::kExportMark);     if (runState.fate == MessageFate::kPending)
                                              fail(ErrorNumber::kIllegalFunctionCall, "message not in a packet");
-                                           markExported();
+                                           markExported();  if (batchDue()) commitBatch();
   runState.currentRecord = runState.nextHeaderRecord;  messageText.clear();
   return runState.currentRecord != runState.endRecord ? RunPoint::kNextMessage : RunPoint::kNormalEnd;
 }
@@ -160,8 +183,9 @@ void reportNodesLeft() {
 
 namespace {
 
-// The normal end, under the last stage the loop set.
+// The normal end: the last batch put on disk with its marks.
 RunPoint normalEnd() {
+  setStage(FailureStage::kExportMark);     commitBatch();  closeBatchFiles();
   if (runState.exportedCount == 0 && runState.leftForNextRun == 0) console.writeLine(kNoNewMail);
   reportNodesLeft();
   activityLog.writeStampedLine(endLine(kEndedNormallyLine));
@@ -171,6 +195,7 @@ RunPoint normalEnd() {
 // A signal asked the run to stop: the messages exported so far are in
 // their packets, marked and logged; the rest waits for the next run.
 RunPoint stoppedEnd() {
+  setStage(FailureStage::kExportMark);     commitBatch();  closeBatchFiles();
   std::string line = "Tarsier was stopped by signal " + std::to_string(stopSignal()) +
                      "; the netmail not yet exported waits for the next run.";
   console.locate(kMessageAreaTopRow, 1);
@@ -197,12 +222,24 @@ RunPoint closingSequence() {
   activityLog.close();
   if (auto messageBase = std::move(fileSlots.configOrMessageBase)) messageBase->close();
   if (auto packetOrLetter = std::move(fileSlots.packetOrLetter)) packetOrLetter->close();
+  closeBatchFiles();
   letGoOfTheBoard();
   console.pause(1);
   console.clear();
   console.locate(kFarewellRow, kFarewellColumn);  console.writeLine(kFarewellThanks);
   console.locate(kFarewellRow + 1, kFarewellColumn);  console.writeLine(kFarewellFine);
   return RunPoint::kExit;
+}
+
+// The messages already in their packets get their marks before the run
+// ends abnormally, unless the failure was the batch's own: then the next
+// run finishes the batch. A failure here is reported under the export-mark
+// stage, and the abnormal end follows without a second try.
+void finishBatchBeforeAbnormalEnd() {
+  if (!batchCanCommit()) return;
+  FailureStage failed = runState.stage;
+  setStage(FailureStage::kExportMark);     commitBatch();
+  setStage(failed);
 }
 
 RunPoint runSegment(RunPoint point) {
@@ -215,7 +252,7 @@ RunPoint runSegment(RunPoint point) {
     case RunPoint::kLeaveForNextRun: return leaveForNextRun();
     case RunPoint::kBoardBusy: return boardBusy();
     case RunPoint::kNormalEnd: return normalEnd();
-    case RunPoint::kAbnormalEnd: return abnormalEnd();
+    case RunPoint::kAbnormalEnd: finishBatchBeforeAbnormalEnd(); return abnormalEnd();
     case RunPoint::kStopped: return stoppedEnd();
     case RunPoint::kClosingSequence: return closingSequence();
     case RunPoint::kExit: break;
@@ -233,6 +270,11 @@ void abandonOpenFiles() {
     // Already on its way out with a failure that is reported.
   }
   fileSlots = {};
+  try {
+    closeBatchFiles();
+  } catch (const Failure&) {
+    // As above.
+  }
   letGoOfTheBoard();
 }
 

@@ -30,6 +30,7 @@ inline constexpr std::string_view kBoardBusyLine = "Tarsier (0.57) Not run: anot
 // 1:234/10 (OUT/00ea000a.bsy)".
 inline constexpr std::string_view kLeftStart = "Left for the next run: ";
 inline constexpr std::string_view kLeftMiddle = " netmail for busy node ";
+inline constexpr std::string_view kBatchLeft = "the last run's unfinished batch, nothing new: its node is busy ";
 
 inline constexpr std::string_view kFarewellThanks = "Thank you for using Tarsier - Netmail for RBBS-PC";
 inline constexpr std::string_view kFarewellFine = "       Another FINE User-Developed Program";

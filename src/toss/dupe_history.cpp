@@ -113,6 +113,7 @@ void shortenHistory(const std::string& bytes, const std::vector<size_t>& lineSta
   tossFiles.history.reset();
   fileSystem().remove(historyPath());
   fileSystem().rename(newPath, historyPath());
+  fileSystem().syncDirectory(parentDirectoryOf(historyPath()));
   tossFiles.history = fileSystem().open(historyPath(), OpenMode::kReadWriteCreate);
 }
 
@@ -121,8 +122,12 @@ void shortenHistory(const std::string& bytes, const std::vector<size_t>& lineSta
 void finishShortening() {
   std::string newPath = historyPath() + kNewSuffix;
   if (!fileSystem().isRegularFile(newPath)) return;
-  if (fileSystem().isRegularFile(historyPath())) fileSystem().remove(newPath);
-  else fileSystem().rename(newPath, historyPath());
+  if (fileSystem().isRegularFile(historyPath())) {
+    fileSystem().remove(newPath);
+  } else {
+    fileSystem().rename(newPath, historyPath());
+    fileSystem().syncDirectory(parentDirectoryOf(historyPath()));
+  }
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ std::string keepInInbound(const std::string& fromPath, const std::string& name, 
     std::string keptPath = inboundPath(kept);
     if (fileSystem().isRegularFile(keptPath) || fileSystem().isDirectory(keptPath)) continue;
     fileSystem().rename(fromPath, keptPath);
+    fileSystem().syncDirectory(parentDirectoryOf(keptPath));
     return kept;
   }
   fail(ErrorNumber::kPathFileAccessError, "no free name to keep " + fromPath + " under");

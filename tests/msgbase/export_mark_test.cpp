@@ -55,7 +55,7 @@ TEST_F(ExportMarkTest, ExactlyTheMarkAndTheNamesChange) {
   ASSERT_EQ(runState.currentRecord, 4);
   messageHeader.fromName = "John Caller";
   messageHeader.toName = "Jane Sysop";
-  markExported();
+  writeCurrentExportMark();
   std::string marked =
       " 42  John Caller                    Jane Sysop            12:34.56\x07" "05-07-931:234/6*                 "
       "^READ^\x00\xFF       \xE1" "2   \x00\x01\x0C\x1B\x5A\x00\x1E\xFF"s;
@@ -81,7 +81,7 @@ TEST_F(ExportMarkTest, TheTimeAndSubjectMarks) {
   for (const auto& c : cases) {
     SCOPED_TRACE("time [" + c.time + "] subject [" + c.subject + "]");
     openWithHeader(headerBytes(c.time, c.subject));
-    markExported();
+    writeCurrentExportMark();
     std::string expected = headerBytes(c.markedTime, c.markedSubject);
     EXPECT_EQ(baseBytes(), originalWith(3, expected));
     fileSlots = {};
@@ -92,7 +92,7 @@ TEST_F(ExportMarkTest, NamesAreWrittenInTheirCurrentFormCutToTheirFields) {
   openWithHeader(headerBytes("12:34:56", "1:234/6"));
   messageHeader.fromName = "Jane Q. Sysop-Operator-With-A-Long-Name";
   messageHeader.toName = "";
-  markExported();
+  writeCurrentExportMark();
   std::string expected = headerBytes("12:34.56", "1:234/6*");
   expected.replace(5, 31, "Jane Q. Sysop-Operator-With-A-L");
   expected.replace(36, 22, std::string(22, ' '));
@@ -105,7 +105,7 @@ TEST_F(ExportMarkTest, NamesAsReadAreWrittenBackUnchanged) {
   std::string header = headerBytes("12:34:56", "1:234/6");
   header.replace(5, 31, fitToWidth("JOHN\0CALLER\0"s, 31));
   openWithHeader(header);
-  markExported();
+  writeCurrentExportMark();
   std::string expected = header;
   expected[63] = '.';
   expected[82] = '*';
@@ -115,17 +115,54 @@ TEST_F(ExportMarkTest, NamesAsReadAreWrittenBackUnchanged) {
 // The header the scan found is rewritten, whatever its count says.
 TEST_F(ExportMarkTest, TheRecordWrittenIsTheScannedHeader) {
   openWithHeader(headerBytes("12:34:56", "1:234/6", "3"));
+  original = originalWith(8, headerAsRead);
+  openBase(original);
   runState.currentRecord = 9;
   runState.headerRecord = 8;
   runState.nextHeaderRecord = 10;
-  markExported();
+  writeCurrentExportMark();
   EXPECT_EQ(baseBytes(), originalWith(8, headerBytes("12:34.56", "1:234/6*", "3")));
+}
+
+// The board changes the header between the scan and the mark: its bytes
+// win, and only the mark goes into them; a record that is no longer this
+// message's header, or is marked already, is left as it is.
+TEST_F(ExportMarkTest, AHeaderTheBoardChangedGetsOnlyTheMark) {
+  const std::string read = headerBytes("12:34:56", "1:234/6");
+  auto changed = [&read](size_t column, const std::string& bytes) {
+    std::string record = read;
+    record.replace(column, bytes.size(), bytes);
+    return record;
+  };
+  const std::string killed = changed(115, "\xE2");
+  const std::string edited = changed(5, fitToWidth("The Sysop Edited", 31));
+  const std::string fullSubject = changed(75, "1:234/6 a subject of 25ch");
+  const struct {
+    const char* what;
+    std::string onDisk, expected;
+  } cases[] = {
+      {"killed by a caller", killed, changed(115, "\xE2").replace(63, 1, ".").replace(82, 1, "*")},
+      {"names edited", edited, changed(5, fitToWidth("The Sysop Edited", 31)).replace(63, 1, ".").replace(82, 1, "*")},
+      {"subject filled", fullSubject, changed(75, "1:234/6 a subject of 25ch").replace(63, 1, ".")},
+      {"marked already", changed(63, "."), changed(63, ".")},
+      {"another message's header", changed(1, "43  "), changed(1, "43  ")},
+      {"a text record now", std::string(128, 'T'), std::string(128, 'T')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    openWithHeader(read);
+    messageHeader.fromName = "John Caller";
+    openBase(originalWith(3, c.onDisk));
+    writeCurrentExportMark();
+    EXPECT_EQ(recordOf(baseBytes(), 3), c.expected);
+    fileSlots = {};
+  }
 }
 
 TEST_F(ExportMarkTest, ARecordNumberBelowOneFailsAndWritesNothing) {
   openWithHeader(headerBytes("12:34:56", "1:234/6", "3"));
   runState.headerRecord = 0;
-  EXPECT_EQ(failureOf([] { markExported(); }), 63);
+  EXPECT_EQ(failureOf([] { writeCurrentExportMark(); }), 63);
   EXPECT_EQ(baseBytes(), original);
 }
 

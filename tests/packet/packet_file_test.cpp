@@ -23,6 +23,8 @@
 #include "common/program_state.h"
 #include "console/activity_log.h"
 #include "console/console.h"
+#include "msgbase/message_base.h"
+#include "packet/export_batch.h"
 #include "packet/busy_flags.h"
 #include "packet/message_setup.h"
 #include "pktformat/packet_layout.h"
@@ -96,38 +98,62 @@ const std::string kPlainMessage =
 constexpr const char* kPlainPacket = "OUT/01180007.OUT";
 
 // A board directory with OUT, the settings of a board at 1:234/5, the
-// board lock held and an open activity log, for driving writeNetmailPacket
-// directly.
+// board lock held, an open activity log and a message base for the batch's
+// marks, for driving writeNetmailPacket directly.
 class PacketFile : public ::testing::Test {
  protected:
   void SetUp() override {
     console.reset();
     activityLog.reset();
+    resetExportBatch();
     setUpBoardSettings();
     board.makeDirectory("OUT");
     ASSERT_TRUE(takeBoardLock());
     activityLog.open();
+    MessageBaseBuilder().add(BoardMessage{}).writeTo(kBaseName);
+    settings.msgBase = kBaseName;
+    openMessageBase();
   }
   void TearDown() override {
     setFileSystem(nullptr);
+    closeBatchFiles();
+    resetExportBatch();
     fileSlots = {};
     releaseAllNodeFlags();
     releaseBoardLock();
   }
 
-  // The message written as the export loop would, the handler's closing of
-  // the packet file included. Returns the failure's number, 0 when none.
+  // The message written as the export loop would, each as in a run of its
+  // own: into the batch, its mark, the batch's end. After a failure the
+  // batch's files are closed and the next message starts as a new run
+  // does, finishing what the failed batch left. Returns the failure's
+  // number, 0 when none; failed tells when it came.
   // Each write gives its MSGID as the first of a board, from its time alone,
   // so that expected packets can be spelled out (serials: message_date_test).
   int write(const TestMessage& message = {}) {
+    closeBatchFiles();
+    resetExportBatch();
     setUpMessage(message);
+    messageHeader.recordCount = "2";
+    runState.headerRecord = 3;
+    runState.nextHeaderRecord = 5;
+    headerAsRead = recordOf(board.readFile(kBaseName), 3);
     std::filesystem::remove(board.path() + "/" + std::string(kMsgidSerialFileName));
     runState.nextSerial = runState.lastReservedSerial = 0;
     try {
+      failed = Phase::kAdding;
       writeNetmailPacket();
+      markExported();
+      failed = Phase::kCommitting;
+      commitBatch();
+      failed = Phase::kClosing;
+      closeBatchFiles();
       return 0;
     } catch (const Failure& failure) {
-      if (auto packet = std::move(fileSlots.packetOrLetter)) packet->close();
+      setFileSystem(nullptr);
+      closeBatchFiles();
+      resetExportBatch();
+      finishUnfinishedBatch();
       return failure.errorNumber;
     }
   }
@@ -137,7 +163,10 @@ class PacketFile : public ::testing::Test {
     return crlfLines(board.readFile("TARSIER.LOG"));
   }
 
+  static constexpr const char* kBaseName = "MAINM.DEF";
   ScratchBoard board;
+  enum class Phase { kAdding, kCommitting, kClosing };
+  Phase failed = Phase::kAdding;
 };
 
 TEST(PacketHeaderBytes, LiteralBytes) {
@@ -384,8 +413,9 @@ TEST_F(PacketFile, DirectoryInThePacketsPlaceIsNoPacket) {
 }
 
 // A failure at any operation on the packet file, plain or with a torn write,
-// on the create and on the append path: afterwards the packet is exactly as
-// before, and the next message for the node writes a valid packet.
+// on the create and on the append path: afterwards the message is either
+// not in the packet and unmarked, or in it once and marked, and the next
+// message for the node writes a valid packet.
 TEST_F(PacketFile, FailedWriteLeavesThePacketAsItWas) {
   const std::string existing = kPlainHeader + kPlainMessage + zeros(2);
   struct Path {
@@ -405,6 +435,7 @@ TEST_F(PacketFile, FailedWriteLeavesThePacketAsItWas) {
         SCOPED_TRACE(std::string(path.name) + ", " + fault.name + ", packet operation " + std::to_string(failAt));
         std::remove(kPlainPacket);
         if (path.existing) board.writeFile(kPlainPacket, existing);
+        board.writeFile(kBaseName, MessageBaseBuilder().add(BoardMessage{}).bytes());
         FaultPlan plan;
         plan.failAt = failAt;
         plan.platformError = fault.platformError;
@@ -421,20 +452,29 @@ TEST_F(PacketFile, FailedWriteLeavesThePacketAsItWas) {
         }
         ++injectedCases;
         EXPECT_NE(failure, 0);
-        if (path.existing) {
-          EXPECT_EQ(board.readFile(kPlainPacket), existing);
-        } else {
-          EXPECT_FALSE(board.exists(kPlainPacket));
+        // Either the packet is as it was and the message unmarked, or (the
+        // failure came once its bytes were written: the next run's check
+        // of the journal found them whole) it holds the message once and
+        // the message is marked.
+        std::string before = path.existing ? existing : "";
+        std::string with = path.existing ? existing.substr(0, existing.size() - 2) + kPlainMessage + zeros(2)
+                                         : kPlainHeader + kPlainMessage + zeros(2);
+        std::string now = board.exists(kPlainPacket) ? board.readFile(kPlainPacket) : "";
+        bool marked = recordOf(board.readFile(kBaseName), 3)[63] == '.';
+        EXPECT_TRUE((now == before && !marked) || (now == with && marked)) << "marked " << marked;
+        EXPECT_FALSE(board.exists(std::string(kPlainPacket) + ".tarsier-new"));
+        // A message that fails as it is added has no "From:" line.
+        if (failed == Phase::kAdding) {
+          EXPECT_EQ(logLines().size(), logSize);
         }
-        EXPECT_EQ(logLines().size(), logSize);  // no "From:" line for a failed message
+        board.writeFile(kBaseName, MessageBaseBuilder().add(BoardMessage{}).bytes());
         EXPECT_EQ(write(), 0);
-        std::string after = path.existing ? existing.substr(0, existing.size() - 2) + kPlainMessage + zeros(2)
-                                          : kPlainHeader + kPlainMessage + zeros(2);
-        EXPECT_EQ(board.readFile(kPlainPacket), after);
+        std::string base = now.empty() ? kPlainHeader : now.substr(0, now.size() - 2);
+        EXPECT_EQ(board.readFile(kPlainPacket), base + kPlainMessage + zeros(2));
       }
-      // Create: open, the header's two writes, the message, sync, close.
-      // Append: open, size, read of the terminator, the message, sync, close.
-      EXPECT_GE(injectedCases, 6) << path.name << ", " << fault.name;
+      // Create: open, the write of header and message, sync, rename, close.
+      // Append: open, size, read, the message, sync, close.
+      EXPECT_GE(injectedCases, 5) << path.name << ", " << fault.name;
     }
   }
 }

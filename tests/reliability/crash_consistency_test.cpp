@@ -3,8 +3,7 @@
 // kill:
 //   - no file with a packet's name in the outbound is ever damaged, neither
 //     right after the kill (a mailer may send it then) nor after the next run;
-//   - after the next run every netmail is in a valid packet at least once
-//     (a message written but not yet marked is sent twice: that is allowed),
+//   - after the next run every netmail is in a valid packet exactly once,
 //     every message is marked, and nothing else is left in the outbound (no
 //     busy flag, no packet under a temporary name).
 //
@@ -26,6 +25,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -215,8 +215,8 @@ class CrashConsistencyTest : public ::testing::Test {
     for (const std::string& damage : outbound.damaged) violation(point, "after the next run: " + damage);
     for (const std::string& stray : outbound.strays) violation(point, "after the next run, left in the outbound: " + stray);
     for (const std::string& flag : outbound.flags) violation(point, "after the next run, busy flag left: " + flag);
-    std::vector<std::string> missing = tagsOutside(outbound, everyTag(), 1, 1000);
-    if (!missing.empty()) violation(point, "after the next run, netmail missing: " + joined(missing));
+    std::vector<std::string> notOnce = tagsOutside(outbound, everyTag(), 1, 1);
+    if (!notOnce.empty()) violation(point, "after the next run, netmail not exactly once: " + joined(notOnce));
     std::string base = board().readFile(kBaseName);
     if (base != markedBase_) violation(point, "after the next run, the message base is not marked as by a clean run");
     std::vector<std::string> log = crlfLines(board().readFile(kLogName));
@@ -265,7 +265,7 @@ TEST_F(CrashConsistencyTest, KilledBeforeEachFileChangeOfTheRunThenRunAgain) {
     GTEST_SKIP() << "the program cannot be traced";
   }
   ASSERT_EQ(whole.status, 0);
-  ASSERT_GT(whole.changes, 2 * kMessages);
+  ASSERT_GT(whole.changes, kMessages);
   for (int killAt = 1; killAt <= whole.changes; ++killAt) {
     freshBoard();
     TracedRun run = runKilledAtChange(killAt);
@@ -294,6 +294,30 @@ TEST_F(CrashConsistencyTest, KilledAfterDelaysSteppedAcrossTheRunThenRunAgain) {
                         std::to_string(duration_.count()) + " us, " + std::to_string(killed) +
                         " runs killed before their end, " + std::to_string(duplicates_) +
                         " messages sent twice after a kill, " + std::to_string(violationCount_) + " violations";
+  std::cout << figures << "\n";
+  RecordProperty("figures", figures);
+  EXPECT_TRUE(violations_.empty()) << report();
+}
+
+// One board, killed again and again at random moments, each run taking up
+// what the killed one left; then a run to the end. Each kill must leave the
+// packets whole, and the end every netmail exactly once.
+TEST_F(CrashConsistencyTest, KilledManyTimesAtRandomOnOneBoardThenRunToTheEnd) {
+  constexpr int kKills = 40;
+  freshBoard();
+  std::mt19937 random(12);
+  std::uniform_int_distribution<int64_t> moment(0, duration_.count());
+  int killed = 0;
+  for (int kill = 0; kill < kKills; ++kill) {
+    std::chrono::microseconds delay(moment(random));
+    killed += runKilledAfter(delay) ? 1 : 0;
+    for (const std::string& damage : readOutbound(kOutbound).damaged)
+      violation("kill " + std::to_string(kill) + " after " + std::to_string(delay.count()) + " us", damage);
+  }
+  checkAfterKill("after " + std::to_string(kKills) + " random kills");
+  std::string figures = "crash consistency: " + std::to_string(kKills) + " random kills on one board, " +
+                        std::to_string(killed) + " before the run's end, " + std::to_string(duplicates_) +
+                        " messages sent twice, " + std::to_string(violationCount_) + " violations";
   std::cout << figures << "\n";
   RecordProperty("figures", figures);
   EXPECT_TRUE(violations_.empty()) << report();

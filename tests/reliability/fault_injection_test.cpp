@@ -14,7 +14,8 @@
 //     the return letter, or in the closing sequence after the log is closed);
 //   - no file is left open, and no busy flag is left in the outbound but one
 //     whose removal was the operation that failed.
-// A second run without faults then exports what the faulty run left.
+// A second run without faults then exports what the faulty run left, so
+// that every message is in the outbound exactly once.
 //
 // The same on a real full file system and in a real read-only outbound.
 #include <dirent.h>
@@ -54,6 +55,7 @@ constexpr const char* kLockName = "TARSIER.LCK";
 constexpr const char* kConfigName = "TARSIER.CFG";
 constexpr const char* kBaseName = "MAINM.DEF";
 constexpr const char* kLetterName = "TARSIER.LTR";
+constexpr const char* kJournalName = "TARSIER.JNL";
 constexpr const char* kOutbound = "OUT";
 
 constexpr std::string_view kStartedEnd = "Tarsier (0.57) Started";
@@ -163,6 +165,12 @@ std::vector<int> headerRecordsOf(const std::string& base) {
 }
 
 std::vector<std::string> lines(const std::string& log) { return crlfLines(log); }
+
+// A finished batch leaves a zero as the journal's first byte.
+bool journalHoldsABatch() {
+  std::string journal = fs::exists(kJournalName) ? readWholeFile(kJournalName) : "";
+  return !journal.empty() && journal[0] != '\0';
+}
 
 bool endsWith(const std::string& text, std::string_view end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -321,7 +329,11 @@ class BoardChecker {
            place.why);
     OutboundFindings outbound = readOutbound(outbound_);
     for (const std::string& damage : outbound.damaged) fail("damaged packet " + damage);
-    for (const std::string& stray : outbound.strays) fail("file left in the outbound: " + stray);
+    // A new packet not yet renamed into place may wait for the next run
+    // while the journal holds the batch it belongs to.
+    bool batchLeft = journalHoldsABatch();
+    for (const std::string& stray : outbound.strays)
+      if (!batchLeft || !endsWith(stray, ".tarsier-new")) fail("file left in the outbound: " + stray);
     std::vector<std::string> twice = tagsOutside(outbound, allTags(), 0, 1);
     if (!twice.empty()) fail("message in the outbound more than once: " + joined(twice));
     if (!tagsOutside(outbound, {kEarlierMail.tag}, 1, 1).empty()) fail("the earlier run's message was lost");
@@ -356,7 +368,7 @@ class BoardChecker {
       if (now != recordOf(image_.base, record) && now != recordOf(image_.markedBase, record))
         fail("a record of the message base is neither as it was nor as marked");
     }
-    unmarkedInPacket_.clear();
+    unmarked_.clear();
     for (size_t i = 0; i < std::size(kNetmail); ++i) {
       const Netmail& mail = kNetmail[i];
       int header = image_.headerRecords[i];
@@ -368,7 +380,7 @@ class BoardChecker {
         fail(std::string("marked without a packet: message ") + mail.number);
       if (marked && !inPacket && !logNamesFailureOf(log, mail))
         fail(std::string("marked without a packet and without a failure in the log: message ") + mail.number);
-      if (!marked && inPacket) unmarkedInPacket_.insert(mail.tag);
+      if (!marked) unmarked_.push_back(mail.tag);
     }
   }
 
@@ -385,8 +397,7 @@ class BoardChecker {
     std::vector<std::string> missing = tagsOutside(outbound, allTags(), 1, 1000);
     if (!missing.empty()) fail("after the second run, netmail missing from the outbound: " + joined(missing));
     for (const auto& [tag, count] : outbound.tags)
-      if (count > 1 && unmarkedInPacket_.count(tag) == 0)
-        fail("after the second run, message " + tag + " in the outbound " + std::to_string(count) + " times");
+      if (count > 1) fail("after the second run, message " + tag + " in the outbound " + std::to_string(count) + " times");
   }
 
  private:
@@ -394,7 +405,7 @@ class BoardChecker {
   Violations& violations_;
   std::string case_;
   std::string outbound_;
-  std::set<std::string> unmarkedInPacket_;
+  std::vector<std::string> unmarked_;
 };
 
 class FaultInjectionTest : public ::testing::Test {
@@ -650,6 +661,8 @@ TEST_F(FaultInjectionTest, AReadOnlyOutboundLeavesTheMailFor75) {
   fs::permissions(board.path(), fs::perms(0755));
   fs::permissions(board.path() + "/" + kBaseName, fs::perms(0666));
   fs::permissions(board.path() + "/" + kLogName, fs::perms(0666));
+  board.writeFile("TARSIER.JNL", "");
+  fs::permissions(board.path() + "/TARSIER.JNL", fs::perms(0666));
   fs::permissions(board.path() + "/TARSIER.MID", fs::perms(0666));
   fs::permissions(board.path() + "/TARSIER.LCK", fs::perms(0666));
   fs::permissions(board.path() + "/OUT/00EA0008.OUT", fs::perms(0444));
@@ -669,6 +682,88 @@ TEST_F(FaultInjectionTest, AReadOnlyOutboundLeavesTheMailFor75) {
   BoardChecker(image_, violations, "after the permissions were mended")
       .afterSecondRun(runBinaryUnprivileged(board.path() + "/bin/tarsier", &output));
   EXPECT_TRUE(violations.empty()) << violations.report() << output;
+}
+
+}  // namespace
+
+namespace {
+
+// A run whose batch stops after its packets are complete but before its
+// marks (the first mark's write fails); then the mailer sends two packets
+// before the next run: one is gone, the other replaced by a new file of
+// the same name. The next run marks what those packets carried without
+// sending it again and leaves the new file alone; all else goes out once.
+TEST_F(FaultInjectionTest, PacketsTheMailerSentBeforeTheNextRunAreNeitherSentAgainNorCut) {
+  ScratchBoard board;
+  copyBoard(image_.directory, board.path());
+  FaultPlan plan;
+  plan.failAt = 1;
+  plan.platformError = EIO;
+  plan.pathContains = kBaseName;
+  plan.counts = [](FileOperation seen) { return seen == FileOperation::kWrite; };
+  FaultyFileSystem faulty(plan);
+  ASSERT_EQ(runInProcess({}, &faulty), 1);  // ended abnormally
+  ASSERT_TRUE(faulty.injected());
+  ASSERT_EQ(readWholeFile(kBaseName), image_.base);
+  ASSERT_TRUE(journalHoldsABatch());
+
+  board.makeDirectory("SENT");
+  fs::rename("OUT/00EA0006.OUT", "SENT/00EA0006.OUT");
+  fs::rename("OUT/00EA0008.OUT", "SENT/00EA0008.OUT");
+  std::string replacement = image_.outbound.at("OUT/00EA0008.OUT");
+  board.writeFile("OUT/00EA0008.OUT", replacement);
+
+  ASSERT_EQ(runInProcess({}), 0);
+  EXPECT_EQ(readWholeFile(kBaseName), image_.markedBase);
+  EXPECT_EQ(readWholeFile("OUT/00EA0008.OUT"), replacement);
+  EXPECT_FALSE(journalHoldsABatch());
+  OutboundFindings outbound = readOutbound(kOutbound);
+  OutboundFindings sent = readOutbound("SENT");
+  EXPECT_TRUE(outbound.damaged.empty() && outbound.strays.empty()) << joined(outbound.damaged) << joined(outbound.strays);
+  for (const std::string& tag : allTags()) {
+    int copies = (outbound.tags.count(tag) ? outbound.tags.at(tag) : 0) + (sent.tags.count(tag) ? sent.tags.at(tag) : 0);
+    EXPECT_EQ(copies, 1) << tag;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The same stopped batch, with a node of it busy when the next run starts
+// (binkd in a session with it): that run exports nothing and leaves the
+// batch, with exit status 3; the run after it, the node free again,
+// finishes the batch and sends everything once.
+TEST_F(FaultInjectionTest, AnUnfinishedBatchWaitsWhileANodeOfItIsBusy) {
+  ScratchBoard board;
+  copyBoard(image_.directory, board.path());
+  FaultPlan plan;
+  plan.failAt = 1;
+  plan.platformError = EIO;
+  plan.pathContains = kBaseName;
+  plan.counts = [](FileOperation seen) { return seen == FileOperation::kWrite; };
+  FaultyFileSystem faulty(plan);
+  ASSERT_EQ(runInProcess({}, &faulty), 1);  // ended abnormally
+  ASSERT_TRUE(journalHoldsABatch());
+  std::map<std::string, std::string> outbound = outboundSnapshot(kOutbound);
+
+  board.writeFile("OUT/00ea0006.bsy", "1\nbinkd\n");  // PID 1 runs: never stale
+  EXPECT_EQ(runInProcess({}), 3);
+  EXPECT_EQ(readWholeFile(kBaseName), image_.base);
+  EXPECT_TRUE(journalHoldsABatch());
+  std::map<std::string, std::string> after = outboundSnapshot(kOutbound);
+  after.erase("OUT/00ea0006.bsy");
+  EXPECT_EQ(after, outbound);
+  std::vector<std::string> log = crlfLines(readWholeFile(kLogName));
+  EXPECT_NE(std::find_if(log.begin(), log.end(),
+                         [](const std::string& line) { return line.rfind("Left for the next run: the last run's", 0) == 0; }),
+            log.end());
+
+  fs::remove("OUT/00ea0006.bsy");
+  EXPECT_EQ(runInProcess({}), 0);
+  EXPECT_EQ(readWholeFile(kBaseName), image_.markedBase);
+  EXPECT_FALSE(journalHoldsABatch());
+  EXPECT_TRUE(tagsOutside(readOutbound(kOutbound), allTags(), 1, 1).empty());
 }
 
 }  // namespace

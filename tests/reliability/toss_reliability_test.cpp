@@ -109,6 +109,7 @@ class KillingFileSystem : public FileSystem {
   }
   bool isRegularFile(const std::string& path) override { return posixFileSystem().isRegularFile(path); }
   bool isDirectory(const std::string& path) override { return posixFileSystem().isDirectory(path); }
+  std::optional<FileIdentity> identityOf(const std::string& path) override { return posixFileSystem().identityOf(path); }
   std::vector<std::string> listDirectory(const std::string& path) override {
     return posixFileSystem().listDirectory(path);
   }
@@ -119,6 +120,10 @@ class KillingFileSystem : public FileSystem {
   void rename(const std::string& from, const std::string& to) override {
     if (dueNow()) die();
     posixFileSystem().rename(from, to);
+  }
+  void syncDirectory(const std::string& path) override {
+    if (dueNow()) die();
+    posixFileSystem().syncDirectory(path);
   }
 
  private:
@@ -143,6 +148,7 @@ class KillingFileSystem : public FileSystem {
     int64_t size() override { return real_->size(); }
     int64_t modifiedAt() override { return real_->modifiedAt(); }
     bool tryLockExclusive() override { return real_->tryLockExclusive(); }
+    FileIdentity identity() override { return real_->identity(); }
     void truncate(int64_t length) override {
       if (owner_.dueNow()) die();
       real_->truncate(length);

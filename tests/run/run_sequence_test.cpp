@@ -838,12 +838,9 @@ TEST_F(RunTest, AFailureInsideAHandlerEndsWith255) {
   logDiskFull.pathContains = "TARSIER.LOG";
   logDiskFull.counts = [](FileOperation op) { return op == FileOperation::kWrite; };
   logDiskFull.persistent = true;
-  // The packet handler cannot close the packet it failed to continue.
-  FaultPlan packetCloseFails;
-  packetCloseFails.failAt = 1;
-  packetCloseFails.platformError = EIO;
-  packetCloseFails.pathContains = "00EA0006";
-  packetCloseFails.counts = [](FileOperation op) { return op == FileOperation::kClose; };
+  // The packet handler cannot put its report of the packet it failed to
+  // continue on disk.
+  FaultPlan reportCannotBeLogged = logDiskFull;
   const struct {
     const char* what;
     bool writeConfig;
@@ -852,7 +849,7 @@ TEST_F(RunTest, AFailureInsideAHandlerEndsWith255) {
     std::string report;
   } cases[] = {
       {"log disk full in the configuration handler", false, logDiskFull, 1, "error 61 "},
-      {"packet close failing in the packet handler", true, packetCloseFails, 0, "error 57 "},
+      {"log disk full in the packet handler", true, reportCannotBeLogged, 0, "error 61 "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

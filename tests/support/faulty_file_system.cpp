@@ -82,6 +82,7 @@ class FaultyFile : public File {
     check(FileOperation::kTruncate);
     real_->truncate(length);
   }
+  FileIdentity identity() override { return real_->identity(); }
   void sync() override {
     check(FileOperation::kSync);
     real_->sync();
@@ -124,4 +125,9 @@ void FaultyFileSystem::remove(const std::string& path) {
 void FaultyFileSystem::rename(const std::string& from, const std::string& to) {
   if (shouldFail(FileOperation::kRename, to)) failFromErrno(plan_.platformError, to, "rename");
   posixFileSystem().rename(from, to);
+}
+
+void FaultyFileSystem::syncDirectory(const std::string& path) {
+  if (shouldFail(FileOperation::kSync, path)) failFromErrno(plan_.platformError, path, "sync");
+  posixFileSystem().syncDirectory(path);
 }

@@ -56,9 +56,11 @@ class FaultyFileSystem : public FileSystem {
   std::unique_ptr<File> open(const std::string& path, OpenMode mode) override;
   bool isRegularFile(const std::string& path) override { return posixFileSystem().isRegularFile(path); }
   bool isDirectory(const std::string& path) override { return posixFileSystem().isDirectory(path); }
+  std::optional<FileIdentity> identityOf(const std::string& path) override { return posixFileSystem().identityOf(path); }
   std::vector<std::string> listDirectory(const std::string& path) override;
   void remove(const std::string& path) override;
   void rename(const std::string& from, const std::string& to) override;
+  void syncDirectory(const std::string& path) override;
 
   // How many matching operations were seen, and whether the fault was hit.
   int counted() const { return counted_; }

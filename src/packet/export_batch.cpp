@@ -1,0 +1,573 @@
+// The export batch: the packets the run writes, the journal, the marks.
+#include "packet/export_batch.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "board/board_lock.h"
+#include "common/error_number.h"
+#include "common/failure.h"
+#include "common/file_system.h"
+#include "common/program_state.h"
+#include "msgbase/export_mark.h"
+#include "msgbase/header_scan.h"
+#include "packet/busy_flags.h"
+#include "packet/export_journal.h"
+#include "packet/packet_file.h"
+#include "pktformat/packet_layout.h"
+#include "pktformat/packet_reader.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A new packet is written under its name with ".", the run's PID and this
+// added until its batch commits, then renamed: two runs never share a
+// temporary name. The board lock's list names it for the next run in case
+// this one is killed before.
+constexpr std::string_view kNewPacketSuffix = ".tarsier-new";
+// Bytes added to packets and the journal that are written out together.
+constexpr size_t kWritePiece = 512 * 1024;
+const std::string kTerminator(PacketLayout::kTerminatorSize, '\0');
+// Marks taken from the journal and written at a time.
+constexpr size_t kMarksAtOnce = 512;
+
+// A packet the run has written into.
+struct BatchPacket {
+  std::string path;              // its name in the outbound
+  std::string temporary;         // a new packet's name until its batch commits; empty once renamed
+  std::unique_ptr<File> file;    // open while in openOrder
+  std::list<BatchPacket*>::iterator openPlace;
+  FileIdentity identity;
+  int64_t onDisk = 0;            // the length written, terminator included; 0: nothing yet
+  std::string terminator;        // the two bytes at onDisk - 2, put back when a write fails
+  std::string pending;           // added and not yet written, without the terminator
+  std::vector<uint32_t> pendingMessages;  // the journal's numbers of the messages in pending
+  bool unsynced = false;         // written since it was last put on disk
+  int64_t journalNumber = -1;    // its packet entry in the batch's journal; -1: none yet
+
+  // Where the next write goes: over the terminator, or at 0 in a new file.
+  int64_t writePoint() const { return onDisk == 0 ? 0 : onDisk - static_cast<int64_t>(kTerminator.size()); }
+};
+
+// A number for a batch that no batch before it in the journal file had.
+uint32_t newBatchNumber() {
+  static uint32_t last = static_cast<uint32_t>(Clock::now().time_since_epoch().count()) ^
+                         static_cast<uint32_t>(::getpid()) << 16;
+  return ++last;
+}
+
+struct Batch {
+  uint32_t number = newBatchNumber();
+  std::unique_ptr<File> journal;
+  int64_t journalLength = 0;     // written to the journal file
+  std::string journalPending;    // entries not yet written
+  uint32_t packetEntries = 0;
+  uint32_t messageEntries = 0;
+  std::set<uint32_t> revoked;    // messages whose packet write failed: no mark
+  bool currentJournaled = false; // the current message's entry is made
+  size_t pendingBytes = 0;
+  int16_t brokenWith = 0;        // error number of a failed journal write or commit; 0 while none
+  Clock::time_point started = Clock::now();
+};
+
+std::unordered_map<std::string, BatchPacket> packets;  // by the name as built
+std::list<BatchPacket*> openOrder;                     // most recently written first
+std::vector<BatchPacket*> dirtyPackets;                // those with pending bytes
+
+Batch batch;
+
+void addPending(BatchPacket& packet, std::string_view bytes) {
+  if (packet.pending.empty()) dirtyPackets.push_back(&packet);
+  packet.pending.append(bytes);
+  batch.pendingBytes += bytes.size();
+}
+
+File& messageBase() {
+  if (!fileSlots.configOrMessageBase) fail(ErrorNumber::kBadFileNumber, "message base not open");
+  return *fileSlots.configOrMessageBase;
+}
+
+// The journal file, written from its start by every batch.
+File& journalFile() {
+  if (!batch.journal) batch.journal = fileSystem().open(std::string(kExportJournalName), OpenMode::kReadWriteCreate);
+  return *batch.journal;
+}
+
+std::string parentOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+std::string nameOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void noteWritten(BatchPacket& packet) {
+  if (packet.file) openOrder.splice(openOrder.begin(), openOrder, packet.openPlace);
+}
+
+// Writes one packet's pending bytes and the terminator in one write. A
+// failed write puts the packet back as it was; its pending messages lose
+// their marks and go out again with a later run.
+void writePending(BatchPacket& packet) {
+  if (packet.pending.empty()) return;
+  std::string bytes = std::move(packet.pending);
+  packet.pending.clear();
+  std::vector<uint32_t> messages = std::move(packet.pendingMessages);
+  packet.pendingMessages.clear();
+  batch.pendingBytes -= std::min(batch.pendingBytes, bytes.size());
+  bytes += kTerminator;
+  int64_t at = packet.writePoint();
+  try {
+    packet.file->writeAt(at, bytes);
+  } catch (const Failure&) {
+    batch.revoked.insert(messages.begin(), messages.end());
+    if (packet.onDisk == 0) addPending(packet, bytes.substr(0, PacketLayout::kHeaderSize));  // keeps its header
+    try {
+      packet.file->truncate(packet.onDisk);
+      if (packet.onDisk > 0) packet.file->writeAt(at, packet.terminator);
+    } catch (const Failure&) {
+      // The write's failure is the one reported; the journal marks nothing of it.
+    }
+    throw;
+  }
+  packet.onDisk = at + static_cast<int64_t>(bytes.size());
+  packet.terminator = kTerminator;
+  packet.unsynced = true;
+}
+
+// Writes the journal's pending entries and puts them on disk, then every
+// packet's pending bytes: whatever a power loss leaves of those bytes, the
+// journal on disk says where they begin, so the next run can cut them off.
+// A journal that cannot be written ends the batch: nothing more is added.
+void writeAllPending() {
+  if (!batch.journalPending.empty()) {
+    std::string entries = std::move(batch.journalPending);
+    batch.journalPending.clear();
+    try {
+      journalFile().writeAt(batch.journalLength, entries);
+      journalFile().sync();
+    } catch (const Failure& failure) {
+      batch.brokenWith = failure.errorNumber;
+      for (BatchPacket* packet : dirtyPackets) {
+        batch.revoked.insert(packet->pendingMessages.begin(), packet->pendingMessages.end());
+        packet->pending.clear();
+        packet->pendingMessages.clear();
+      }
+      dirtyPackets.clear();
+      batch.pendingBytes = 0;
+      throw;
+    }
+    batch.journalLength += static_cast<int64_t>(entries.size());
+  }
+  std::vector<BatchPacket*> writing;
+  writing.swap(dirtyPackets);
+  for (size_t i = 0; i < writing.size(); ++i) {
+    try {
+      writePending(*writing[i]);
+    } catch (const Failure&) {
+      dirtyPackets.insert(dirtyPackets.end(), writing.begin() + static_cast<long>(i) + 1, writing.end());
+      throw;
+    }
+  }
+}
+
+void syncPacket(BatchPacket& packet) {
+  if (!packet.unsynced) return;
+  packet.file->sync();
+  packet.unsynced = false;
+}
+
+// Closes the least recently written packet to make room, on disk first.
+void closeLeastRecentPacket() {
+  BatchPacket& packet = *openOrder.back();
+  writeAllPending();
+  syncPacket(packet);
+  openOrder.pop_back();
+  auto file = std::move(packet.file);
+  file->close();
+}
+
+void holdOpen(BatchPacket& packet, std::unique_ptr<File> file) {
+  packet.file = std::move(file);
+  openOrder.push_front(&packet);
+  packet.openPlace = openOrder.begin();
+}
+
+void makeRoomForAnotherPacket() {
+  if (openOrder.size() >= kOpenPacketLimit) closeLeastRecentPacket();
+}
+
+// Where the next message of an existing packet starts: over its last two
+// bytes. A packet that a stopped run left with a half-written last message
+// (or without its terminator) is first cut back to its last whole message
+// and given its terminator again. Any other content is continued as it stands.
+int64_t continuationLength(File& file, const std::string& content) {
+  int64_t length = static_cast<int64_t>(content.size());
+  PacketView view = readPacket(content);
+  if (view.valid || !view.headerComplete || view.damages.size() != 1) return length;
+  const Damage& damage = view.damages.front();
+  int64_t cut;
+  if (damage.kind == DamageKind::kMissingTerminator) cut = static_cast<int64_t>(damage.offset);
+  else if (damage.kind == DamageKind::kTruncatedMessage) cut = static_cast<int64_t>(view.messages.back().offset);
+  else return length;
+  file.truncate(cut);
+  file.writeAt(cut, kTerminator);
+  return cut + static_cast<int64_t>(kTerminator.size());
+}
+
+// The first use of a packet in the run: a new one created under its
+// temporary name, its header pending; an existing one opened and checked.
+void openForFirstUse(BatchPacket& packet, bool exists) {
+  makeRoomForAnotherPacket();
+  if (!exists) {
+    packet.temporary = packet.path + "." + std::to_string(::getpid()) + std::string(kNewPacketSuffix);
+    noteRunFile(packet.temporary);
+    auto file = fileSystem().open(packet.temporary, OpenMode::kCreateEmpty);
+    packet.identity = file->identity();
+    addPending(packet, packetHeaderBytes());
+    holdOpen(packet, std::move(file));
+    return;
+  }
+  auto file = fileSystem().open(packet.path, OpenMode::kUpdateExisting);
+  int64_t found = file->size();
+  if (found < static_cast<int64_t>(kTerminator.size()))
+    fail(ErrorNumber::kBadRecordNumber, packet.path + ": too short to continue");
+  renewPacketPassword(*file, found, packet.path);
+  std::string content = file->readAt(0, static_cast<size_t>(found));
+  packet.onDisk = continuationLength(*file, content);
+  packet.terminator = packet.onDisk == found ? content.substr(content.size() - kTerminator.size()) : kTerminator;
+  packet.identity = file->identity();
+  holdOpen(packet, std::move(file));
+}
+
+// A packet closed to make room, opened again for more.
+void reopen(BatchPacket& packet) {
+  makeRoomForAnotherPacket();
+  const std::string& name = packet.temporary.empty() ? packet.path : packet.temporary;
+  auto file = fileSystem().open(name, OpenMode::kUpdateExisting);
+  if (!(file->identity() == packet.identity)) fail(ErrorNumber::kPathFileAccessError, name + ": replaced while in use");
+  holdOpen(packet, std::move(file));
+}
+
+void journal(const std::string& entry) { batch.journalPending += entry; }
+
+void journalPacket(BatchPacket& packet) {
+  JournalPacket entry;
+  entry.number = batch.packetEntries++;
+  entry.isNew = !packet.temporary.empty();
+  entry.identity = packet.identity;
+  entry.base = static_cast<uint64_t>(packet.writePoint());
+  entry.terminator = packet.onDisk == 0 ? kTerminator : packet.terminator;
+  entry.path = packet.path;
+  entry.temporary = packet.temporary;
+  packet.journalNumber = entry.number;
+  journal(journalEntry(batch.number, entry));
+}
+
+void failIfBroken() {
+  if (batch.brokenWith != 0) fail(batch.brokenWith, "export journal already failed");
+}
+
+// The batch is over: nothing of it is left in the journal.
+void startNextBatch() {
+  batch.number = newBatchNumber();
+  batch.packetEntries = 0;
+  batch.messageEntries = 0;
+  batch.revoked.clear();
+  batch.started = Clock::now();
+  for (auto& [name, packet] : packets) packet.journalNumber = -1;
+}
+
+// Ends the journal's batch: a zero over its first byte, put on disk.
+void emptyJournal() {
+  File& file = journalFile();
+  file.writeAt(0, std::string(1, '\0'));
+  file.sync();
+  batch.journalLength = 0;
+}
+
+void syncMessageBase() { messageBase().sync(); }
+
+// A new packet whose every message failed to be written holds nothing but
+// its pending header: it is removed, never renamed into place.
+void dropEmptyNewPackets() {
+  for (auto place = packets.begin(); place != packets.end();) {
+    BatchPacket& packet = place->second;
+    if (packet.temporary.empty() || packet.onDisk > 0 || !packet.pendingMessages.empty()) {
+      ++place;
+      continue;
+    }
+    batch.pendingBytes -= std::min(batch.pendingBytes, packet.pending.size());
+    dirtyPackets.erase(std::remove(dirtyPackets.begin(), dirtyPackets.end(), &packet), dirtyPackets.end());
+    if (packet.file) {
+      openOrder.erase(packet.openPlace);
+      auto file = std::move(packet.file);
+      file->close();
+    }
+    fileSystem().remove(packet.temporary);
+    place = packets.erase(place);
+  }
+}
+
+// -- Finishing a stopped run's batch --------------------------------------
+
+struct RecoveredMessage {
+  uint64_t start;
+  uint32_t length;
+  uint32_t check;
+  uint32_t number;  // among the journal's messages
+};
+
+struct RecoveredPacket {
+  JournalPacket entry;
+  std::vector<RecoveredMessage> messages;
+};
+
+// Marks as sent the messages of a packet whose bytes are whole in its file,
+// in the order written, and cuts the file back after the last of them when
+// what follows is the stopped batch's own unfinished work.
+void verifyPacket(const RecoveredPacket& packet, const std::string& name, std::vector<bool>& sent) {
+  auto file = fileSystem().open(name, OpenMode::kUpdateExisting);
+  int64_t length = file->size();
+  int64_t first = packet.entry.isNew ? static_cast<int64_t>(PacketLayout::kHeaderSize)
+                                     : static_cast<int64_t>(packet.entry.base);
+  int64_t batchEnd = first;
+  for (const RecoveredMessage& message : packet.messages)
+    batchEnd = std::max(batchEnd, static_cast<int64_t>(message.start + message.length));
+  std::string content = length > first ? file->readAt(first, static_cast<size_t>(length - first)) : "";
+  int64_t wholeEnd = first;
+  for (const RecoveredMessage& message : packet.messages) {
+    int64_t start = static_cast<int64_t>(message.start);
+    int64_t end = start + message.length;
+    if (start != wholeEnd || end > length) break;
+    std::string_view bytes = std::string_view(content).substr(static_cast<size_t>(start - first), message.length);
+    if (checkOf(bytes) != message.check) break;
+    sent[message.number] = true;
+    wholeEnd = end;
+  }
+  int64_t terminatorEnd = wholeEnd + static_cast<int64_t>(kTerminator.size());
+  const std::string& terminator = wholeEnd == static_cast<int64_t>(packet.entry.base) && !packet.entry.isNew
+                                      ? packet.entry.terminator
+                                      : kTerminator;
+  bool endsRight = length == terminatorEnd &&
+                   content.compare(static_cast<size_t>(wholeEnd - first), kTerminator.size(), terminator) == 0;
+  // Bytes past the batch's own end are another program's: left alone.
+  bool ours = length <= batchEnd + static_cast<int64_t>(kTerminator.size());
+  if (!endsRight && ours && length >= wholeEnd) {
+    file->truncate(wholeEnd);
+    file->writeAt(wholeEnd, terminator);
+  }
+  file->sync();
+  file->close();
+}
+
+// What became of one packet of the stopped batch, whose run had renamed its
+// new packets into place (renamed) or not.
+void settlePacket(const RecoveredPacket& packet, bool renamed, std::vector<bool>& sent) {
+  const JournalPacket& entry = packet.entry;
+  auto markAllSent = [&] {
+    for (const RecoveredMessage& message : packet.messages) sent[message.number] = true;
+  };
+  if (entry.isNew && fileSystem().identityOf(entry.temporary)) {
+    fileSystem().remove(entry.temporary);  // never renamed, never seen by the mailer
+    return;
+  }
+  std::optional<FileIdentity> now = fileSystem().identityOf(entry.path);
+  if (!now || !(*now == entry.identity)) {
+    // Gone or replaced: the mailer has sent it. A new packet not renamed
+    // before its run stopped was removed by that run (or this one's start)
+    // instead: its messages go out again.
+    if (!entry.isNew || renamed) markAllSent();
+    return;
+  }
+  verifyPacket(packet, entry.path, sent);
+}
+
+// The batch put on disk in its order, then its marks.
+void commitInOrder() {
+  dropEmptyNewPackets();
+  writeAllPending();
+  std::set<std::string> directories;
+  for (auto& [name, packet] : packets)
+    if (packet.journalNumber >= 0 && packet.file) syncPacket(packet);
+  for (auto& [name, packet] : packets) {
+    if (packet.journalNumber < 0 || packet.temporary.empty()) continue;
+    fileSystem().rename(packet.temporary, packet.path);
+    packet.temporary.clear();
+    directories.insert(parentOf(packet.path));
+  }
+  if (!directories.empty()) {
+    std::string renamed = renamedEntry(batch.number);
+    journalFile().writeAt(batch.journalLength, renamed);
+    batch.journalLength += static_cast<int64_t>(renamed.size());
+  }
+  for (const std::string& directory : directories) fileSystem().syncDirectory(directory);
+  uint32_t number = 0;
+  std::vector<PendingMark> marks;
+  readJournal(
+      journalFile(), [](const JournalPacket&) {},
+      [&number, &marks](const JournalMessage& message) {
+        if (batch.revoked.count(number++) == 0) marks.push_back({message.record, message.asRead, message.marked});
+        if (marks.size() >= kMarksAtOnce) {
+          writeExportMarks(marks);
+          marks.clear();
+        }
+      });
+  writeExportMarks(marks);
+  syncMessageBase();
+  emptyJournal();
+  startNextBatch();
+}
+
+
+}  // namespace
+
+PacketPlace placeOfPacket(const std::string& builtName) {
+  auto known = packets.find(builtName);
+  if (known != packets.end()) return {known->second.path, true};
+  std::string path = caseInsensitivePath(builtName);
+  return {path, fileSystem().isRegularFile(path)};
+}
+
+void addToPacket(const std::string& builtName, const PacketPlace& where, const std::string& packedMessage) {
+  failIfBroken();
+  auto [place, first] = packets.try_emplace(builtName);
+  BatchPacket& packet = place->second;
+  if (first) {
+    packet.path = where.path;
+    try {
+      openForFirstUse(packet, where.exists);
+    } catch (const Failure&) {
+      packets.erase(place);
+      throw;
+    }
+  } else if (!packet.file) {
+    reopen(packet);
+  }
+  if (packet.journalNumber < 0) journalPacket(packet);
+
+  std::string_view message = std::string_view(packedMessage).substr(0, packedMessage.size() - kTerminator.size());
+  JournalMessage entry;
+  entry.packet = static_cast<uint32_t>(packet.journalNumber);
+  entry.record = currentHeaderRecord();
+  entry.start = static_cast<uint64_t>(packet.writePoint()) + packet.pending.size();
+  entry.length = static_cast<uint32_t>(message.size());
+  entry.check = checkOf(message);
+  entry.asRead = headerAsRead;
+  entry.marked = markedHeaderRecord();
+  uint32_t number = batch.messageEntries++;
+  journal(journalEntry(batch.number, entry));
+  batch.currentJournaled = true;
+  addPending(packet, message);
+  packet.pendingMessages.push_back(number);
+  noteWritten(packet);
+  if (batch.pendingBytes + batch.journalPending.size() >= kWritePiece) writeAllPending();
+}
+
+void markExported() {
+  if (batch.currentJournaled) {
+    batch.currentJournaled = false;
+    return;
+  }
+  failIfBroken();
+  JournalMessage entry;
+  entry.record = currentHeaderRecord();
+  entry.asRead = headerAsRead;
+  entry.marked = markedHeaderRecord();
+  ++batch.messageEntries;
+  journal(journalEntry(batch.number, entry));
+}
+
+bool batchDue() { return Clock::now() - batch.started >= std::chrono::seconds(kBatchSeconds); }
+
+bool batchCanCommit() { return batch.brokenWith == 0; }
+
+void commitBatch() {
+  failIfBroken();
+  batch.currentJournaled = false;
+  if (batch.messageEntries == 0) return;
+  try {
+    commitInOrder();
+  } catch (const Failure& failure) {
+    batch.brokenWith = failure.errorNumber;
+    throw;
+  }
+}
+
+
+std::string finishUnfinishedBatch() {
+  if (!fileSystem().isRegularFile(std::string(kExportJournalName))) return "";
+  File& file = journalFile();
+  std::vector<RecoveredPacket> stopped;
+  uint32_t messages = 0;
+  bool renamed = false;
+  readJournal(
+      file, [&stopped](const JournalPacket& packet) { stopped.push_back({packet, {}}); },
+      [&stopped, &messages](const JournalMessage& message) {
+        uint32_t number = messages++;
+        if (message.packet < stopped.size())
+          stopped[message.packet].messages.push_back({message.start, message.length, message.check, number});
+      },
+      [&renamed] { renamed = true; });
+  if (stopped.empty() && messages == 0) return "";  // nothing left to finish
+  for (const RecoveredPacket& packet : stopped) {
+    std::string directory = parentOf(packet.entry.path);
+    std::string flag = busyFlagPath(directory, nameOf(packet.entry.path).substr(0, 8));
+    if (fileSystem().isDirectory(directory) && !holdNodeFlag(flag)) return flag;
+  }
+  std::vector<bool> sent(messages, false);
+  for (const RecoveredPacket& packet : stopped) settlePacket(packet, renamed, sent);
+  uint32_t number = 0;
+  std::vector<PendingMark> marks;
+  readJournal(
+      file, [](const JournalPacket&) {},
+      [&number, &sent, &marks](const JournalMessage& message) {
+        bool withoutPacket = message.packet == JournalLayout::kNoPacket;
+        if (withoutPacket || sent[number]) marks.push_back({message.record, message.asRead, message.marked});
+        ++number;
+        if (marks.size() >= kMarksAtOnce) {
+          writeExportMarks(marks);
+          marks.clear();
+        }
+      });
+  writeExportMarks(marks);
+  syncMessageBase();
+  emptyJournal();
+  return "";
+}
+
+void closeBatchFiles() {
+  openOrder.clear();
+  for (auto& [name, packet] : packets) {
+    if (auto file = std::move(packet.file)) file->close();
+    // A new packet that its batch did not get to rename goes; its messages
+    // are not marked, and go out with a later run.
+    if (!packet.temporary.empty()) {
+      try {
+        fileSystem().remove(packet.temporary);
+      } catch (const Failure&) {
+        // The next run's journal check removes it.
+      }
+      packet.temporary.clear();
+    }
+  }
+  if (auto file = std::move(batch.journal)) file->close();
+}
+
+void resetExportBatch() {
+  openOrder.clear();
+  dirtyPackets.clear();
+  packets.clear();
+  batch = Batch{};
+}

@@ -1,0 +1,90 @@
+// The export journal "TARSIER.JNL" in the board directory: what the batch
+// in progress has written into which packet, and which export marks it is
+// to write. Every entry goes to the journal before the packet bytes it
+// describes, so a run that is killed (or fails) part-way leaves the next
+// run enough to finish the batch: marks for what is whole in its packet,
+// the packet cut back where the batch's bytes stop being whole.
+//
+//   entry    ::= kind:u8 length:u32le batch:u32le body[length] check:u32le
+//                (check: CRC-32 of everything before it)
+//   packet   ::= number:u32le new:u8 device:u64le inode:u64le base:u64le terminator:2
+//                pathLength:u16le path temporaryLength:u16le temporary          (kind 'P')
+//   message  ::= packet:u32le record:u16le start:u64le length:u32le check:u32le
+//                asRead:128 marked:128                                          (kind 'M')
+//   renamed  ::= (empty)                                                        (kind 'R')
+//
+// A message's packet is the number of a packet entry before it, or
+// kNoPacket for a message marked without a packet (skipped). Its start and
+// length are the packed message's place in the packet file, its own
+// terminating zero included and the packet terminator after it not; its
+// check is the CRC-32 of those bytes. Every batch writes its entries from
+// the start of the file, all with a batch number of its own; the journal is
+// the entries that carry the number of the first one, and a batch ends by
+// putting a zero over the first byte. So what an earlier, longer batch left
+// further on is never read as part of a later one. The renamed entry is
+// written once every new packet of the batch has been renamed into place:
+// without it, a new packet that is under neither name was removed by its
+// run (or the next) before the mailer could see it. An entry cut short or
+// failing its check ends the journal: it was being written when the run
+// stopped.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "common/file_system.h"
+
+inline constexpr std::string_view kExportJournalName = "TARSIER.JNL";
+
+namespace JournalLayout {
+inline constexpr char kPacketKind = 'P';
+inline constexpr char kMessageKind = 'M';
+inline constexpr char kRenamedKind = 'R';
+inline constexpr size_t kKindSize = 1;
+inline constexpr size_t kLengthSize = 4;
+inline constexpr size_t kBatchSize = 4;
+inline constexpr size_t kCheckSize = 4;
+inline constexpr size_t kBodyOffset = kKindSize + kLengthSize + kBatchSize;
+inline constexpr size_t kFrameSize = kBodyOffset + kCheckSize;
+inline constexpr uint32_t kNoPacket = 0xFFFFFFFFu;
+inline constexpr size_t kLongestBody = 1 << 16;  // longer bodies are damage, not entries
+}  // namespace JournalLayout
+
+// A packet that the batch writes into.
+struct JournalPacket {
+  uint32_t number = 0;       // its place among the batch's packets, from 0
+  bool isNew = false;        // written under temporary until the batch commits, then renamed to path
+  FileIdentity identity;     // the file written (the temporary one for a new packet)
+  uint64_t base = 0;         // where the batch's bytes begin (0 for a new packet: its header)
+  std::string terminator;    // the two bytes that stood at base before the batch (none for a new packet)
+  std::string path;          // the packet's name in the outbound
+  std::string temporary;     // a new packet's name until the batch commits
+};
+
+// A message of the batch: where its packed bytes went, and its export mark.
+struct JournalMessage {
+  uint32_t packet = JournalLayout::kNoPacket;
+  int16_t record = 0;     // its header record in the message base
+  uint64_t start = 0;     // its packed bytes in the packet file
+  uint32_t length = 0;
+  uint32_t check = 0;     // CRC-32 of the packed bytes
+  std::string asRead;     // the header record as the scan read it
+  std::string marked;     // the header record with the export mark, as the run writes it
+};
+
+// CRC-32 (as zlib computes it) of bytes.
+uint32_t checkOf(std::string_view bytes);
+
+// The entries as written by the batch numbered batch.
+std::string journalEntry(uint32_t batch, const JournalPacket& packet);
+std::string journalEntry(uint32_t batch, const JournalMessage& message);
+std::string renamedEntry(uint32_t batch);
+
+// Hands every whole entry of the journal file to the callbacks, in the
+// order written; stops at its end, at the first entry cut short or
+// damaged, or at the first of another batch. Reads the file in pieces, so a long journal is never held whole.
+void readJournal(File& journal, const std::function<void(const JournalPacket&)>& onPacket,
+                 const std::function<void(const JournalMessage&)>& onMessage,
+                 const std::function<void()>& onRenamed = [] {});
