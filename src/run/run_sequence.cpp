@@ -32,6 +32,7 @@
 #include "run/exit_status.h"
 #include "run/failure_handlers.h"
 #include "run/run_texts.h"
+#include "run/settings_check.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ RunPoint boardBusy() {
 }
 
 RunPoint settingsStep() {
-  setStage(FailureStage::kConfiguration);  loadSettings();  checkSettings();
+  setStage(FailureStage::kConfiguration);  loadSettings();
   return RunPoint::kCheckpointStep;
 }
 
@@ -113,7 +114,10 @@ RunPoint leaveUnfinishedBatch(const std::string& busyFlag) {
   return RunPoint::kNormalEnd;
 }
 
+// The settings are checked here, where a configuration file that ended
+// early also comes on, so that no run exports with settings unchecked.
 RunPoint checkpointStep() {
+  setStage(FailureStage::kConfiguration);  checkSettings();
   showStage(kCheckpointStage);
   setStage(FailureStage::kCheckpoint);     openMessageBase();
   setStage(FailureStage::kExportMark);     std::string busyFlag = finishUnfinishedBatch();
