@@ -20,5 +20,5 @@ const std::string* akaForZoneOf(std::string_view destination) {
 }
 
 void chooseOriginAddress() {
-  if (const std::string* aka = akaForZoneOf(messageHeader.subject)) originAddressText = *aka;
+  if (const std::string* aka = akaForZoneOf(destinationField())) originAddressText = *aka;
 }

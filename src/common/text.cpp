@@ -23,19 +23,21 @@ std::string fitToWidth(std::string_view text, size_t width) {
   return out;
 }
 
+void appendCaretForm(std::string& out, char c) {
+  unsigned char byte = static_cast<unsigned char>(c);
+  if (byte < 0x20) {
+    out += '^';
+    out += static_cast<char>(byte + '@');
+  } else if (byte == 0x7F) {
+    out += "^?";
+  } else {
+    out += c;
+  }
+}
+
 std::string caretControlBytes(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (byte < 0x20) {
-      out += '^';
-      out += static_cast<char>(byte + '@');
-    } else if (byte == 0x7F) {
-      out += "^?";
-    } else {
-      out += c;
-    }
-  }
+  for (char c : text) appendCaretForm(out, c);
   return out;
 }

@@ -22,6 +22,10 @@ std::string numberForm(int64_t number);
 // The text cut to width and filled up with blanks to width.
 std::string fitToWidth(std::string_view text, size_t width);
 
+// Appends one byte to out, a control byte (00h-1Fh, 7Fh) in caret form:
+// ESC as "^[", BEL as "^G", DEL as "^?"; any other byte as it is.
+void appendCaretForm(std::string& out, char c);
+
 // The text with every control byte (00h-1Fh, 7Fh) shown in caret form:
 // ESC as "^[", BEL as "^G", DEL as "^?". A caller's bytes written this way
 // into a file that the sysop views on a terminal cannot drive the terminal.

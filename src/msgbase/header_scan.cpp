@@ -35,6 +35,40 @@ void readHeaderAhead(int16_t n) {
 
 bool isActive() { return messageHeader.activeFlag[0] == HeaderLayout::kActive; }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads the digits at pos into value; false when there are none or when
+// their number leaves 16 bits.
+bool readNumber(std::string_view text, size_t& pos, long& value) {
+  const size_t start = pos;
+  value = 0;
+  for (; pos < text.size() && isDigit(text[pos]); ++pos) {
+    value = value * 10 + (text[pos] - '0');
+    if (value > 32767) return false;
+  }
+  return pos > start;
+}
+
+bool readSeparator(std::string_view text, size_t& pos, char separator) {
+  if (pos >= text.size() || text[pos] != separator) return false;
+  ++pos;
+  return true;
+}
+
+// The length of the zone:net/node[.point] address that the text begins
+// with, or 0 when it does not begin with one.
+size_t fullAddressLength(std::string_view text) {
+  size_t pos = 0;
+  long number = 0;
+  if (!readNumber(text, pos, number) || number < 1 || !readSeparator(text, pos, ':')) return 0;
+  if (!readNumber(text, pos, number) || !readSeparator(text, pos, '/') || !readNumber(text, pos, number)) return 0;
+  if (pos < text.size() && text[pos] == '.') {
+    ++pos;
+    if (!readNumber(text, pos, number)) return 0;
+  }
+  return pos;
+}
+
 // The record after the message just read: its count text's value added to
 // runState.currentRecord and the sum rounded, a half to the even neighbour.
 int16_t recordAfterMessage() {
@@ -105,9 +139,25 @@ void readHeader(int16_t n) {
   takeHeaderFromRecordBuffer();
 }
 
+std::string replyDestination(std::string_view subject) {
+  if (!subject.starts_with(kReplyMark)) return "";
+  const std::string_view rest = subject.substr(kReplyMark.size());
+  const size_t length = fullAddressLength(rest);
+  if (length == 0 || kReplyMark.size() + length >= HeaderLayout::kSubject.width) return "";
+  std::string_view after = rest.substr(length);
+  if (after.starts_with('*')) after.remove_prefix(1);  // the export mark of the message replied to
+  if (after.find_first_not_of(' ') != std::string_view::npos) return "";
+  return std::string(rest.substr(0, length));
+}
+
+std::string destinationField() {
+  std::string reply = replyDestination(messageHeader.subject);
+  return reply.empty() ? messageHeader.subject : fitToWidth(reply, HeaderLayout::kSubject.width);
+}
+
 bool isNetmail() {
   char first = messageHeader.subject[0];
-  return isActive() && first >= '1' && first <= '9';
+  return isActive() && ((first >= '1' && first <= '9') || !replyDestination(messageHeader.subject).empty());
 }
 
 bool isExported() { return messageHeader.time[HeaderLayout::kExportMarkPosition] == HeaderLayout::kExportMark; }

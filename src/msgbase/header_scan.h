@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "msgbase/message_header.h"
 
@@ -36,7 +37,26 @@ bool endOfMail();
 // trailing blanks) and headerAsRead.
 void readHeader(int16_t n);
 
-// True when the header is active and its subject begins with 1-9.
+// The board's R)eply puts "(R)" in front of the subject of the message
+// replied to and cuts the result at the subject's 25 characters. A reply to
+// a tossed netmail, whose subject is its sender's address with the export
+// mark, therefore reads "(R)1:234/10*".
+inline constexpr std::string_view kReplyMark = "(R)";
+
+// The destination of a reply subject: the full zone:net/node[.point] address
+// behind "(R)" (digits only, each number within 16 bits, the zone at least
+// 1), followed by nothing but one "*" and blanks. An address that runs up to
+// the subject's last column may have been cut by the board and is not taken.
+// Empty for every other subject.
+std::string replyDestination(std::string_view subject);
+
+// The destination address field of the current message: for a reply to a
+// netmail the address behind "(R)", filled up with blanks to the subject's
+// 25 characters; otherwise the subject as stored.
+std::string destinationField();
+
+// True when the header is active and its subject begins with 1-9 or is a
+// reply to a netmail address.
 bool isNetmail();
 
 // True when the sixth character of the time field is the export mark.

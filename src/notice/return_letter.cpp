@@ -100,7 +100,7 @@ void runMsgform() {
 // trailing blanks); the message's text, its own CRs kept, is the last line.
 std::string returnLetterBytes() {
   std::string sorry = std::string(kSorryStart) + messageHeader.toName + std::string(kAt) +
-                      std::string(trimTrailingBlanks(messageHeader.subject)) + std::string(kSorryEnd);
+                      std::string(trimTrailingBlanks(destinationField())) + std::string(kSorryEnd);
   return letterBytes({std::string(kWriter), std::string(kSubject),
                       {sorry, std::string(kSpacer), std::string(kBelow), std::string(kSpacer),
                        std::string(kTextFollows), messageText}});

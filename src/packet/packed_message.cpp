@@ -58,7 +58,7 @@ std::string buildControlLines(const std::string& msgidLine) {
   if (packetRouted)
     block += controlLine("INTL " + nodeText(destinationAddress) + " " + nodeText(originAddress));
   else if (originAddress.zone != destinationAddress.zone || settings.intl == 1)
-    block += controlLine("INTL " + shortForm(messageHeader.subject) + " " + shortForm(originAddressText));
+    block += controlLine("INTL " + shortForm(destinationField()) + " " + shortForm(originAddressText));
   if (originAddress.point > 0) block += controlLine("FMPT " + std::to_string(originAddress.point));
   if (destinationAddress.point > 0) block += controlLine("TOPT " + std::to_string(destinationAddress.point));
   return block;
@@ -92,6 +92,6 @@ std::string packedMessageBytes() {
 std::string exportLogLine() {
   std::string line = "  From:  " + messageHeader.fromName + " @ " + originAddressText + " To:  " +
                      messageHeader.toName + " @ ";
-  if (!packetRouted) return line + messageHeader.subject;
-  return line + std::string(trimTrailingBlanks(messageHeader.subject)) + " via " + addressText(packetAddress);
+  if (!packetRouted) return line + destinationField();
+  return line + std::string(trimTrailingBlanks(destinationField())) + " via " + addressText(packetAddress);
 }

@@ -133,11 +133,11 @@ void showProgress(std::string_view action) {
   console.write(action);
   console.write(kFor);
   if (packetRouted) {
-    console.write(trimTrailingBlanks(messageHeader.subject));
+    console.write(trimTrailingBlanks(destinationField()));
     console.write(kVia);
     console.write(addressText(packetAddress));
   } else {
-    console.write(messageHeader.subject);
+    console.write(destinationField());
   }
   console.writeLine(kFirstLineEnd);
   console.write(kFromLabel);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "common/cp437.h"
+#include "common/text.h"
 
 namespace {
 
@@ -101,16 +102,10 @@ std::string visibleText(std::string_view bytes) {
   std::string out;
   for (char c : bytes) {
     unsigned char byte = static_cast<unsigned char>(c);
-    if (byte < 0x20) {
-      out += '^';
-      out += static_cast<char>(byte + '@');
-    } else if (byte == 0x7F) {
-      out += "^?";
-    } else if (byte < 0x80) {
-      out += c;
-    } else {
+    if (byte < 0x80)
+      appendCaretForm(out, c);
+    else
       out += cp437Glyph(byte);
-    }
   }
   return out;
 }

@@ -60,7 +60,7 @@ void parseOriginAddress() {
 }
 
 void parseDestinationAddress() {
-  ParsedAddress destination = parseAddress(messageHeader.subject);
+  ParsedAddress destination = parseAddress(destinationField());
   destinationAddress = destination.address;
   destinationHexPairs = destination.hexPairs;
 }
@@ -146,7 +146,7 @@ RunPoint nextMessage() {
   setStage(FailureStage::kTextExport);     showMessageStage(kExtractingStage, true);  readMessageText();
   setStage(FailureStage::kDestinationAddress);
   // A subject that is no full address skips its message here, before anything is taken from it.
-  std::string destinationText = destinationOf(messageHeader.subject);
+  std::string destinationText = destinationOf(destinationField());
   setStage(FailureStage::kTextExport);
   if (zoneValue(destinationText) != zoneValue(originAddressText)) chooseOriginAddress();
   setStage(FailureStage::kOriginHex);      showMessageStage(kConvertingStage, false);

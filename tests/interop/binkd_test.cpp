@@ -57,6 +57,30 @@ std::vector<std::string> filesUnder(const std::string& directory) {
   return files;
 }
 
+// Waits up to ten seconds for a binkd started with -s to say in its log that
+// it listens; true once it does or once it has ended.
+bool waitForListening(BackgroundProcess& binkd, const std::string& logFile) {
+  return waitUntil([&] { return readWholeFile(logFile).find("listen on 127.0.0.1:") != std::string::npos ||
+                                !binkd.running(); },
+                   std::chrono::seconds(10));
+}
+
+// The netmail packets binkd has stored under directory, once at least count
+// are there or ten seconds have passed. binkd stores each under a name of
+// its own, eight hex digits and .pkt; a file still being received waits as
+// .hr/.dt and does not count.
+std::vector<std::string> receivedPackets(const std::string& directory, size_t count) {
+  const std::regex packetName(R"(.*/[0-9a-f]{8}\.pkt)");
+  std::vector<std::string> received;
+  waitUntil([&] {
+    received.clear();
+    for (const std::string& file : filesUnder(directory))
+      if (std::regex_match(file, packetName)) received.push_back(file);
+    return received.size() >= count;
+  }, std::chrono::seconds(10));
+  return received;
+}
+
 }  // namespace
 
 // A board at 1:234/5 with AKA 2:280/1 and OUTBOUND outb, as binkd's outbound
@@ -128,9 +152,7 @@ TEST(BinkdOutbound, PacketsSentByBinkdTossIntact) {
 
   BackgroundProcess destinations(binkd, {"-s", "binkd-b.cfg"}, root + "/binkd-b.console");
   ASSERT_TRUE(destinations.started());
-  ASSERT_TRUE(waitUntil([&] { return readWholeFile("binkd-b.log").find("listen on 127.0.0.1:") != std::string::npos ||
-                                   !destinations.running(); },
-                      std::chrono::seconds(10)));
+  ASSERT_TRUE(waitForListening(destinations, "binkd-b.log"));
   ASSERT_TRUE(destinations.running()) << destinations.console();
 
   // The poll: binkd calls each destination, sends what the outbound holds
@@ -142,18 +164,10 @@ TEST(BinkdOutbound, PacketsSentByBinkdTossIntact) {
   ASSERT_TRUE(pollStatus.has_value()) << "the poll did not end within 30 seconds\n" << poll.console();
   EXPECT_EQ(*pollStatus, 0) << poll.console();
 
-  // binkd sends a netmail packet under a name of its own, eight hex digits
-  // and .pkt, which the other side keeps; a file still being received waits
-  // as .hr/.dt and does not count. A file is acknowledged only once it is
-  // stored, so all should be there when the poll ends; the wait is margin.
-  const std::regex packetName(R"(.*/[0-9a-f]{8}\.pkt)");
-  std::vector<std::string> received;
-  waitUntil([&] {
-    received.clear();
-    for (const std::string& file : filesUnder("inbound-b"))
-      if (std::regex_match(file, packetName)) received.push_back(file);
-    return received.size() >= packets.size();
-  }, std::chrono::seconds(10));
+  // binkd sends a netmail packet under a name of its own, which the other
+  // side keeps. A file is acknowledged only once it is stored, so all should
+  // be there when the poll ends; the wait is margin.
+  std::vector<std::string> received = receivedPackets("inbound-b", packets.size());
   const std::string logs = "board's binkd:\n" + readWholeFile("binkd-a.log") + "\ndestinations' binkd:\n" +
                            readWholeFile("binkd-b.log");
   ASSERT_EQ(received.size(), packets.size()) << logs;
@@ -239,9 +253,7 @@ TEST(BinkdOutbound, RoutedMailGoesToTheUplinkInAPasswordedSession) {
 
   BackgroundProcess hub(binkd, {"-s", "binkd-hub.cfg"}, root + "/binkd-hub.console");
   ASSERT_TRUE(hub.started());
-  ASSERT_TRUE(waitUntil([&] { return readWholeFile("binkd-hub.log").find("listen on 127.0.0.1:") != std::string::npos ||
-                                     !hub.running(); },
-                        std::chrono::seconds(10)));
+  ASSERT_TRUE(waitForListening(hub, "binkd-hub.log"));
   ASSERT_TRUE(hub.running()) << hub.console();
   BackgroundProcess poll(binkd, {"-p", "-P", "1:234/1", "binkd-a.cfg"}, root + "/binkd-a.console");
   ASSERT_TRUE(poll.started());
@@ -249,14 +261,7 @@ TEST(BinkdOutbound, RoutedMailGoesToTheUplinkInAPasswordedSession) {
   ASSERT_TRUE(pollStatus.has_value()) << "the poll did not end within 30 seconds\n" << poll.console();
   EXPECT_EQ(*pollStatus, 0) << poll.console();
 
-  const std::regex packetName(R"(.*/[0-9a-f]{8}\.pkt)");
-  std::vector<std::string> received;
-  waitUntil([&] {
-    received.clear();
-    for (const std::string& file : filesUnder("hub-secure"))
-      if (std::regex_match(file, packetName)) received.push_back(file);
-    return !received.empty();
-  }, std::chrono::seconds(10));
+  std::vector<std::string> received = receivedPackets("hub-secure", 1);
   hub.stop();
   const std::string logs = "board's binkd:\n" + readWholeFile("binkd-a.log") + "\nhub's binkd:\n" +
                            readWholeFile("binkd-hub.log");
@@ -310,9 +315,7 @@ TEST(BinkdOutbound, PollingWhileTarsierRunsDeliversEveryNetmailOnce) {
                                         .inbound = root + "/inbound-a", .listenPort = 0, .nodes = called}));
   BackgroundProcess destinations(binkd, {"-s", "binkd-b.cfg"}, root + "/binkd-b.console");
   ASSERT_TRUE(destinations.started());
-  ASSERT_TRUE(waitUntil([&] { return readWholeFile("binkd-b.log").find("listen on 127.0.0.1:") != std::string::npos ||
-                                   !destinations.running(); },
-                      std::chrono::seconds(10)));
+  ASSERT_TRUE(waitForListening(destinations, "binkd-b.log"));
   ASSERT_TRUE(destinations.running()) << destinations.console();
 
   // The board's binkd polls every destination, again as soon as it is done.
@@ -428,28 +431,6 @@ TEST(BinkdOutbound, PollingWhileTarsierRunsDeliversEveryNetmailOnce) {
 // posts it; the caller of the board replies through the board's posting
 // path; tarsier exports the reply to the sender's address; and CrashMail
 // tosses it back into its netmail area.
-namespace {
-
-// A *.msg stored message: the 190-byte header, the text, a NUL.
-std::string storedMessageBytes(const std::string& from, const std::string& to, const std::string& subject,
-                               const std::string& text) {
-  auto field = [](const std::string& value, size_t width) {
-    std::string out = value.substr(0, width - 1);
-    out.resize(width, '\0');
-    return out;
-  };
-  std::string bytes = field(from, 36) + field(to, 36) + field(subject, 72) + field("07 May 93  12:34:56", 20);
-  // timesRead destNode origNode cost origNet destNet destZone origZone
-  // destPoint origPoint replyTo attribute (private, local) nextReply
-  for (int value : {0, 5, 10, 0, 234, 234, 1, 1, 0, 0, 0, 0x0101, 0}) {
-    bytes += static_cast<char>(value & 0xFF);
-    bytes += static_cast<char>(value >> 8);
-  }
-  return bytes + text + '\0';
-}
-
-}  // namespace
-
 TEST(BinkdInbound, NetmailFromCrashMailIsTossedAndTheReplyGoesBack) {
   REQUIRE_TOOL("crashmail");
   REQUIRE_TOOL("zip");
@@ -484,7 +465,7 @@ TEST(BinkdInbound, NetmailFromCrashMailIsTossedAndTheReplyGoesBack) {
               "ROUTE \"1:234/5.*\" \"1:234/5.0\" 1:234/10\n"
               "NETMAIL \"NETMAIL\" 1:234/10 MSG \"" + remote + "/netmail\"\n"
               "AREA \"BAD\" 1:234/10 MSG \"" + remote + "/bad\"\n");
-    writeText(remote + "/netmail/2.msg", storedMessageBytes("Peter Point", "Jane Sysop", "Meeting on Friday", text));
+    writeText(remote + "/netmail/2.msg", storedMessageBytes("Peter Point", "Jane Sysop", "Meeting on Friday", text, {1, 234, 10, 0}, {1, 234, 5, 0}));
     std::string output;
     ASSERT_EQ(runTool({"crashmail", "SETTINGS", remote + "/crashmail.prefs", "SCAN"}, &output), 0) << output;
     ASSERT_FALSE(filesUnder(remote + "/outbound").empty()) << output << readWholeFile(remote + "/crashmail.log");
@@ -503,9 +484,7 @@ TEST(BinkdInbound, NetmailFromCrashMailIsTossedAndTheReplyGoesBack) {
                                                .listenPort = 0, .nodes = {{"1:234/5", port}}}));
     BackgroundProcess listener(binkd, {"-s", "binkd-board.cfg"}, root + "/binkd-board.console");
     ASSERT_TRUE(listener.started());
-    ASSERT_TRUE(waitUntil([&] { return readWholeFile("binkd-board.log").find("listen on 127.0.0.1:") != std::string::npos ||
-                                     !listener.running(); },
-                        std::chrono::seconds(10)));
+    ASSERT_TRUE(waitForListening(listener, "binkd-board.log"));
     BackgroundProcess poll(binkd, {"-p", "-P", "1:234/5", "binkd-remote.cfg"}, root + "/binkd-remote.console");
     ASSERT_TRUE(poll.started());
     std::optional<int> pollStatus = poll.waitForExit(std::chrono::seconds(30));

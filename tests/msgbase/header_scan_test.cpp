@@ -70,6 +70,51 @@ TEST_F(HeaderScanTest, ASubjectBeginningWithOneToNineIsNetmail) {
   }
 }
 
+// The board's R)eply keeps the subject replied to behind "(R)", cut at 25
+// characters: a reply to a tossed netmail names the sender's address. Only a
+// full address with nothing but its export mark and blanks after it makes
+// the reply netmail to that address; every other reply stays local.
+TEST_F(HeaderScanTest, AReplyToANetmailAddressIsNetmailToThatAddress) {
+  const struct {
+    std::string subject;
+    std::string destination;  // empty: not netmail, passed over
+  } cases[] = {
+      {"(R)1:234/10*", "1:234/10"},
+      {"(R)1:234/10", "1:234/10"},
+      {"(R)2:280/1.7*", "2:280/1.7"},
+      {"(R)1234:32767/32767.327*", "1234:32767/32767.327"},  // the "*" in column 24
+      {"(R)32767:32767/32767.327*", "32767:32767/32767.327"},  // the "*" in the last column
+      {"(R)2nd meeting", ""},
+      {"(R)1:234", ""},
+      {"(R)1:234/", ""},
+      {"(R)1:234/10.", ""},
+      {"(R)1:234/10 and more", ""},
+      {"(R)1:234/10**", ""},
+      {"(R)1:234/10@fidonet", ""},
+      {"(R)0:234/10", ""},
+      {"(R)1:32768/10", ""},
+      {"(R) 1:234/10", ""},
+      {"(r)1:234/10", ""},
+      {"(R)", ""},
+      {"R)1:234/10", ""},
+      // Up to the last column, with nothing after it: the board may have cut it.
+      {"(R)12345:32767/32767.3276", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("subject [" + c.subject + "]");
+    resetProgramState();
+    settings.msgBase = kBaseName;
+    openMessages({message(c.subject), message("1:234/6")});
+    findNextNetmail();
+    ASSERT_FALSE(endOfMail());
+    const bool netmail = !c.destination.empty();
+    EXPECT_EQ(messageHeader.number, netmail ? "1   " : "2   ");
+    EXPECT_EQ(runState.currentRecord, netmail ? 3 : 5);
+    // The destination address field: the reply's address, or the subject as stored.
+    EXPECT_EQ(destinationField(), fitToWidth(netmail ? c.destination : "1:234/6", 25));
+  }
+}
+
 // The first message of the base, followed by a netmail message at record 5:
 // where the scan stops, and whether the run takes it for the end of the data.
 TEST_F(HeaderScanTest, WhereTheScanStops) {

@@ -3,13 +3,18 @@
 // scripted caller; Tarsier exports the netmail the caller left from the
 // board's own message file; binkd carries the packet over 127.0.0.1 to a
 // second system, whose CrashMail tosses it; and the board, called again,
-// still reads its message file after Tarsier's export mark.
+// still reads its message file after Tarsier's export mark. Then the other
+// way: the other system answers, binkd brings the answer into the board's
+// inbound, tarsier-toss posts it, the caller is told of it at log-on, reads
+// it and replies with the board's own R)eply, and Tarsier exports the reply
+// to the other system, whose CrashMail tosses it; a last call finds the
+// board reading its file after the reply's mark.
 //
 // The sample board is the distribution's as it comes, with five settings of
 // RBBS-PC.DEF changed for the emulated line (kLineSettings): the board on
-// COM1, answering at once, its port opened at 19200 bps and left there, so a
-// call takes seconds rather than the minutes of a 300 bps call. No text of
-// the board is shortened.
+// COM1, answering at once, its port opened at 19200 bps and left there, so
+// each of the four calls takes about 20 s rather than the minutes of a 300
+// bps call. No text of the board is shortened.
 //
 // This is the one test that reads the distribution beside the source tree
 // (or where TARSIER_RBBS_PC says); without it the test is skipped, naming
@@ -25,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
 #include "msgbase/record_layout.h"
 #include "support/binkd.h"
 #include "support/board.h"
@@ -102,7 +108,35 @@ std::vector<Exchange> returningCallerScansMessages() {
   };
 }
 
-// A message header as the board wrote it, found by its subject.
+const std::vector<std::string> kAnswerLines = {"Hello John,", "your netmail came; this is the answer."};
+const std::string kReplyLine = "Thanks Bob, the answer reached the board.";
+
+// The same caller, told of the answer at log-on: R)eads it by its number
+// and R)eplies, not quoting, privately; the reply asks for no subject (the
+// board makes it "(R)" and the subject replied to).
+std::vector<Exchange> returningCallerRepliesToTheAnswer(const std::string& answerNumber) {
+  return {
+      {"What is your FIRST name?", "John"},
+      {"What is your LAST name?", "Caller"},
+      {"Enter Password (dots echo)?", kPassword},
+      {"Check conferences for mail ([Y],N)?", "N"},
+      {"MAIN command", "R"},
+      {"[Q]uit)?", answerNumber},
+      {"R)eply,T)hread", "R"},
+      {"Quote", "N"},
+      {"p[R]ivate", "R"},
+      {" 1: ", kReplyLine},
+      {" 2: ", ""},
+      {"Edit Sub-function", "S"},
+      // The board shows the message replied to again; N)o more ends the reading.
+      {"R)eply,T)hread", "N"},
+      {"MAIN command", "G"},
+      {"End session (Y,[N])?", "Y"},
+  };
+}
+
+// A message header as the board wrote it: the last active one whose subject
+// begins with the text given.
 struct BoardHeader {
   int record = 0;
   std::string bytes;
@@ -111,13 +145,14 @@ struct BoardHeader {
 
 std::optional<BoardHeader> headerWithSubject(const std::string& file, const std::string& subject) {
   const std::string base = readWholeFile(file);
+  std::optional<BoardHeader> found;
   for (size_t offset = kRecordSize; offset + kRecordSize <= base.size(); offset += kRecordSize) {
     const std::string record = base.substr(offset, kRecordSize);
     if (HeaderLayout::kActiveFlag.in(record)[0] == HeaderLayout::kActive &&
         HeaderLayout::kSubject.in(record).substr(0, subject.size()) == subject)
-      return BoardHeader{static_cast<int>(offset / kRecordSize) + 1, record};
+      found = BoardHeader{static_cast<int>(offset / kRecordSize) + 1, record};
   }
-  return std::nullopt;
+  return found;
 }
 
 // The packed message's date ("23 DEC 26  18:22:14") and MSGID serial
@@ -189,20 +224,76 @@ class RealBoard : public ::testing::Test {
     return caller.transcript();
   }
 
+  // The board's binkd at 1:234/5 (outbound OUT, inbound INBOUND) calls;
+  // the other system's binkd at 1:234/10 (OTHER/outbound, OTHER/inbound)
+  // answers on a free port of 127.0.0.1.
+  void writeBinkdConfigs(const std::string& root) {
+    otherPort_ = freePort();
+    ASSERT_GT(otherPort_, 0);
+    writeText("OTHER/binkd.cfg", binkdConfig({.name = "Other system", .sysop = "Bob Node",
+                                              .logFile = root + "/OTHER/binkd.log", .outbound = root + "/OTHER/outbound",
+                                              .mainZone = 1, .addresses = {"1:234/10"},
+                                              .inbound = root + "/OTHER/inbound", .listenPort = otherPort_,
+                                              .nodes = {}}));
+    writeText("binkd.cfg", binkdConfig({.name = "RBBS-PC board", .sysop = "Jane Sysop", .logFile = root + "/binkd.log",
+                                        .outbound = root + "/OUT", .mainZone = 1, .addresses = {"1:234/5"},
+                                        .inbound = root + "/INBOUND", .listenPort = 0,
+                                        .nodes = {{"1:234/10", otherPort_}}}));
+  }
+
+  // One binkp session: the other system's binkd listens, the board's binkd
+  // polls it (sending what OUT holds for it, taking what it holds for the
+  // board), and the packets that came into the inbound given are returned
+  // once there is one. The inbound must hold none before: binkd sends a
+  // packet under a name it makes from the file (eight hex digits, .pkt),
+  // and the same OUT file has been seen to arrive under the same name again.
+  std::vector<std::string> binkdSession(const std::string& inbound) {
+    const std::regex packetName(R"([0-9a-f]{8}\.pkt)");
+    auto packets = [&] {
+      std::vector<std::string> found;
+      for (const fs::directory_entry& entry : fs::directory_iterator(inbound))
+        if (std::regex_match(entry.path().filename().string(), packetName)) found.push_back(entry.path().string());
+      return found;
+    };
+    EXPECT_EQ(packets(), std::vector<std::string>{}) << "packets left in " << inbound;
+    BackgroundProcess other(binkdProgram(), {"-s", "OTHER/binkd.cfg"}, "OTHER/binkd.console");
+    EXPECT_TRUE(other.started());
+    const bool listening = waitUntil(
+        [&] { return readWholeFile("OTHER/binkd.log").find("listen on 127.0.0.1:") != std::string::npos || !other.running(); },
+        seconds(10));
+    EXPECT_TRUE(listening && other.running()) << other.console();
+    BackgroundProcess poll(binkdProgram(), {"-p", "-P", "1:234/10", "binkd.cfg"}, "binkd.console");
+    EXPECT_TRUE(poll.started());
+    const std::optional<int> pollStatus = poll.waitForExit(seconds(30));
+    EXPECT_TRUE(pollStatus.has_value()) << "the poll did not end within 30 seconds\n" << poll.console();
+    EXPECT_EQ(pollStatus.value_or(-1), 0) << poll.console();
+    std::vector<std::string> received;
+    waitUntil([&] {
+      received = packets();
+      return !received.empty();
+    }, seconds(10));
+    other.stop();
+    return received;
+  }
+
+  static std::string binkdLogs() { return readWholeFile("binkd.log") + "\n" + readWholeFile("OTHER/binkd.log"); }
+
   std::string distribution_;
   std::vector<std::pair<std::string, std::string>> transcripts_;
+  int otherPort_ = 0;
 };
 
 }  // namespace
 
-TEST_F(RealBoard, CallersNetmailReachesAnotherSystemAndTheBoardStillReadsItsFile) {
+TEST_F(RealBoard, NetmailGoesBothWaysAndTheBoardStillReadsItsFile) {
   ScratchBoard scratch;
   const std::string root = scratch.path();
   ASSERT_NO_THROW(unpackBoard(distribution_, root));
   ASSERT_NO_THROW(applyBoardSettings(root, kLineSettings));
   scratch.writeConfig({"SYSOP Jane Sysop", "MSGBASE MAINM.DEF", "EXPLETIVE Drat!", "ADDRESS 1:234/5",
-                       "AKA1 1:234/5", "FLAVOR OUT", "OUTBOUND OUT"});
-  for (const char* directory : {"OUT", "OTHER", "OTHER/inbound", "OTHER/outbound", "INBOUND"})
+                       "AKA1 1:234/5", "FLAVOR OUT", "OUTBOUND OUT", "INBOUND INBOUND"});
+  for (const char* directory : {"OUT", "OTHER", "OTHER/inbound", "OTHER/outbound", "INBOUND", "OTHER/answer",
+                                "OTHER/answer/netmail", "OTHER/answer/bad", "OTHER/answer/tmp"})
     scratch.makeDirectory(directory);
 
   // The first call: the message as the board writes it.
@@ -226,37 +317,9 @@ TEST_F(RealBoard, CallersNetmailReachesAnotherSystemAndTheBoardStillReadsItsFile
   EXPECT_EQ(marked->field(HeaderLayout::kSubject).substr(0, 10), "1:234/10* ");
 
   // binkd carries the packet to the other system, 1:234/10.
-  const int port = freePort();
-  ASSERT_GT(port, 0);
-  writeText("OTHER/binkd.cfg", binkdConfig({.name = "Other system", .sysop = "Bob Node",
-                                            .logFile = root + "/OTHER/binkd.log", .outbound = root + "/OTHER/outbound",
-                                            .mainZone = 1, .addresses = {"1:234/10"},
-                                            .inbound = root + "/OTHER/inbound", .listenPort = port, .nodes = {}}));
-  writeText("binkd.cfg", binkdConfig({.name = "RBBS-PC board", .sysop = "Jane Sysop", .logFile = root + "/binkd.log",
-                                      .outbound = root + "/OUT", .mainZone = 1, .addresses = {"1:234/5"},
-                                      .inbound = root + "/INBOUND", .listenPort = 0,
-                                      .nodes = {{"1:234/10", port}}}));
-  BackgroundProcess other(binkdProgram(), {"-s", "OTHER/binkd.cfg"}, root + "/OTHER/binkd.console");
-  ASSERT_TRUE(other.started());
-  ASSERT_TRUE(waitUntil([&] { return readWholeFile("OTHER/binkd.log").find("listen on 127.0.0.1:") != std::string::npos ||
-                                     !other.running(); },
-                        seconds(10)));
-  ASSERT_TRUE(other.running()) << other.console();
-  BackgroundProcess poll(binkdProgram(), {"-p", "-P", "1:234/10", "binkd.cfg"}, root + "/binkd.console");
-  ASSERT_TRUE(poll.started());
-  const std::optional<int> pollStatus = poll.waitForExit(seconds(30));
-  ASSERT_TRUE(pollStatus.has_value()) << "the poll did not end within 30 seconds\n" << poll.console();
-  EXPECT_EQ(*pollStatus, 0) << poll.console();
-  std::vector<std::string> received;
-  const std::regex packetName(R"([0-9a-f]{8}\.pkt)");
-  waitUntil([&] {
-    received.clear();
-    for (const fs::directory_entry& entry : fs::directory_iterator("OTHER/inbound"))
-      if (std::regex_match(entry.path().filename().string(), packetName)) received.push_back(entry.path().string());
-    return !received.empty();
-  }, seconds(10));
-  other.stop();
-  ASSERT_EQ(received.size(), 1u) << readWholeFile("binkd.log") << "\n" << readWholeFile("OTHER/binkd.log");
+  writeBinkdConfigs(root);
+  const std::vector<std::string> received = binkdSession("OTHER/inbound");
+  ASSERT_EQ(received.size(), 1u) << binkdLogs();
   EXPECT_FALSE(scratch.exists("OUT/00EA000A.OUT")) << "binkd did not send the packet";
 
   // CrashMail tosses it: every field as the caller typed it.
@@ -271,6 +334,7 @@ TEST_F(RealBoard, CallersNetmailReachesAnotherSystemAndTheBoardStillReadsItsFile
   meant.posted.lines = kTypedLines;
   expectArrivedAsMeant(toss.imported.front(), meant);
   EXPECT_TRUE(tosser.badArea().empty()) << tosser.log();
+  fs::remove(received.front());  // tossed, as a tosser that takes its inbound leaves it
 
   // The second call: the board takes its file as it stands after the mark
   // (its count of active messages and the next number at log-on) and scans
@@ -288,4 +352,85 @@ TEST_F(RealBoard, CallersNetmailReachesAnotherSystemAndTheBoardStillReadsItsFile
   ASSERT_NE(end, std::string::npos);
   const std::string listing = second.substr(list, end - list);
   EXPECT_TRUE(std::regex_search(listing, std::regex(R"(\n 1 +01-27 RBBS-PC AUTHORS +-> ALL +WELCOME!)"))) << listing;
+
+  // The other way. The other system answers: a netmail written there (its
+  // *.msg area, 1.msg being the area's highwater mark), packed by CrashMail's
+  // SCAN for 1:234/5 into the outbound of its binkd.
+  const std::string answer = root + "/OTHER/answer";
+  writeText(answer + "/crashmail.prefs",
+            "SYSOP \"Bob Node\"\nLOGFILE \"" + answer + "/crashmail.log\"\nLOGLEVEL 6\nDUPEMODE IGNORE\n"
+            "INBOUND \"" + answer + "/tmp\"\nOUTBOUND \"" + root + "/OTHER/outbound\"\n"
+            "TEMPDIR \"" + answer + "/tmp\"\nCREATEPKTDIR \"" + answer + "/tmp\"\n"
+            "PACKETDIR \"" + root + "/OTHER/outbound\"\nSTATSFILE \"" + answer + "/crashmail.stats\"\n"
+            "AKA 1:234/10\nNODE 1:234/5 \"\" \"\"\nROUTE \"1:234/5.*\" \"1:234/5.0\" 1:234/10\n"
+            "NETMAIL \"NETMAIL\" 1:234/10 MSG \"" + answer + "/netmail\"\n"
+            "AREA \"BAD\" 1:234/10 MSG \"" + answer + "/bad\"\n");
+  writeText(answer + "/netmail/2.msg",
+            storedMessageBytes("Bob Node", "John Caller", "Your netmail", kAnswerLines[0] + "\r" + kAnswerLines[1] + "\r",
+                               {1, 234, 10, 0}, {1, 234, 5, 0}));
+  std::string output;
+  ASSERT_EQ(runTool({"crashmail", "SETTINGS", answer + "/crashmail.prefs", "SCAN"}, &output), 0) << output;
+
+  // binkd brings it into the board's inbound; tarsier-toss posts it for the
+  // caller, with the export mark, so that Tarsier never sends it back.
+  const std::vector<std::string> answered = binkdSession("INBOUND");
+  ASSERT_EQ(answered.size(), 1u) << output << readWholeFile(answer + "/crashmail.log") << binkdLogs();
+  ASSERT_EQ(runTool({TARSIER_TOSS_BINARY}, &output), 0) << output << scratch.readFile("TARSIER.LOG");
+  const std::optional<BoardHeader> posted = headerWithSubject("MAINM.DEF", "1:234/10*");
+  ASSERT_TRUE(posted.has_value() && posted->record > left->record) << scratch.readFile("TARSIER.LOG");
+  EXPECT_EQ(posted->field(HeaderLayout::kToName).substr(0, 12), "JOHN CALLER ");
+  const std::string answerNumber(trimTrailingBlanks(posted->field(HeaderLayout::kNumber)));
+
+  // The third call: the board tells the caller of the answer, the caller
+  // reads it and replies.
+  const std::string third = call("third", root, returningCallerRepliesToTheAnswer(answerNumber), "please call again!");
+  ASSERT_FALSE(HasFailure());
+  EXPECT_NE(third.find("NEW Mail for YOU"), std::string::npos);
+  for (const std::string& line : kAnswerLines) EXPECT_NE(third.find(line), std::string::npos) << line;
+  const std::optional<BoardHeader> reply = headerWithSubject("MAINM.DEF", "(R)1:234/10*");
+  ASSERT_TRUE(reply.has_value()) << "no reply in MAINM.DEF";
+  EXPECT_EQ(reply->field(HeaderLayout::kStatus), "*");
+  EXPECT_EQ(reply->field(HeaderLayout::kFromName).substr(0, 12), "JOHN CALLER ");
+  EXPECT_EQ(reply->field(HeaderLayout::kToName).substr(0, 9), "BOB NODE ");
+
+  // Tarsier exports the reply to the address it answers; binkd carries it
+  // to the other system, whose CrashMail tosses it intact.
+  ASSERT_EQ(runBinary({}, &console), 0) << console << "\n" << scratch.readFile("TARSIER.LOG");
+  ASSERT_TRUE(scratch.exists("OUT/00EA000A.OUT")) << scratch.readFile("TARSIER.LOG");
+  const std::optional<BoardHeader> markedReply = headerWithSubject("MAINM.DEF", "(R)1:234/10*");
+  ASSERT_TRUE(markedReply.has_value());
+  EXPECT_EQ(markedReply->field(HeaderLayout::kTime)[HeaderLayout::kExportMarkPosition], HeaderLayout::kExportMark);
+  EXPECT_EQ(markedReply->field(HeaderLayout::kSubject).substr(0, 14), "(R)1:234/10** ") << "a second \"*\" behind the first";
+  const std::vector<std::string> replied = binkdSession("OTHER/inbound");
+  ASSERT_EQ(replied.size(), 1u) << binkdLogs();
+  const TossResult replyToss = tosser.toss(replied.front());
+  ASSERT_EQ(replyToss.exitStatus, 0) << replyToss.output;
+  ASSERT_EQ(replyToss.imported.size(), 1u) << replyToss.output << tosser.log();
+  // The reply's MSGID serial is one no run gave before (TARSIER.MID), so
+  // it need not be the one of its time of writing.
+  const StoredMessage& got = replyToss.imported.front();
+  ASSERT_EQ(got.kludges().size(), 1u) << got.text;
+  const std::string replyMsgid = got.kludges().front();
+  EXPECT_TRUE(std::regex_match(replyMsgid, std::regex("MSGID: 1:234/5 [0-9A-F]{8}"))) << replyMsgid;
+  EXPECT_NE(replyMsgid, meant.kludges.front()) << "the reply's MSGID is the first netmail's";
+  Netmail meantReply{.posted = {}, .packet = "", .fromName = "John Caller", .toName = "Bob Node",
+                     .dateTime = packedDate(*reply), .origin = {1, 234, 5, 0}, .destination = {1, 234, 10, 0},
+                     .kludges = {replyMsgid}};
+  meantReply.posted.status = "*";
+  meantReply.posted.lines = {kReplyLine};
+  expectArrivedAsMeant(got, meantReply);
+  EXPECT_TRUE(tosser.badArea().empty()) << tosser.log();
+
+  // The last call: the board still reads its file after the reply's mark.
+  const std::string last = call("last", root, returningCallerScansMessages(), "please call again!");
+  // The caller's own reply is not listed to him, as with his first message.
+  EXPECT_NE(last.find("# active msgs: 4  Next msg # 5"), std::string::npos);
+  const size_t lastList = last.find("Message base MAIN");
+  ASSERT_NE(lastList, std::string::npos);
+  const size_t lastEnd = last.find("End Msgs", lastList);
+  ASSERT_NE(lastEnd, std::string::npos);
+  EXPECT_TRUE(std::regex_search(last.substr(lastList, lastEnd - lastList),
+                                std::regex("\n\\*" + answerNumber + " +" + posted->field(HeaderLayout::kDate).substr(0, 5) +
+                                           " BOB NODE +-> JOHN CALLER +1:234/10\\*")))
+      << last.substr(lastList, lastEnd - lastList);
 }

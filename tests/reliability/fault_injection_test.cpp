@@ -20,8 +20,6 @@
 // The same on a real full file system and in a real read-only outbound.
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,6 +42,7 @@
 #include "support/board.h"
 #include "support/faulty_file_system.h"
 #include "support/outbound_check.h"
+#include "support/process.h"
 #include "support/tools.h"
 
 namespace fs = std::filesystem;
@@ -538,40 +537,6 @@ void fillUp(const std::string& path) {
   ::close(fd);
 }
 
-// Runs the tarsier program in the current directory with standard input
-// from /dev/null and its output into out. As root, the child drops to the
-// user nobody first, so that permissions hold for it.
-int runBinaryUnprivileged(const std::string& binary, std::string* out) {
-  int pipeEnds[2];
-  if (::pipe(pipeEnds) != 0) return -1;
-  struct passwd* nobody = ::getpwnam("nobody");
-  struct group* nogroup = ::getgrnam("nogroup");
-  uid_t uid = nobody ? nobody->pw_uid : 65534;
-  gid_t gid = nogroup ? nogroup->gr_gid : (nobody ? nobody->pw_gid : 65534);
-  bool drop = ::geteuid() == 0;
-  pid_t child = ::fork();
-  if (child == 0) {
-    int input = ::open("/dev/null", O_RDONLY);
-    ::dup2(input, 0);
-    ::dup2(pipeEnds[1], 1);
-    ::dup2(pipeEnds[1], 2);
-    ::close(pipeEnds[0]);
-    if (drop && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) ::_exit(126);
-    ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(pipeEnds[1]);
-  std::string output;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
-  ::close(pipeEnds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (out) *out = output;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // The packet stage's report of a failure that is not the message's: the
 // cause named, the message left unmarked, the abnormal end.
 std::vector<std::string> packetFailureLines(int errorNumber, std::string_view meaning, const Netmail& mail) {
@@ -671,7 +636,7 @@ TEST_F(FaultInjectionTest, AReadOnlyOutboundLeavesTheMailFor75) {
   std::map<std::string, std::string> before = outboundSnapshot(kOutbound);
 
   std::string output;
-  int status = runBinaryUnprivileged(board.path() + "/bin/tarsier", &output);
+  int status = runAsNobody(board.path() + "/bin/tarsier", &output);
   expectFirstPacketLeft(image_, status, output, 75, "the file or directory may not be written", kOutbound, before);
 
   // The permissions mended: the next run, as the same user, sends everything.
@@ -680,7 +645,7 @@ TEST_F(FaultInjectionTest, AReadOnlyOutboundLeavesTheMailFor75) {
   fs::permissions(board.path() + "/OUT/00EA0008.OUT", fs::perms(0666));
   Violations violations;
   BoardChecker(image_, violations, "after the permissions were mended")
-      .afterSecondRun(runBinaryUnprivileged(board.path() + "/bin/tarsier", &output));
+      .afterSecondRun(runAsNobody(board.path() + "/bin/tarsier", &output));
   EXPECT_TRUE(violations.empty()) << violations.report() << output;
 }
 

@@ -6,9 +6,6 @@
 // the chosen operation, or half-way through the chosen write. Last, the
 // program run as a user that may not change the inbound or the message
 // base: the packet stays and a later run posts nothing twice.
-#include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,6 +21,7 @@
 #include "support/board.h"
 #include "support/faulty_file_system.h"
 #include "support/inbound_packets.h"
+#include "support/process.h"
 
 namespace {
 
@@ -199,37 +197,6 @@ TEST(TossReliability, AKillAtAnyChangeThenARerunPostsEverythingOnce) {
   }
 }
 
-// Runs the tarsier-toss program in the current directory as the user
-// nobody (when run as root), standard input from /dev/null; its exit status.
-int runTossAsNobody(std::string* output) {
-  int pipeEnds[2];
-  if (::pipe(pipeEnds) != 0) return -1;
-  struct passwd* nobody = ::getpwnam("nobody");
-  struct group* nogroup = ::getgrnam("nogroup");
-  uid_t uid = nobody ? nobody->pw_uid : 65534;
-  gid_t gid = nogroup ? nogroup->gr_gid : (nobody ? nobody->pw_gid : 65534);
-  bool drop = ::geteuid() == 0;
-  pid_t child = ::fork();
-  if (child == 0) {
-    int input = ::open("/dev/null", O_RDONLY);
-    ::dup2(input, 0);
-    ::dup2(pipeEnds[1], 1);
-    ::dup2(pipeEnds[1], 2);
-    ::close(pipeEnds[0]);
-    if (drop && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) ::_exit(126);
-    ::execl(TARSIER_TOSS_BINARY, TARSIER_TOSS_BINARY, static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(pipeEnds[1]);
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) output->append(buffer, static_cast<size_t>(n));
-  ::close(pipeEnds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(TossReliability, WithoutPermissionThePacketStaysAndARerunPostsNothingTwice) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as nobody";
   struct Case {
@@ -253,7 +220,7 @@ TEST(TossReliability, WithoutPermissionThePacketStaysAndARerunPostsNothingTwice)
                                                            fs::perms::group_exec | fs::perms::others_read |
                                                            fs::perms::others_exec);
     std::string output;
-    EXPECT_EQ(runTossAsNobody(&output), 1) << output;
+    EXPECT_EQ(runAsNobody(TARSIER_TOSS_BINARY, &output), 1) << output;
     size_t posted = 0;
     for (const auto& [letter, times] : lettersPosted(board)) posted += static_cast<size_t>(times);
     EXPECT_LE(posted, c.postedByThefirstRun);

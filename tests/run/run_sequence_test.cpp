@@ -23,6 +23,7 @@
 
 #include "address/address.h"
 #include "common/program_state.h"
+#include "common/text.h"
 #include "console/console.h"
 #include "pktformat/packet_reader.h"
 #include "run/exit_status.h"
@@ -376,6 +377,39 @@ TEST_F(RunTest, ABadDestinationIsMarkedAndTheNextMessageExported) {
   expected = markedBase(expected, {5}, "John Caller", "Jane Sysop");
   EXPECT_EQ(board.readFile("MAINM.DEF"), expected);
   EXPECT_EQ(outboundFiles(), (Lines{"00EA0006.OUT"}));
+}
+
+// Replies made on the board: one to a tossed netmail (the sender's address
+// and its export mark behind "(R)") goes out to that address, one to a point
+// carries its TOPT line, and a local reply is passed over as it was.
+TEST_F(RunTest, ARepliedNetmailGoesToTheAddressBehindTheReplyMark) {
+  board.writeStandardConfig();
+  MessageBaseBuilder builder;
+  builder.add(netmail("(R)1:234/10*")).add(netmail("(R)2nd meeting")).add(netmail("(R)1:234/20.7*"));
+  std::string base = builder.bytes();
+  board.writeFile("MAINM.DEF", base);
+
+  EXPECT_EQ(runInProcess(), 0);
+  EXPECT_EQ(outboundFiles(), (Lines{"00EA000A.OUT", "00EA0014.OUT"}));
+  PacketView node = readPacketFile("OUT/00EA000A.OUT");
+  ASSERT_EQ(node.messages.size(), 1u);
+  EXPECT_EQ(node.messages[0].destNet, 234);
+  EXPECT_EQ(node.messages[0].destNode, 10);
+  // Past the MSGID line: no INTL (the same zone), TOPT only for the point.
+  auto afterMsgid = [](const Lines& kludges) { return Lines(kludges.begin() + 1, kludges.end()); };
+  ASSERT_FALSE(node.messages[0].kludges.empty());
+  EXPECT_EQ(afterMsgid(node.messages[0].kludges), Lines{});
+  PacketView point = readPacketFile("OUT/00EA0014.OUT");
+  ASSERT_EQ(point.messages.size(), 1u);
+  EXPECT_EQ(point.messages[0].destNode, 20);
+  ASSERT_FALSE(point.messages[0].kludges.empty());
+  EXPECT_EQ(afterMsgid(point.messages[0].kludges), Lines{"TOPT 7"});
+  EXPECT_EQ(logLines(), (Lines{kStarted, exportLine("1:234/10"), exportLine("1:234/20.7"), kEndedNormally}));
+  // The replies are marked like any netmail (a second "*" behind the one
+  // they carry); the local reply is left byte for byte.
+  std::string marked = markedBase(base, {3, 7}, "John Caller", "Jane Sysop");
+  EXPECT_EQ(marked.substr(2 * 128 + 75, 25), fitToWidth("(R)1:234/10**", 25));
+  EXPECT_EQ(board.readFile("MAINM.DEF"), marked);
 }
 
 TEST_F(RunTest, AMissingOutboundDirectorySkipsOnlyThatMessage) {

@@ -193,3 +193,21 @@ void expectArrivedAsMeant(const StoredMessage& got, const Netmail& want) {
   EXPECT_EQ(lines[lines.size() - 2].find_first_not_of(' '), std::string::npos) << lines[lines.size() - 2];
   EXPECT_EQ(lines.back(), "---Tarsier .57");
 }
+
+std::string storedMessageBytes(const std::string& from, const std::string& to, const std::string& subject,
+                               const std::string& text, const Address& origin, const Address& destination) {
+  auto field = [](const std::string& value, size_t width) {
+    std::string out = value.substr(0, width - 1);
+    out.resize(width, '\0');
+    return out;
+  };
+  std::string bytes = field(from, 36) + field(to, 36) + field(subject, 72) + field("07 May 93  12:34:56", 20);
+  // timesRead destNode origNode cost origNet destNet destZone origZone
+  // destPoint origPoint replyTo attribute (private, local) nextReply
+  for (int value : {0, int{destination.node}, int{origin.node}, 0, int{origin.net}, int{destination.net},
+                    int{destination.zone}, int{origin.zone}, int{destination.point}, int{origin.point}, 0, 0x0101, 0}) {
+    bytes += static_cast<char>(value & 0xFF);
+    bytes += static_cast<char>(value >> 8);
+  }
+  return bytes + text + '\0';
+}

@@ -127,6 +127,11 @@ struct Netmail {
   std::vector<std::string> kludges;  // in order, without the byte 1
 };
 
+// A netmail as a *.msg area stores it when a caller of that system wrote it
+// (private, local): the 190-byte header, the text (lines ending in CR), a NUL.
+std::string storedMessageBytes(const std::string& from, const std::string& to, const std::string& subject,
+                               const std::string& text, const Address& origin, const Address& destination);
+
 // Checks a tossed message against what was meant: names, subject, date,
 // both addresses, the private bit, the control lines, and the text (the
 // lines as posted, the blanks that filled the board's last text record,

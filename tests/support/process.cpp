@@ -2,7 +2,9 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -109,4 +111,35 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds limi
   const Clock::time_point deadline = Clock::now() + limit;
   while (!condition() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   return condition();
+}
+
+int runAsNobody(const std::string& program, std::string* output) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return -1;
+  struct passwd* nobody = ::getpwnam("nobody");
+  struct group* nogroup = ::getgrnam("nogroup");
+  uid_t uid = nobody ? nobody->pw_uid : 65534;
+  gid_t gid = nogroup ? nogroup->gr_gid : (nobody ? nobody->pw_gid : 65534);
+  bool drop = ::geteuid() == 0;
+  pid_t child = ::fork();
+  if (child == 0) {
+    int input = ::open("/dev/null", O_RDONLY);
+    ::dup2(input, 0);
+    ::dup2(pipeEnds[1], 1);
+    ::dup2(pipeEnds[1], 2);
+    ::close(pipeEnds[0]);
+    if (drop && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) ::_exit(126);
+    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(pipeEnds[1]);
+  std::string collected;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) collected.append(buffer, static_cast<size_t>(n));
+  ::close(pipeEnds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (output) *output = collected;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

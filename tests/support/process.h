@@ -48,3 +48,9 @@ int freePort();
 // Polls the condition every 50 ms until it holds or the limit has passed;
 // returns its last value.
 bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds limit);
+
+// Runs the program (a full path, no arguments) in the current directory with
+// standard input from /dev/null, its standard output and error into output.
+// As root, the child drops to the user nobody first, so that file
+// permissions hold for it. The exit status; -1 for an end by a signal.
+int runAsNobody(const std::string& program, std::string* output);
