@@ -46,7 +46,19 @@ std::map<std::string, NodeLeft> nodesLeft;
 
 void setStage(FailureStage stage) { runState.stage = stage; }
 
-void parseOriginAddress() { originAddress = parseAddress(originAddressText).address; }
+// The origin is one of the board's few addresses, the same for message after
+// message: its text is read again only when it changes.
+void parseOriginAddress() {
+  static std::string lastText;
+  static FidoAddress lastAddress;
+  static bool parsedOnce = false;
+  if (!parsedOnce || originAddressText != lastText) {
+    lastAddress = parseAddress(originAddressText).address;
+    lastText = originAddressText;
+    parsedOnce = true;
+  }
+  originAddress = lastAddress;
+}
 
 void parseDestinationAddress() {
   ParsedAddress destination = parseAddress(destinationField());
