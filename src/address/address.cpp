@@ -110,7 +110,9 @@ ParsedAddress parseAddress(std::string_view addressText) {
 }
 
 std::pair<HexPair, HexPair> splitHex(int16_t value) {
-  char digits[5];
-  std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(static_cast<uint16_t>(value)));
+  constexpr char kHexDigits[] = "0123456789ABCDEF";
+  auto bits = static_cast<uint16_t>(value);
+  char digits[4] = {kHexDigits[bits >> 12], kHexDigits[(bits >> 8) & 0xF], kHexDigits[(bits >> 4) & 0xF],
+                    kHexDigits[bits & 0xF]};
   return {std::string(digits, 2), std::string(digits + 2, 2)};
 }

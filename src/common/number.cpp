@@ -84,12 +84,36 @@ std::string decimalText(std::string_view text, size_t pos) {
   return out;
 }
 
+// The common case of a plain whole number (optional sign, at most 15 digits,
+// nothing after them that could continue the number) read without building
+// the text for strtod; every such number is exact in a double. Returns false
+// for anything else, which the full reading takes.
+bool plainWholeValue(std::string_view text, size_t pos, double& value) {
+  bool negative = false;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
+  size_t first = pos;
+  int64_t whole = 0;
+  for (; pos < text.size() && isDigit(text[pos]); ++pos) {
+    if (pos - first == 15) return false;
+    whole = whole * 10 + (text[pos] - '0');
+  }
+  if (pos == first) return false;
+  if (pos < text.size()) {
+    char next = text[pos];
+    if (isInnerSpace(next) || next == '.' || next == 'E' || next == 'e' || next == 'D' || next == 'd') return false;
+  }
+  value = static_cast<double>(whole);
+  if (negative) value = -value;
+  return true;
+}
+
 }  // namespace
 
 double numberValue(std::string_view text) {
   size_t pos = 0;
   while (pos < text.size() && isLeadingSpace(text[pos])) ++pos;
   if (pos < text.size() && text[pos] == '&') return ampersandValue(text, pos + 1);
+  if (double value = 0; plainWholeValue(text, pos, value)) return value;
   std::string normal = decimalText(text, pos);
   return std::strtod(normal.c_str(), nullptr);
 }

@@ -4,10 +4,7 @@
 #include "config/configuration.h"
 
 #include <array>
-#include <climits>
 
-#include "address/address.h"
-#include "address/route_choice.h"
 #include "common/error_number.h"
 #include "common/failure.h"
 #include "common/number.h"
@@ -213,31 +210,3 @@ void loadSettings() {
   file->close();
 }
 
-namespace {
-
-void checkAddress(const std::string& keyword, const std::string& value) {
-  if (!isFullAddress(value)) badSetting(ErrorNumber::kIllegalFunctionCall, keyword, value, "not a zone:net/node[.point] address");
-}
-
-void checkPath(const std::string& keyword, const std::string& path, bool directory) {
-  if (path.empty()) badSetting(ErrorNumber::kBadFileName, keyword, path, "no path given");
-  if (path.size() >= static_cast<size_t>(PATH_MAX))
-    badSetting(ErrorNumber::kBadFileName, keyword, path.substr(0, 40) + "...", "longer than the system's path limit");
-  if (directory && !fileSystem().isDirectory(path))
-    badSetting(ErrorNumber::kPathNotFound, keyword, path, "the directory does not exist");
-  if (!directory && !fileSystem().isRegularFile(path))
-    badSetting(ErrorNumber::kFileNotFound, keyword, path, "the message base does not exist");
-}
-
-}  // namespace
-
-void checkSettings() {
-  checkAddress("ADDRESS", settings.address);
-  // AKA1 may be left empty by a board without other zones; the AKAs after
-  // the first empty one are never looked at.
-  for (size_t i = 0; i < settings.aka.size() && !settings.aka[i].empty(); ++i)
-    checkAddress("AKA" + std::to_string(i + 1), settings.aka[i]);
-  checkPath("MSGBASE", settings.msgBase, false);
-  checkPath("OUTBOUND", settings.outbound, true);
-  checkRouteSettings();
-}

@@ -80,13 +80,6 @@ std::vector<std::string> readNumberedConfigList(std::string_view keyword);
 [[noreturn]] void badSetting(int16_t number, const std::string& keyword, const std::string& value,
                              std::string_view problem, bool showValue = true);
 
-// The checks before anything is exported, each failing with a report that
-// names the keyword and its line: ADDRESS and every AKA up to the first
-// empty one must be full zone:net/node[.point] addresses (5), MSGBASE an
-// existing file (53), OUTBOUND an existing directory (76), neither path
-// empty nor past the system's path limit (64); then the routes and packet
-// passwords (checkRouteSettings, 5).
-void checkSettings();
 
 // The keywords of TARSIER.CFG in the order loadSettings reads them, each
 // with the setting its value goes into (ELVISMODE and INTL as numbers,

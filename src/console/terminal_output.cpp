@@ -110,7 +110,10 @@ void AnsiConsoleOutput::bell() {
 }
 
 void PlainConsoleOutput::put(int, int, const Cell& cell) {
-  line_ += cp437Glyph(static_cast<unsigned char>(cell.glyph));
+  // Printable ASCII is its own glyph; the table gives the rest.
+  auto byte = static_cast<unsigned char>(cell.glyph);
+  if (byte >= 0x20 && byte < 0x7F) line_ += cell.glyph;
+  else line_ += cp437Glyph(byte);
   lineOpen_ = true;
 }
 

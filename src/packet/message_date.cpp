@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <iterator>
 #include <cstdio>
 #include <memory>
 
@@ -109,7 +111,19 @@ int64_t uniqueSerial(int64_t fromTime) {
 
 std::string buildMsgidLine(std::string_view, std::string_view time) {
   int64_t serial = uniqueSerial(timeSerial(time));
-  char hex[24];
-  std::snprintf(hex, sizeof hex, "%llX", static_cast<unsigned long long>(serial));
-  return "\x01MSGID: " + originAddressText + " " + hex + "\r";
+  constexpr char kHexDigits[] = "0123456789ABCDEF";
+  char hex[16];
+  char* first = std::end(hex);
+  auto bits = static_cast<uint64_t>(serial);
+  do {
+    *--first = kHexDigits[bits & 0xF];
+    bits >>= 4;
+  } while (bits != 0);
+  std::string line = "\x01MSGID: ";
+  line.reserve(line.size() + originAddressText.size() + 1 + static_cast<size_t>(std::end(hex) - first) + 1);
+  line += originAddressText;
+  line += ' ';
+  line.append(first, std::end(hex));
+  line += '\r';
+  return line;
 }

@@ -85,8 +85,9 @@ std::string errorLine(int16_t number) {
 void noteFailure(const Failure& failure) {
   runState.lastFailure = failure.errorNumber;
   std::string_view meaning = errorMeaning(failure.errorNumber);
+  std::string_view message = trimTrailingBlanks(messageHeader.number);
   runState.endReason = "error " + std::to_string(failure.errorNumber) +
-                       (messageHeader.number.empty() ? "" : " on message " + messageHeader.number) + ", " +
+                       (message.empty() ? "" : " on message " + std::string(message)) + ", " +
                        (meaning.empty() ? "" : std::string(meaning) + ": ") + failure.what();
 }
 

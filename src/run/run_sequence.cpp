@@ -32,6 +32,7 @@
 #include "run/exit_status.h"
 #include "run/failure_handlers.h"
 #include "run/run_texts.h"
+#include "run/settings_check.h"
 
 namespace {
 
@@ -45,7 +46,19 @@ std::map<std::string, NodeLeft> nodesLeft;
 
 void setStage(FailureStage stage) { runState.stage = stage; }
 
-void parseOriginAddress() { originAddress = parseAddress(originAddressText).address; }
+// The origin is one of the board's few addresses, the same for message after
+// message: its text is read again only when it changes.
+void parseOriginAddress() {
+  static std::string lastText;
+  static FidoAddress lastAddress;
+  static bool parsedOnce = false;
+  if (!parsedOnce || originAddressText != lastText) {
+    lastAddress = parseAddress(originAddressText).address;
+    lastText = originAddressText;
+    parsedOnce = true;
+  }
+  originAddress = lastAddress;
+}
 
 void parseDestinationAddress() {
   ParsedAddress destination = parseAddress(destinationField());
@@ -98,7 +111,7 @@ RunPoint boardBusy() {
 }
 
 RunPoint settingsStep() {
-  setStage(FailureStage::kConfiguration);  loadSettings();  checkSettings();
+  setStage(FailureStage::kConfiguration);  loadSettings();
   return RunPoint::kCheckpointStep;
 }
 
@@ -113,7 +126,10 @@ RunPoint leaveUnfinishedBatch(const std::string& busyFlag) {
   return RunPoint::kNormalEnd;
 }
 
+// The settings are checked here, where a configuration file that ended
+// early also comes on, so that no run exports with settings unchecked.
 RunPoint checkpointStep() {
+  setStage(FailureStage::kConfiguration);  checkSettings();
   showStage(kCheckpointStage);
   setStage(FailureStage::kCheckpoint);     openMessageBase();
   setStage(FailureStage::kExportMark);     std::string busyFlag = finishUnfinishedBatch();

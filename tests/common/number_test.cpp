@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -133,6 +134,20 @@ TEST(Number, ValueAndWholeNumberOfEveryForm) {
   }
 }
 
+// Whole numbers of every length, with and without a sign, read to exactly the
+// double strtod makes of them, the sign of a negative zero included.
+TEST(Number, WholeNumbersExactAtEveryLength) {
+  for (std::string digits = "9"; digits.size() <= 20; digits += digits.size() % 2 ? '0' : '7') {
+    for (const std::string& text : {digits, "-" + digits, "+" + digits, " 0" + digits + "x"}) {
+      SCOPED_TRACE(shown(text));
+      double value = numberValue(text);
+      EXPECT_EQ(value, std::strtod(text.c_str(), nullptr));
+    }
+  }
+  EXPECT_TRUE(std::signbit(numberValue("-0")));
+  EXPECT_TRUE(std::signbit(numberValue("-000")));
+  EXPECT_FALSE(std::signbit(numberValue("+0")));
+}
 
 TEST(Number, SixteenBitSumsFailInsteadOfWrapping) {
   EXPECT_EQ(add16(32766, 1), 32767);

@@ -298,8 +298,9 @@ TEST_F(ConfigurationRun, FailuresEndTheRunWithTheExpletiveReadSoFar) {
 
 // Input past the end (62): the end test saw data, the read found none, as
 // when the file shrinks under the reader. The stage ends quietly, keeping
-// what was read, and the run goes on with the checkpoint record.
-TEST_F(ConfigurationRun, FileEndingUnderTheReaderContinuesWithTheCheckpoint) {
+// what was read, and the run goes on with the checkpoint step, whose
+// checks of the settings refuse what was not read.
+TEST_F(ConfigurationRun, FileEndingUnderTheReaderGoesOnToTheChecksOfTheSettings) {
   ScratchBoard board;
   board.writeStandardConfig({"INTL 1", "AKA1 2:280/1"});
   MessageBaseBuilder().writeTo("MAINM.DEF");
@@ -310,7 +311,7 @@ TEST_F(ConfigurationRun, FileEndingUnderTheReaderContinuesWithTheCheckpoint) {
                               .counts = [](FileOperation operation) { return operation == FileOperation::kRead; },
                               .persistent = true,
                               .shortRead = true});
-  EXPECT_EQ(runInProcess({}, &shrinking), 0);
+  EXPECT_EQ(runInProcess({}, &shrinking), statusNumber(ExitStatus::kAbnormalEnd));
   EXPECT_TRUE(shrinking.injected());
   EXPECT_EQ(settings.sysop, "Jane Sysop");
   EXPECT_EQ(settings.msgBase, "MAINM.DEF");
@@ -320,9 +321,13 @@ TEST_F(ConfigurationRun, FileEndingUnderTheReaderContinuesWithTheCheckpoint) {
   EXPECT_EQ(settings.outbound, "");
   EXPECT_EQ(settings.aka[0], "");
   EXPECT_EQ(settings.intl, 0);
-  EXPECT_EQ(runState.lastFailure, 0) << "no report for 62";
+  // No report for the 62 itself: the run goes on, and the checks of the
+  // settings then refuse the OUTBOUND that was never read.
+  EXPECT_EQ(runState.lastFailure, ErrorNumber::kBadFileName);
   EXPECT_EQ(crlfLines(board.readFile("TARSIER.LOG")),
-            (std::vector<std::string>{kStarted, "11-14-2023 22:13:20 Tarsier (0.57) Ended Normally: 0 exported, 0 left for the next run, 0 skipped"}));
+            (std::vector<std::string>{kStarted, "Drat!...Tarsier's configuration file is not proper.",
+                                      "TARSIER.CFG: no OUTBOUND line: no path given", "ERROR!  Error was  64  on message ",
+                                      "11-14-2023 22:13:20 Tarsier (0.57) Ended ABNORMALLY: 0 exported, 0 left for the next run, 0 skipped"}));
   EXPECT_FALSE(fileSlots.configOrMessageBase);
 }
 
