@@ -7,6 +7,7 @@
 namespace {
 
 volatile std::sig_atomic_t requestedBy = 0;
+volatile bool handlersInstalled = false;
 void (*secondHandler)(int) = nullptr;
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -28,9 +29,12 @@ void onStopSignal(int signalNumber) {
 
 void installStopHandlers(void (*secondSignal)(int)) {
   secondHandler = secondSignal;
+  handlersInstalled = true;
   for (int stop : kStopSignals) setHandler(stop, onStopSignal);
 }
 
 int stopSignal() { return requestedBy; }
+
+bool stopWouldOnlyBeRecorded() { return handlersInstalled && requestedBy == 0; }
 
 void clearStopRequest() { requestedBy = 0; }

@@ -13,5 +13,10 @@ void installStopHandlers(void (*secondSignal)(int) = nullptr);
 // The number of the signal that asked the run to stop, 0 while none did.
 int stopSignal();
 
+// True while a stop signal would only be recorded: the stop handlers are in
+// place and no stop was asked yet. What must be undone before the program
+// dies (the busy flags) is then left to the run's own end.
+bool stopWouldOnlyBeRecorded();
+
 // Forgets a request (tests run many runs in one process).
 void clearStopRequest();

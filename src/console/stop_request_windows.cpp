@@ -15,6 +15,7 @@
 namespace {
 
 volatile LONG requestedBy = 0;
+volatile bool handlersInstalled = false;
 void (*secondHandler)(int) = nullptr;
 
 BOOL WINAPI onControlEvent(DWORD event) {
@@ -29,9 +30,12 @@ BOOL WINAPI onControlEvent(DWORD event) {
 
 void installStopHandlers(void (*secondSignal)(int)) {
   secondHandler = secondSignal;
+  handlersInstalled = true;
   SetConsoleCtrlHandler(onControlEvent, TRUE);
 }
 
 int stopSignal() { return requestedBy; }
+
+bool stopWouldOnlyBeRecorded() { return handlersInstalled && requestedBy == 0; }
 
 void clearStopRequest() { requestedBy = 0; }

@@ -15,6 +15,7 @@
 #include "board/board_lock.h"
 #include "common/child_process.h"
 #include "common/ending_signals.h"
+#include "console/stop_request.h"
 #include "common/failure.h"
 #include "common/file_system.h"
 #include "common/text.h"
@@ -41,6 +42,9 @@ std::unordered_map<std::string, HeldFlag*> heldByPath;
 // Only files are removed here: a signal handler may not go through the file
 // system abstraction, which allocates and throws.
 void removeHeldFlagsInSignalHandler() {
+  // A first stop signal only asks the run to stop: it finishes the message
+  // in hand, whose packet is written under its flag, and lets go at its end.
+  if (stopWouldOnlyBeRecorded()) return;
   for (HeldFlag* flag = heldFlags.load(); flag != nullptr; flag = flag->next)
     if (!flag->released) removeFileInSignalHandler(flag->path.c_str());
 }

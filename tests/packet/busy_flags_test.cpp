@@ -22,6 +22,7 @@
 #include "board/board_lock.h"
 #include "common/child_process.h"
 #include "common/failure.h"
+#include "console/stop_request.h"
 #include "support/board.h"
 #include "support/faulty_file_system.h"
 #include "support/tools.h"
@@ -169,6 +170,31 @@ TEST_F(BusyFlags, EndingSignalsRemoveTheHeldFlags) {
     EXPECT_FALSE(board.exists("OUT/00ea000a.bsy"));
     EXPECT_FALSE(board.exists("OUT/00ea000b.bsy"));
   }
+#endif
+}
+
+// A first stop signal only asks the run to stop: the run finishes the
+// message in hand, so the flags stay held until it lets go at its end.
+// (CTest runs each test in a process of its own, so here, as in a run, the
+// flags' signal handler is put in place after the stop handlers.)
+TEST_F(BusyFlags, AStopRequestKeepsTheFlagsUntilTheRunLetsGo) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs Linux: a child made by fork that raises the signal (Windows sends console events)";
+#else
+  pid_t child = fork();
+  if (child == 0) {
+    installStopHandlers();
+    if (!holdNodeFlag("OUT/00ea000a.bsy")) _exit(1);
+    raise(SIGINT);
+    if (stopSignal() != SIGINT) _exit(2);
+    if (!std::filesystem::exists("OUT/00ea000a.bsy")) _exit(3);
+    releaseAllNodeFlags();
+    _exit(std::filesystem::exists("OUT/00ea000a.bsy") ? 4 : 0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 #endif
 }
 
