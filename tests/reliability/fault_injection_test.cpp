@@ -674,14 +674,10 @@ TEST_F(FaultInjectionTest, AReadOnlyOutboundLeavesTheMailFor75) {
 
 namespace {
 
-// A run whose batch stops after its packets are complete but before its
-// marks (the first mark's write fails); then the mailer sends two packets
-// before the next run: one is gone, the other replaced by a new file of
-// the same name. The next run marks what those packets carried without
-// sending it again and leaves the new file alone; all else goes out once.
-TEST_F(FaultInjectionTest, PacketsTheMailerSentBeforeTheNextRunAreNeitherSentAgainNorCut) {
-  ScratchBoard board;
-  copyBoard(image_.directory, board.path());
+// A run over the board in the current directory whose batch stops after
+// its packets are complete but before its marks: the first write into the
+// message base fails. It ends abnormally, the journal holding the batch.
+void runStoppedBeforeItsMarks() {
   FaultPlan plan;
   plan.failAt = 1;
   plan.platformError = EIO;
@@ -690,8 +686,19 @@ TEST_F(FaultInjectionTest, PacketsTheMailerSentBeforeTheNextRunAreNeitherSentAga
   FaultyFileSystem faulty(plan);
   ASSERT_EQ(runInProcess({}, &faulty), 1);  // ended abnormally
   ASSERT_TRUE(faulty.injected());
-  ASSERT_EQ(readWholeFile(kBaseName), image_.base);
   ASSERT_TRUE(journalHoldsABatch());
+}
+
+// A run whose batch stops after its packets are complete but before its
+// marks (the first mark's write fails); then the mailer sends two packets
+// before the next run: one is gone, the other replaced by a new file of
+// the same name. The next run marks what those packets carried without
+// sending it again and leaves the new file alone; all else goes out once.
+TEST_F(FaultInjectionTest, PacketsTheMailerSentBeforeTheNextRunAreNeitherSentAgainNorCut) {
+  ScratchBoard board;
+  copyBoard(image_.directory, board.path());
+  ASSERT_NO_FATAL_FAILURE(runStoppedBeforeItsMarks());
+  ASSERT_EQ(readWholeFile(kBaseName), image_.base);
 
   board.makeDirectory("SENT");
   fs::rename("OUT/00EA0006.OUT", "SENT/00EA0006.OUT");
@@ -723,14 +730,7 @@ namespace {
 TEST_F(FaultInjectionTest, AnUnfinishedBatchWaitsWhileANodeOfItIsBusy) {
   ScratchBoard board;
   copyBoard(image_.directory, board.path());
-  FaultPlan plan;
-  plan.failAt = 1;
-  plan.platformError = EIO;
-  plan.pathContains = kBaseName;
-  plan.counts = [](FileOperation seen) { return seen == FileOperation::kWrite; };
-  FaultyFileSystem faulty(plan);
-  ASSERT_EQ(runInProcess({}, &faulty), 1);  // ended abnormally
-  ASSERT_TRUE(journalHoldsABatch());
+  ASSERT_NO_FATAL_FAILURE(runStoppedBeforeItsMarks());
   std::map<std::string, std::string> outbound = outboundSnapshot(kOutbound);
 
   board.writeFile("OUT/00ea0006.bsy", "1\nbinkd\n");  // PID 1 runs: never stale
