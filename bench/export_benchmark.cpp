@@ -55,6 +55,7 @@
 #include <optional>
 #include <vector>
 
+#include "child_run.h"
 #include "common/program_state.h"
 #include "console/activity_log.h"
 #include "console/console.h"
@@ -233,35 +234,16 @@ bool runVariant(const Variant& variant, const fs::path& parent) {
   writeConfig((board / "TARSIER.CFG").string());
   writeMessageBase((board / "MAINM.DEF").string(), variant);
 
-  int channel[2];
-  if (pipe(channel) != 0) {
-    std::perror("pipe");
-    return false;
-  }
-  pid_t child = fork();
-  if (child == 0) {
-    close(channel[0]);
-    if (chdir(board.c_str()) != 0) _exit(3);
-    Outcome outcome = exportInProcess();
-    [[maybe_unused]] ssize_t written = write(channel[1], &outcome, sizeof outcome);
-    _exit(0);
-  }
-  close(channel[1]);
-  Outcome outcome;
-  ssize_t got = read(channel[0], &outcome, sizeof outcome);
-  close(channel[0]);
-  int waitStatus = 0;
-  rusage usage{};
-  wait4(child, &waitStatus, 0, &usage);
-  bool ok = got == static_cast<ssize_t>(sizeof outcome) && WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0 &&
-            outcome.status == 0 && outcome.exported == variant.messages;
+  ChildRun<Outcome> run = runInChild<Outcome>(board, exportInProcess);
+  const Outcome& outcome = run.result;
+  bool ok = run.exitedCleanly && outcome.status == 0 && outcome.exported == variant.messages;
 
   Tally tally = tallyPackets(board);
   std::printf("%-9s %-46s %6d msgs %6d packets %9.1f KiB  %7.3f s  %9.0f msgs/s  peak %6.1f MiB%s\n",
               variant.name.c_str(), variant.description.c_str(), outcome.exported, tally.packets,
               static_cast<double>(tally.bytes) / 1024.0, outcome.seconds,
               outcome.seconds > 0 ? outcome.exported / outcome.seconds : 0.0,
-              static_cast<double>(usage.ru_maxrss) / 1024.0, ok ? "" : "  FAILED");
+              static_cast<double>(run.peakKiB) / 1024.0, ok ? "" : "  FAILED");
   std::error_code ignored;
   fs::remove_all(board, ignored);
   return ok;
@@ -394,30 +376,16 @@ Measured measure(Contestant contestant, const fs::path& board, const fs::path& p
   for (const char* name : {"TARSIER.CFG", "MAINM.DEF"}) fs::copy_file(board / name, run / name);
   fs::create_directory(run / "OUT");
   fs::create_directory(run / "OUT.002");
-  int channel[2];
-  if (pipe(channel) != 0) return {};
-  pid_t child = fork();
-  if (child == 0) {
-    close(channel[0]);
-    if (chdir(run.c_str()) != 0) _exit(3);
+  ChildRun<double> timed = runInChild<double>(run, [contestant] {
     auto start = std::chrono::steady_clock::now();
     bool ok = contestant == Contestant::kTarsier ? tarsierExport() : floorExport(contestant == Contestant::kDurableFloor);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!ok) seconds = -1;
-    [[maybe_unused]] ssize_t written = write(channel[1], &seconds, sizeof seconds);
-    _exit(0);
-  }
-  close(channel[1]);
+    return ok ? seconds : -1.0;
+  });
   Measured measured;
-  double seconds = -1;
-  ssize_t got = read(channel[0], &seconds, sizeof seconds);
-  close(channel[0]);
-  int waitStatus = 0;
-  rusage usage{};
-  wait4(child, &waitStatus, 0, &usage);
-  measured.ok = got == sizeof seconds && seconds >= 0 && WIFEXITED(waitStatus);
-  measured.seconds = seconds;
-  measured.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  measured.ok = timed.exitedCleanly && timed.result >= 0;
+  measured.seconds = timed.result;
+  measured.peakMiB = static_cast<double>(timed.peakKiB) / 1024.0;
   std::error_code ignored;
   fs::remove_all(run, ignored);
   return measured;

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "common/bytes.h"
 #include "common/program_state.h"
 #include "run/program_reset.h"
@@ -125,26 +126,10 @@ struct Outcome {
 // Runs work in a child process in the board directory; its time, count and
 // peak resident size.
 Outcome inChild(const fs::path& board, const std::function<Outcome()>& work) {
-  int channel[2];
-  if (pipe(channel) != 0) return {};
-  pid_t child = fork();
-  if (child == 0) {
-    close(channel[0]);
-    if (chdir(board.c_str()) != 0) _exit(3);
-    Outcome outcome = work();
-    [[maybe_unused]] ssize_t written = write(channel[1], &outcome, sizeof outcome);
-    _exit(0);
-  }
-  close(channel[1]);
-  Outcome outcome;
-  ssize_t got = read(channel[0], &outcome, sizeof outcome);
-  close(channel[0]);
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  outcome.peakKiB = usage.ru_maxrss;
-  outcome.ok = got == static_cast<ssize_t>(sizeof outcome) && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-               outcome.status == 0;
+  ChildRun<Outcome> run = runInChild(board, work);
+  Outcome outcome = run.result;
+  outcome.peakKiB = run.peakKiB;
+  outcome.ok = run.exitedCleanly && outcome.status == 0;
   return outcome;
 }
 
