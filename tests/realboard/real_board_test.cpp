@@ -257,11 +257,19 @@ class RealBoard : public ::testing::Test {
       return found;
     };
     EXPECT_EQ(packets(), std::vector<std::string>{}) << "packets left in " << inbound;
+    // The log lasts across sessions: this session's binkd listens once the
+    // log holds one "listen on" line more than before it started.
+    auto listenLines = [] {
+      const std::string log = readWholeFile("OTHER/binkd.log");
+      size_t count = 0;
+      for (size_t at = log.find("listen on 127.0.0.1:"); at != std::string::npos; at = log.find("listen on 127.0.0.1:", at + 1))
+        ++count;
+      return count;
+    };
+    const size_t listenedBefore = listenLines();
     BackgroundProcess other(binkdProgram(), {"-s", "OTHER/binkd.cfg"}, "OTHER/binkd.console");
     EXPECT_TRUE(other.started());
-    const bool listening = waitUntil(
-        [&] { return readWholeFile("OTHER/binkd.log").find("listen on 127.0.0.1:") != std::string::npos || !other.running(); },
-        seconds(10));
+    const bool listening = waitUntil([&] { return listenLines() > listenedBefore || !other.running(); }, seconds(10));
     EXPECT_TRUE(listening && other.running()) << other.console();
     BackgroundProcess poll(binkdProgram(), {"-p", "-P", "1:234/10", "binkd.cfg"}, "binkd.console");
     EXPECT_TRUE(poll.started());
