@@ -426,12 +426,15 @@ void usage() {
   std::fputs(
       "Usage: export_benchmark [--dir DIRECTORY] [--messages N]...\n"
       "       export_benchmark --variant spread|one-node|own-node|long-text... [--disk | --dir DIRECTORY]\n"
+      "       export_benchmark --write-board DIRECTORY N\n"
       "Without --variant: boards of 4000 and 16000 netmails (or N) to 100 nodes in the\n"
       "working directory (or DIRECTORY), each exported by the floor, the durable floor\n"
       "and tarsier; prints the median times, their ratios and peak memory.\n"
       "With --variant: a message base of 32767 records, all netmail, exported per\n"
       "variant, with messages per second and peak memory; in /dev/shm when it exists,\n"
-      "--disk uses the temporary directory.\n",
+      "--disk uses the temporary directory.\n"
+      "With --write-board: only writes the compared board of N netmails into the new\n"
+      "DIRECTORY, to run or profile tarsier there by hand.\n",
       stderr);
 }
 
@@ -448,6 +451,15 @@ int main(int argc, char** argv) {
       parent = fs::temp_directory_path();
     } else if (argument == "--dir" && i + 1 < argc) {
       directory = argv[++i];
+    } else if (argument == "--write-board" && i + 2 < argc) {
+      fs::path board = argv[++i];
+      int messages = std::atoi(argv[++i]);
+      if (messages < 1 || messages > 16382 || !fs::create_directories(board)) return usage(), 2;
+      writeConfig((board / "TARSIER.CFG").string());
+      writeComparisonBase((board / "MAINM.DEF").string(), messages);
+      fs::create_directory(board / "OUT");
+      fs::create_directory(board / "OUT.002");
+      return 0;
     } else if (argument == "--messages" && i + 1 < argc) {
       int messages = std::atoi(argv[++i]);
       if (messages < 1 || messages > 16382) return usage(), 2;
