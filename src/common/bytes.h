@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 inline void putU16le(std::string& out, uint16_t value) {
   out += static_cast<char>(value & 0xFF);
@@ -12,7 +13,7 @@ inline void putU16le(std::string& out, uint16_t value) {
 
 inline void putI16le(std::string& out, int16_t value) { putU16le(out, static_cast<uint16_t>(value)); }
 
-inline uint16_t getU16le(const std::string& in, size_t offset) {
+inline uint16_t getU16le(std::string_view in, size_t offset) {
   return static_cast<uint16_t>(static_cast<unsigned char>(in[offset]) |
                                static_cast<unsigned char>(in[offset + 1]) << 8);
 }
@@ -27,10 +28,10 @@ inline void putU64le(std::string& out, uint64_t value) {
   putU32le(out, static_cast<uint32_t>(value >> 32));
 }
 
-inline uint32_t getU32le(const std::string& in, size_t offset) {
+inline uint32_t getU32le(std::string_view in, size_t offset) {
   return getU16le(in, offset) | static_cast<uint32_t>(getU16le(in, offset + 2)) << 16;
 }
 
-inline uint64_t getU64le(const std::string& in, size_t offset) {
+inline uint64_t getU64le(std::string_view in, size_t offset) {
   return getU32le(in, offset) | static_cast<uint64_t>(getU32le(in, offset + 4)) << 32;
 }

@@ -9,16 +9,24 @@
 
 namespace {
 
-bool carriesExportMark(const std::string& record) {
+bool carriesExportMark(std::string_view record) {
   return HeaderLayout::kTime.in(record)[HeaderLayout::kExportMarkPosition] == HeaderLayout::kExportMark;
 }
 
 // Still the header of the message the scan read: the same message number,
 // and active or killed.
-bool sameMessageHeader(const std::string& record, const std::string& asRead) {
+bool sameMessageHeader(std::string_view record, std::string_view asRead) {
   using namespace HeaderLayout;
   char flag = kActiveFlag.in(record)[0];
   return kNumber.in(record) == kNumber.in(asRead) && (flag == kActive || flag == kKilled);
+}
+
+// The export mark into the record at record, every other byte as it is.
+void putExportMark(char* record) {
+  using namespace HeaderLayout;
+  record[kTime.offset + kExportMarkPosition] = kExportMark;
+  size_t subjectLength = trimTrailingBlanks(std::string_view(record + kSubject.offset, kSubject.width)).size();
+  if (subjectLength < kSubject.width) record[kSubject.offset + subjectLength] = '*';
 }
 
 // Marks read together span at most this many records (32 KiB).
@@ -26,13 +34,13 @@ constexpr int kMarkWindowRecords = 256;
 
 // What goes over a header record now on disk: marked when it is as read,
 // the board's bytes with the mark when the board changed it, nothing else.
-bool markOver(std::string& onDisk, const std::string& asRead, const std::string& marked) {
+bool markOver(std::string& onDisk, std::string_view asRead, std::string_view marked) {
   if (onDisk == asRead) {
     onDisk = marked;
     return true;
   }
   if (sameMessageHeader(onDisk, asRead) && !carriesExportMark(onDisk)) {
-    onDisk = recordWithExportMark(onDisk);
+    putExportMark(onDisk.data());
     return true;
   }
   return false;
@@ -42,21 +50,28 @@ bool markOver(std::string& onDisk, const std::string& asRead, const std::string&
 
 int16_t currentHeaderRecord() { return runState.headerRecord; }
 
-std::string markedHeaderRecord() {
-  MessageHeader marked = withExportMark(messageHeader);
-  messageHeader.time = marked.time;
-  return headerRecord(marked);
+void putMarkedHeaderRecord(char* record) {
+  using namespace HeaderLayout;
+  putHeaderRecord(messageHeader, record);
+  record[kTime.offset + kExportMarkPosition] = kExportMark;
+  std::string_view subject = trimTrailingBlanks(messageHeader.subject);
+  putField(record, kSubject, subject);
+  if (subject.size() < kSubject.width) record[kSubject.offset + subject.size()] = '*';
+  messageHeader.time.assign(record + kTime.offset, kTime.width);
 }
 
-std::string recordWithExportMark(std::string record) {
-  using namespace HeaderLayout;
-  record[kTime.offset + kExportMarkPosition] = kExportMark;
-  size_t subjectLength = trimTrailingBlanks(kSubject.in(record)).size();
-  if (subjectLength < kSubject.width) record[kSubject.offset + subjectLength] = '*';
+std::string markedHeaderRecord() {
+  std::string record(kRecordSize, ' ');
+  putMarkedHeaderRecord(record.data());
   return record;
 }
 
-void writeExportMark(int16_t n, const std::string& asRead, const std::string& marked) {
+std::string recordWithExportMark(std::string record) {
+  putExportMark(record.data());
+  return record;
+}
+
+void writeExportMark(int16_t n, std::string_view asRead, std::string_view marked) {
   readRecord(n);
   if (markOver(recordBuffer, asRead, marked)) writeRecord(n);
 }
@@ -71,15 +86,15 @@ void writeExportMarks(const std::vector<PendingMark>& marks) {
            marks[end].record - low < kMarkWindowRecords)
       ++end;
     if (low < 1 || end == first + 1) {
-      writeExportMark(marks[first].record, marks[first].asRead, marks[first].marked);
+      writeExportMark(marks[first].record, bytesOf(marks[first].asRead), bytesOf(marks[first].marked));
       first = end;
       continue;
     }
     int16_t span = static_cast<int16_t>(marks[end - 1].record - low + 1);
     std::string window = readRecords(low, span);
     for (size_t i = first; i < end; ++i) {
-      recordBuffer = window.substr(static_cast<size_t>(marks[i].record - low) * kRecordSize, kRecordSize);
-      if (markOver(recordBuffer, marks[i].asRead, marks[i].marked)) writeRecord(marks[i].record);
+      recordBuffer.assign(window, static_cast<size_t>(marks[i].record - low) * kRecordSize, kRecordSize);
+      if (markOver(recordBuffer, bytesOf(marks[i].asRead), bytesOf(marks[i].marked))) writeRecord(marks[i].record);
     }
     first = end;
   }

@@ -9,8 +9,10 @@
 // board has changed keeps the board's bytes and gets only the mark.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/text.h"
@@ -34,7 +36,9 @@ int16_t currentHeaderRecord();
 
 // The current message's header record with the export mark, rebuilt field
 // by field from messageHeader (the names in their current form, every
-// other field as read). Puts the mark into messageHeader.time as well.
+// other field as read), into the 128 bytes at record. Puts the mark into
+// messageHeader.time as well.
+void putMarkedHeaderRecord(char* record);
 std::string markedHeaderRecord();
 
 // A header record as it stands on disk with only the export mark put into
@@ -47,13 +51,17 @@ std::string recordWithExportMark(std::string record);
 // the header of the same message (same number, active or killed) and not
 // yet marked, it gets the mark in the board's bytes; anything else (marked
 // already, no longer that message's header) is left alone.
-void writeExportMark(int16_t n, const std::string& asRead, const std::string& marked);
+void writeExportMark(int16_t n, std::string_view asRead, std::string_view marked);
+
+// The bytes of one header record.
+using HeaderRecordBytes = std::array<char, kRecordSize>;
+inline std::string_view bytesOf(const HeaderRecordBytes& record) { return {record.data(), record.size()}; }
 
 // A mark that waits to be written: the header record, as read, as marked.
 struct PendingMark {
   int16_t record = 0;
-  std::string asRead;
-  std::string marked;
+  HeaderRecordBytes asRead{};
+  HeaderRecordBytes marked{};
 };
 
 // Writes each mark as writeExportMark does, in the order given. Headers

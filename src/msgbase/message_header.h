@@ -3,9 +3,11 @@
 // export mark and msgform's posting all walk this table.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "common/text.h"
 #include "msgbase/record_layout.h"
@@ -64,11 +66,23 @@ constexpr bool headerFieldsTileRecord() {
 }
 static_assert(headerFieldsTileRecord(), "the 14 header fields fill 128 bytes");
 
+// Puts text into a record field fitted to its width (cut, or padded with
+// blanks); record points at the record's first byte.
+inline void putField(char* record, const RecordField& field, std::string_view text) {
+  size_t used = std::min(text.size(), field.width);
+  std::copy_n(text.data(), used, record + field.offset);
+  std::fill_n(record + field.offset + used, field.width - used, ' ');
+}
+
+// The header into the 128 bytes at record: each field fitted to its width.
+inline void putHeaderRecord(const MessageHeader& header, char* record) {
+  for (const HeaderField& field : kHeaderFields) putField(record, field.layout, header.*field.member);
+}
+
 // The header as one 128-byte record: each field fitted to its width
 // (cut, or padded with blanks).
 inline std::string headerRecord(const MessageHeader& header) {
   std::string record(kRecordSize, ' ');
-  for (const HeaderField& field : kHeaderFields)
-    record.replace(field.layout.offset, field.layout.width, fitToWidth(header.*field.member, field.layout.width));
+  putHeaderRecord(header, record.data());
   return record;
 }

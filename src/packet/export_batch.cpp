@@ -249,8 +249,6 @@ void reopen(BatchPacket& packet) {
   holdOpen(packet, std::move(file));
 }
 
-void journal(const std::string& entry) { batch.journalPending += entry; }
-
 void journalPacket(BatchPacket& packet) {
   JournalPacket entry;
   entry.number = batch.packetEntries++;
@@ -261,7 +259,7 @@ void journalPacket(BatchPacket& packet) {
   entry.path = packet.path;
   entry.temporary = packet.temporary;
   packet.journalNumber = entry.number;
-  journal(journalEntry(batch.number, entry));
+  appendJournalEntry(batch.journalPending, batch.number, entry);
 }
 
 void failIfBroken() {
@@ -307,6 +305,31 @@ void dropEmptyNewPackets() {
     fileSystem().remove(packet.temporary);
     place = packets.erase(place);
   }
+}
+
+// Marks taken from the journal wait in marks, written kMarksAtOnce at a
+// time, so a long batch never holds all of them.
+void takeMark(std::vector<PendingMark>& marks, const JournalMessage& message) {
+  PendingMark& mark = marks.emplace_back();
+  mark.record = message.record;
+  std::copy_n(message.asRead.data(), kRecordSize, mark.asRead.data());
+  std::copy_n(message.marked.data(), kRecordSize, mark.marked.data());
+  if (marks.size() < kMarksAtOnce) return;
+  writeExportMarks(marks);
+  marks.clear();
+}
+
+// The current message's journal entry (its packed bytes at start, length
+// long, with check, in the packet numbered packet; or no packet).
+void journalCurrentMessage(const JournalMessage& where) {
+  HeaderRecordBytes marked;
+  putMarkedHeaderRecord(marked.data());
+  JournalMessage entry = where;
+  entry.record = currentHeaderRecord();
+  entry.asRead = headerAsRead;
+  entry.marked = bytesOf(marked);
+  appendJournalEntry(batch.journalPending, batch.number, entry);
+  ++batch.messageEntries;
 }
 
 // -- Finishing a stopped run's batch --------------------------------------
@@ -404,15 +427,14 @@ void commitInOrder() {
   for (const std::string& directory : directories) fileSystem().syncDirectory(directory);
   uint32_t number = 0;
   std::vector<PendingMark> marks;
-  readJournal(
+  marks.reserve(kMarksAtOnce);
+  int64_t read = readJournal(
       journalFile(), [](const JournalPacket&) {},
       [&number, &marks](const JournalMessage& message) {
-        if (batch.revoked.count(number++) == 0) marks.push_back({message.record, message.asRead, message.marked});
-        if (marks.size() >= kMarksAtOnce) {
-          writeExportMarks(marks);
-          marks.clear();
-        }
-      });
+        if (batch.revoked.count(number++) == 0) takeMark(marks, message);
+      },
+      [] {}, JournalReading{batch.journalLength});
+  if (read != batch.journalLength) fail(ErrorNumber::kDeviceIoError, "export journal not read back as written");
   writeExportMarks(marks);
   syncMessageBase();
   emptyJournal();
@@ -447,16 +469,13 @@ void addToPacket(const std::string& builtName, const PacketPlace& where, const s
   if (packet.journalNumber < 0) journalPacket(packet);
 
   std::string_view message = std::string_view(packedMessage).substr(0, packedMessage.size() - kTerminator.size());
-  JournalMessage entry;
-  entry.packet = static_cast<uint32_t>(packet.journalNumber);
-  entry.record = currentHeaderRecord();
-  entry.start = static_cast<uint64_t>(packet.writePoint()) + packet.pending.size();
-  entry.length = static_cast<uint32_t>(message.size());
-  entry.check = checkOf(message);
-  entry.asRead = headerAsRead;
-  entry.marked = markedHeaderRecord();
-  uint32_t number = batch.messageEntries++;
-  journal(journalEntry(batch.number, entry));
+  JournalMessage placed;
+  placed.packet = static_cast<uint32_t>(packet.journalNumber);
+  placed.start = static_cast<uint64_t>(packet.writePoint()) + packet.pending.size();
+  placed.length = static_cast<uint32_t>(message.size());
+  placed.check = checkOf(message);
+  uint32_t number = batch.messageEntries;
+  journalCurrentMessage(placed);
   batch.currentJournaled = true;
   addPending(packet, message);
   packet.pendingMessages.push_back(number);
@@ -470,12 +489,7 @@ void markExported() {
     return;
   }
   failIfBroken();
-  JournalMessage entry;
-  entry.record = currentHeaderRecord();
-  entry.asRead = headerAsRead;
-  entry.marked = markedHeaderRecord();
-  ++batch.messageEntries;
-  journal(journalEntry(batch.number, entry));
+  journalCurrentMessage(JournalMessage{});
 }
 
 bool batchDue() { return Clock::now() - batch.started >= std::chrono::seconds(kBatchSeconds); }
@@ -519,16 +533,13 @@ std::string finishUnfinishedBatch() {
   for (const RecoveredPacket& packet : stopped) settlePacket(packet, renamed, sent);
   uint32_t number = 0;
   std::vector<PendingMark> marks;
+  marks.reserve(kMarksAtOnce);
   readJournal(
       file, [](const JournalPacket&) {},
       [&number, &sent, &marks](const JournalMessage& message) {
         bool withoutPacket = message.packet == JournalLayout::kNoPacket;
-        if (withoutPacket || sent[number]) marks.push_back({message.record, message.asRead, message.marked});
+        if (withoutPacket || sent[number]) takeMark(marks, message);
         ++number;
-        if (marks.size() >= kMarksAtOnce) {
-          writeExportMarks(marks);
-          marks.clear();
-        }
       });
   writeExportMarks(marks);
   syncMessageBase();

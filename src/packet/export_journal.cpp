@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "common/bytes.h"
@@ -14,13 +15,22 @@ using namespace JournalLayout;
 
 constexpr size_t kReadPiece = 64 * 1024;
 
-std::string framed(char kind, uint32_t batch, const std::string& body) {
-  std::string entry(1, kind);
-  putU32le(entry, static_cast<uint32_t>(body.size()));
-  putU32le(entry, batch);
-  entry += body;
-  putU32le(entry, checkOf(entry));
-  return entry;
+// Starts an entry at the end of out: its kind, a length filled in by
+// endEntry, the batch. Returns where the entry begins.
+size_t beginEntry(std::string& out, char kind, uint32_t batch) {
+  size_t begin = out.size();
+  out += kind;
+  putU32le(out, 0);
+  putU32le(out, batch);
+  return begin;
+}
+
+// Ends the entry begun at begin: its body's length, then the check of all
+// its bytes, computed where they stand.
+void endEntry(std::string& out, size_t begin) {
+  uint32_t bodyLength = static_cast<uint32_t>(out.size() - begin - kBodyOffset);
+  for (size_t i = 0; i < kLengthSize; ++i) out[begin + kKindSize + i] = static_cast<char>(bodyLength >> (8 * i));
+  putU32le(out, checkOf(std::string_view(out).substr(begin)));
 }
 
 void putText(std::string& out, const std::string& text) {
@@ -31,26 +41,26 @@ void putText(std::string& out, const std::string& text) {
 // Reads body fields in order; a read past the end leaves ok false.
 class BodyReader {
  public:
-  explicit BodyReader(const std::string& body) : body_(body) {}
+  explicit BodyReader(std::string_view body) : body_(body) {}
   bool ok() const { return ok_ && at_ == body_.size(); }
   uint8_t u8() { return have(1) ? static_cast<uint8_t>(body_[at_++]) : 0; }
   uint16_t u16() { return have(2) ? (at_ += 2, getU16le(body_, at_ - 2)) : 0; }
   uint32_t u32() { return have(4) ? (at_ += 4, getU32le(body_, at_ - 4)) : 0; }
   uint64_t u64() { return have(8) ? (at_ += 8, getU64le(body_, at_ - 8)) : 0; }
-  std::string bytes(size_t size) { return have(size) ? (at_ += size, body_.substr(at_ - size, size)) : ""; }
-  std::string text() { return bytes(u16()); }
+  std::string_view bytes(size_t size) { return have(size) ? (at_ += size, body_.substr(at_ - size, size)) : ""; }
+  std::string_view text() { return bytes(u16()); }
 
  private:
   bool have(size_t size) {
     if (at_ + size > body_.size()) ok_ = false;
     return ok_;
   }
-  const std::string& body_;
+  std::string_view body_;
   size_t at_ = 0;
   bool ok_ = true;
 };
 
-bool readPacketBody(const std::string& body, JournalPacket& packet) {
+bool readPacketBody(std::string_view body, JournalPacket& packet) {
   BodyReader in(body);
   packet.number = in.u32();
   packet.isNew = in.u8() != 0;
@@ -63,7 +73,7 @@ bool readPacketBody(const std::string& body, JournalPacket& packet) {
   return in.ok();
 }
 
-bool readMessageBody(const std::string& body, JournalMessage& message) {
+bool readMessageBody(std::string_view body, JournalMessage& message) {
   BodyReader in(body);
   message.packet = in.u32();
   message.record = static_cast<int16_t>(in.u16());
@@ -87,85 +97,106 @@ uint32_t checkOf(std::string_view bytes) {
   return static_cast<uint32_t>(crc);
 }
 
+void appendJournalEntry(std::string& out, uint32_t batch, const JournalPacket& packet) {
+  size_t begin = beginEntry(out, kPacketKind, batch);
+  putU32le(out, packet.number);
+  out += static_cast<char>(packet.isNew ? 1 : 0);
+  putU64le(out, packet.identity.device);
+  putU64le(out, packet.identity.inode);
+  putU64le(out, packet.base);
+  out += (packet.terminator + std::string(2, '\0')).substr(0, 2);
+  putText(out, packet.path);
+  putText(out, packet.temporary);
+  endEntry(out, begin);
+}
+
+void appendJournalEntry(std::string& out, uint32_t batch, const JournalMessage& message) {
+  size_t begin = beginEntry(out, kMessageKind, batch);
+  putU32le(out, message.packet);
+  putU16le(out, static_cast<uint16_t>(message.record));
+  putU64le(out, message.start);
+  putU32le(out, message.length);
+  putU32le(out, message.check);
+  out += message.asRead;
+  out += message.marked;
+  endEntry(out, begin);
+}
+
 std::string journalEntry(uint32_t batch, const JournalPacket& packet) {
-  std::string body;
-  putU32le(body, packet.number);
-  body += static_cast<char>(packet.isNew ? 1 : 0);
-  putU64le(body, packet.identity.device);
-  putU64le(body, packet.identity.inode);
-  putU64le(body, packet.base);
-  body += (packet.terminator + std::string(2, '\0')).substr(0, 2);
-  putText(body, packet.path);
-  putText(body, packet.temporary);
-  return framed(kPacketKind, batch, body);
+  std::string entry;
+  appendJournalEntry(entry, batch, packet);
+  return entry;
 }
 
 std::string journalEntry(uint32_t batch, const JournalMessage& message) {
-  std::string body;
-  putU32le(body, message.packet);
-  putU16le(body, static_cast<uint16_t>(message.record));
-  putU64le(body, message.start);
-  putU32le(body, message.length);
-  putU32le(body, message.check);
-  body += message.asRead;
-  body += message.marked;
-  return framed(kMessageKind, batch, body);
+  std::string entry;
+  appendJournalEntry(entry, batch, message);
+  return entry;
 }
 
-std::string renamedEntry(uint32_t batch) { return framed(kRenamedKind, batch, ""); }
+std::string renamedEntry(uint32_t batch) {
+  std::string entry;
+  endEntry(entry, beginEntry(entry, kRenamedKind, batch));
+  return entry;
+}
 
-void readJournal(File& journal, const std::function<void(const JournalPacket&)>& onPacket,
-                 const std::function<void(const JournalMessage&)>& onMessage,
-                 const std::function<void()>& onRenamed) {
+int64_t readJournal(File& journal, const std::function<void(const JournalPacket&)>& onPacket,
+                    const std::function<void(const JournalMessage&)>& onMessage,
+                    const std::function<void()>& onRenamed, JournalReading reading) {
+  const bool own = reading.ownLength >= 0;
   std::string held;
-  int64_t offset = 0;
+  int64_t offset = 0;  // of the file, read into held so far
   bool atEnd = false;
-  // Tops up what is held; false when the file has nothing more.
+  // Tops up what is held; false when the file (or this run's own part of
+  // it) has nothing more.
   auto readMore = [&] {
     if (atEnd) return false;
-    std::string piece = journal.readAt(offset, kReadPiece);
+    size_t want = own ? static_cast<size_t>(std::min<int64_t>(reading.ownLength - offset, kReadPiece)) : kReadPiece;
+    std::string piece = want > 0 ? journal.readAt(offset, want) : "";
     offset += static_cast<int64_t>(piece.size());
-    atEnd = piece.size() < kReadPiece;
-    held += piece;
+    atEnd = piece.size() < kReadPiece || (own && offset >= reading.ownLength);
+    held.append(piece);
     return true;
   };
   size_t at = 0;  // the next entry within held
+  int64_t taken = 0;  // the file's bytes of the entries handed on
   std::optional<uint32_t> batch;  // the number of the first entry's batch
+  JournalPacket packet;
+  JournalMessage message;
   for (;;) {
     if (held.size() - at < kFrameSize) {
       held.erase(0, at);
       at = 0;
-      if (!readMore()) return;
+      if (!readMore()) return taken;
       continue;
     }
     size_t bodyLength = getU32le(held, at + kKindSize);
-    if (bodyLength > kLongestBody) return;
+    if (bodyLength > kLongestBody) return taken;
     if (held.size() - at < kFrameSize + bodyLength) {
       held.erase(0, at);
       at = 0;
-      if (!readMore()) return;
+      if (!readMore()) return taken;
       continue;
     }
     size_t checked = kBodyOffset + bodyLength;
-    if (getU32le(held, at + checked) != checkOf(std::string_view(held).substr(at, checked))) return;
+    if (!own && getU32le(held, at + checked) != checkOf(std::string_view(held).substr(at, checked))) return taken;
     uint32_t entryBatch = getU32le(held, at + kKindSize + kLengthSize);
-    if (batch && *batch != entryBatch) return;
+    if (batch && *batch != entryBatch) return taken;
     batch = entryBatch;
-    std::string body = held.substr(at + kBodyOffset, bodyLength);
+    std::string_view body = std::string_view(held).substr(at + kBodyOffset, bodyLength);
     char kind = held[at];
     at += kFrameSize + bodyLength;
     if (kind == kPacketKind) {
-      JournalPacket packet;
-      if (!readPacketBody(body, packet)) return;
+      if (!readPacketBody(body, packet)) return taken;
       onPacket(packet);
     } else if (kind == kMessageKind) {
-      JournalMessage message;
-      if (!readMessageBody(body, message)) return;
+      if (!readMessageBody(body, message)) return taken;
       onMessage(message);
     } else if (kind == kRenamedKind && body.empty()) {
       onRenamed();
     } else {
-      return;
+      return taken;
     }
+    taken += static_cast<int64_t>(kFrameSize + bodyLength);
   }
 }

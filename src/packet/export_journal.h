@@ -64,27 +64,42 @@ struct JournalPacket {
 };
 
 // A message of the batch: where its packed bytes went, and its export mark.
+// The two header records are views: of the bytes the writer hands in, or of
+// the journal as read, valid during the callback that gets them.
 struct JournalMessage {
   uint32_t packet = JournalLayout::kNoPacket;
-  int16_t record = 0;     // its header record in the message base
-  uint64_t start = 0;     // its packed bytes in the packet file
+  int16_t record = 0;         // its header record in the message base
+  uint64_t start = 0;         // its packed bytes in the packet file
   uint32_t length = 0;
-  uint32_t check = 0;     // CRC-32 of the packed bytes
-  std::string asRead;     // the header record as the scan read it
-  std::string marked;     // the header record with the export mark, as the run writes it
+  uint32_t check = 0;         // CRC-32 of the packed bytes
+  std::string_view asRead;    // the header record as the scan read it (128 bytes)
+  std::string_view marked;    // the header record with the export mark, as the run writes it (128 bytes)
 };
 
 // CRC-32 (as zlib computes it) of bytes.
 uint32_t checkOf(std::string_view bytes);
 
-// The entries as written by the batch numbered batch.
+// The entries as written by the batch numbered batch, added to the end of
+// out (the journal's bytes waiting to be written) or on their own.
+void appendJournalEntry(std::string& out, uint32_t batch, const JournalPacket& packet);
+void appendJournalEntry(std::string& out, uint32_t batch, const JournalMessage& message);
 std::string journalEntry(uint32_t batch, const JournalPacket& packet);
 std::string journalEntry(uint32_t batch, const JournalMessage& message);
 std::string renamedEntry(uint32_t batch);
 
+// Which entries of the journal file are taken.
+struct JournalReading {
+  // -1: a journal a stopped run left: every entry's check is verified.
+  // Otherwise the length of the journal this run has written itself and put
+  // on disk: its entries are taken as they stand, and only those bytes.
+  int64_t ownLength = -1;
+};
+
 // Hands every whole entry of the journal file to the callbacks, in the
 // order written; stops at its end, at the first entry cut short or
-// damaged, or at the first of another batch. Reads the file in pieces, so a long journal is never held whole.
-void readJournal(File& journal, const std::function<void(const JournalPacket&)>& onPacket,
-                 const std::function<void(const JournalMessage&)>& onMessage,
-                 const std::function<void()>& onRenamed = [] {});
+// damaged, or at the first of another batch. Reads the file in pieces, so
+// a long journal is never held whole. Returns the length of the entries
+// handed on.
+int64_t readJournal(File& journal, const std::function<void(const JournalPacket&)>& onPacket,
+                    const std::function<void(const JournalMessage&)>& onMessage,
+                    const std::function<void()>& onRenamed = [] {}, JournalReading reading = {});

@@ -24,6 +24,12 @@ JournalPacket packetEntry(uint32_t number, bool isNew) {
   return packet;
 }
 
+std::vector<std::string> records(char first) {
+  std::vector<std::string> out;
+  for (char letter = first; letter < first + 26; ++letter) out.emplace_back(128, letter);
+  return out;
+}
+
 JournalMessage messageEntry(uint32_t packet, int16_t record) {
   JournalMessage message;
   message.packet = packet;
@@ -31,8 +37,10 @@ JournalMessage messageEntry(uint32_t packet, int16_t record) {
   message.start = 58 + 1000u * static_cast<uint64_t>(record);
   message.length = 300 + static_cast<uint32_t>(record);
   message.check = 0xDEADBEEFu ^ static_cast<uint32_t>(record);
-  message.asRead = std::string(128, static_cast<char>('a' + record % 26));
-  message.marked = std::string(128, static_cast<char>('A' + record % 26));
+  // Views of records that outlive every entry: 128 times one letter each.
+  static const std::vector<std::string> lower = records('a'), upper = records('A');
+  message.asRead = lower[record % 26];
+  message.marked = upper[record % 26];
   return message;
 }
 
@@ -52,7 +60,7 @@ std::vector<std::string> readBack(const std::string& bytes) {
       [&seen](const JournalMessage& m) {
         seen.push_back("M" + std::to_string(m.packet) + " " + std::to_string(m.record) + " " +
                        std::to_string(m.start) + " " + std::to_string(m.length) + " " + std::to_string(m.check) +
-                       " " + m.asRead.substr(0, 1) + m.marked.substr(0, 1));
+                       " " + std::string(m.asRead.substr(0, 1)) + std::string(m.marked.substr(0, 1)));
       },
       [&seen] { seen.push_back("R"); });
   return seen;
