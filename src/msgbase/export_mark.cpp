@@ -71,6 +71,14 @@ std::string recordWithExportMark(std::string record) {
   return record;
 }
 
+void putNamesAndExportMark(std::string_view asRead, std::string_view fromName, std::string_view toName,
+                           char* record) {
+  std::copy_n(asRead.data(), kRecordSize, record);
+  putField(record, HeaderLayout::kFromName, fromName);
+  putField(record, HeaderLayout::kToName, toName);
+  putExportMark(record);
+}
+
 void writeExportMark(int16_t n, std::string_view asRead, std::string_view marked) {
   readRecord(n);
   if (markOver(recordBuffer, asRead, marked)) writeRecord(n);

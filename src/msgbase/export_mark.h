@@ -45,6 +45,12 @@ std::string markedHeaderRecord();
 // its bytes.
 std::string recordWithExportMark(std::string record);
 
+// A header record as read with the two names put in (each fitted to its
+// field) and the export mark, into the 128 bytes at record: the marked
+// record of a message whose header the run changed in its names only.
+void putNamesAndExportMark(std::string_view asRead, std::string_view fromName, std::string_view toName,
+                           char* record);
+
 // Writes the export mark of the message whose header is record n, given the
 // record as the scan read it and as marked from the message: the record is
 // read again; unchanged, it becomes marked; changed by the board but still

@@ -141,12 +141,14 @@ void writePending(BatchPacket& packet) {
 // A journal that cannot be written ends the batch: nothing more is added.
 void writeAllPending() {
   if (!batch.journalPending.empty()) {
-    std::string entries = std::move(batch.journalPending);
-    batch.journalPending.clear();
+    // Cleared, never moved away: the buffer is kept for the next entries.
+    size_t written = batch.journalPending.size();
     try {
-      journalFile().writeAt(batch.journalLength, entries);
+      journalFile().writeAt(batch.journalLength, batch.journalPending);
+      batch.journalPending.clear();
       journalFile().sync();
     } catch (const Failure& failure) {
+      batch.journalPending.clear();
       batch.brokenWith = failure.errorNumber;
       for (BatchPacket* packet : dirtyPackets) {
         batch.revoked.insert(packet->pendingMessages.begin(), packet->pendingMessages.end());
@@ -157,7 +159,7 @@ void writeAllPending() {
       batch.pendingBytes = 0;
       throw;
     }
-    batch.journalLength += static_cast<int64_t>(entries.size());
+    batch.journalLength += static_cast<int64_t>(written);
   }
   std::vector<BatchPacket*> writing;
   writing.swap(dirtyPackets);

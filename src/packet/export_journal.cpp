@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "common/bytes.h"
+#include "common/text.h"
+#include "msgbase/export_mark.h"
 #include "msgbase/record_layout.h"
 
 namespace {
@@ -31,6 +33,45 @@ void endEntry(std::string& out, size_t begin) {
   uint32_t bodyLength = static_cast<uint32_t>(out.size() - begin - kBodyOffset);
   for (size_t i = 0; i < kLengthSize; ++i) out[begin + kKindSize + i] = static_cast<char>(bodyLength >> (8 * i));
   putU32le(out, checkOf(std::string_view(out).substr(begin)));
+}
+
+// Puts fields into bytes already made room for, least significant byte first.
+class FieldWriter {
+ public:
+  explicit FieldWriter(char* at) : at_(at) {}
+  void u8(uint8_t value) { *at_++ = static_cast<char>(value); }
+  void u16(uint16_t value) { little(value, 2); }
+  void u32(uint32_t value) { little(value, 4); }
+  void u64(uint64_t value) { little(value, 8); }
+  // A name of a header: its length in one byte, then its bytes.
+  void name(std::string_view text) {
+    u8(static_cast<uint8_t>(text.size()));
+    at_ = std::copy_n(text.data(), text.size(), at_);
+  }
+  // A header record: 128 bytes (blanks for a view of none).
+  void record(std::string_view bytes) {
+    size_t used = std::min(bytes.size(), kRecordSize);
+    at_ = std::copy_n(bytes.data(), used, at_);
+    at_ = std::fill_n(at_, kRecordSize - used, ' ');
+  }
+
+ private:
+  void little(uint64_t value, size_t size) {
+    for (size_t i = 0; i < size; ++i) *at_++ = static_cast<char>(value >> (8 * i));
+  }
+  char* at_;
+};
+
+// True when marked is asRead with the names of marked put in and the
+// export mark: then those names (without their trailing blanks) are in
+// fromName and toName.
+bool givenByNames(std::string_view asRead, std::string_view marked, std::string_view& fromName,
+                  std::string_view& toName) {
+  fromName = trimTrailingBlanks(HeaderLayout::kFromName.in(marked));
+  toName = trimTrailingBlanks(HeaderLayout::kToName.in(marked));
+  HeaderRecordBytes rebuilt;
+  putNamesAndExportMark(asRead, fromName, toName, rebuilt.data());
+  return bytesOf(rebuilt) == marked;
 }
 
 void putText(std::string& out, const std::string& text) {
@@ -73,7 +114,9 @@ bool readPacketBody(std::string_view body, JournalPacket& packet) {
   return in.ok();
 }
 
-bool readMessageBody(std::string_view body, JournalMessage& message) {
+// A message entry's body of either form; the marked record of a named one
+// is put together in marked.
+bool readMessageBody(std::string_view body, bool named, JournalMessage& message, HeaderRecordBytes& marked) {
   BodyReader in(body);
   message.packet = in.u32();
   message.record = static_cast<int16_t>(in.u16());
@@ -81,8 +124,16 @@ bool readMessageBody(std::string_view body, JournalMessage& message) {
   message.length = in.u32();
   message.check = in.u32();
   message.asRead = in.bytes(kRecordSize);
-  message.marked = in.bytes(kRecordSize);
-  return in.ok();
+  if (!named) {
+    message.marked = in.bytes(kRecordSize);
+    return in.ok();
+  }
+  std::string_view fromName = in.bytes(in.u8());
+  std::string_view toName = in.bytes(in.u8());
+  if (!in.ok()) return false;
+  putNamesAndExportMark(message.asRead, fromName, toName, marked.data());
+  message.marked = bytesOf(marked);
+  return true;
 }
 
 }  // namespace
@@ -111,15 +162,29 @@ void appendJournalEntry(std::string& out, uint32_t batch, const JournalPacket& p
 }
 
 void appendJournalEntry(std::string& out, uint32_t batch, const JournalMessage& message) {
-  size_t begin = beginEntry(out, kMessageKind, batch);
-  putU32le(out, message.packet);
-  putU16le(out, static_cast<uint16_t>(message.record));
-  putU64le(out, message.start);
-  putU32le(out, message.length);
-  putU32le(out, message.check);
-  out += message.asRead;
-  out += message.marked;
-  endEntry(out, begin);
+  std::string_view fromName, toName;
+  bool named = message.asRead.size() == kRecordSize && message.marked.size() == kRecordSize &&
+               givenByNames(message.asRead, message.marked, fromName, toName);
+  size_t bodySize = named ? kPlacingSize + kRecordSize + 2 + fromName.size() + toName.size() : kMessageBodySize;
+  size_t begin = out.size();
+  out.resize(begin + kFrameSize + bodySize);
+  FieldWriter entry(out.data() + begin);
+  entry.u8(static_cast<uint8_t>(named ? kNamedMessageKind : kMessageKind));
+  entry.u32(static_cast<uint32_t>(bodySize));
+  entry.u32(batch);
+  entry.u32(message.packet);
+  entry.u16(static_cast<uint16_t>(message.record));
+  entry.u64(message.start);
+  entry.u32(message.length);
+  entry.u32(message.check);
+  entry.record(message.asRead);
+  if (named) {
+    entry.name(fromName);
+    entry.name(toName);
+  } else {
+    entry.record(message.marked);
+  }
+  entry.u32(checkOf(std::string_view(out).substr(begin, kBodyOffset + bodySize)));
 }
 
 std::string journalEntry(uint32_t batch, const JournalPacket& packet) {
@@ -163,6 +228,7 @@ int64_t readJournal(File& journal, const std::function<void(const JournalPacket&
   std::optional<uint32_t> batch;  // the number of the first entry's batch
   JournalPacket packet;
   JournalMessage message;
+  HeaderRecordBytes marked;  // a named entry's marked record
   for (;;) {
     if (held.size() - at < kFrameSize) {
       held.erase(0, at);
@@ -189,8 +255,8 @@ int64_t readJournal(File& journal, const std::function<void(const JournalPacket&
     if (kind == kPacketKind) {
       if (!readPacketBody(body, packet)) return taken;
       onPacket(packet);
-    } else if (kind == kMessageKind) {
-      if (!readMessageBody(body, message)) return taken;
+    } else if (kind == kMessageKind || kind == kNamedMessageKind) {
+      if (!readMessageBody(body, kind == kNamedMessageKind, message, marked)) return taken;
       onMessage(message);
     } else if (kind == kRenamedKind && body.empty()) {
       onRenamed();

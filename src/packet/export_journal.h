@@ -9,15 +9,21 @@
 //                (check: CRC-32 of everything before it)
 //   packet   ::= number:u32le new:u8 device:u64le inode:u64le base:u64le terminator:2
 //                pathLength:u16le path temporaryLength:u16le temporary          (kind 'P')
-//   message  ::= packet:u32le record:u16le start:u64le length:u32le check:u32le
-//                asRead:128 marked:128                                          (kind 'M')
+//   message  ::= placing asRead:128 marked:128                                  (kind 'M')
+//   named    ::= placing asRead:128 fromLength:u8 fromName toLength:u8 toName    (kind 'N')
+//   placing  ::= packet:u32le record:u16le start:u64le length:u32le check:u32le
 //   renamed  ::= (empty)                                                        (kind 'R')
 //
 // A message's packet is the number of a packet entry before it, or
 // kNoPacket for a message marked without a packet (skipped). Its start and
 // length are the packed message's place in the packet file, its own
 // terminating zero included and the packet terminator after it not; its
-// check is the CRC-32 of those bytes. Every batch writes its entries from
+// check is the CRC-32 of those bytes. Its marked record is whole in a
+// message entry; a named entry, the short form for the usual message whose
+// header the run changed in its names only, gives the names instead: the
+// marked record is then asRead with the names put in, each fitted to its
+// field, and the export mark (putNamesAndExportMark). The writer takes the
+// short form only when it gives the marked record byte for byte. Every batch writes its entries from
 // the start of the file, all with a batch number of its own; the journal is
 // the entries that carry the number of the first one, and a batch ends by
 // putting a zero over the first byte. So what an earlier, longer batch left
@@ -35,12 +41,14 @@
 #include <string_view>
 
 #include "common/file_system.h"
+#include "msgbase/record_layout.h"
 
 inline constexpr std::string_view kExportJournalName = "TARSIER.JNL";
 
 namespace JournalLayout {
 inline constexpr char kPacketKind = 'P';
 inline constexpr char kMessageKind = 'M';
+inline constexpr char kNamedMessageKind = 'N';
 inline constexpr char kRenamedKind = 'R';
 inline constexpr size_t kKindSize = 1;
 inline constexpr size_t kLengthSize = 4;
@@ -48,6 +56,8 @@ inline constexpr size_t kBatchSize = 4;
 inline constexpr size_t kCheckSize = 4;
 inline constexpr size_t kBodyOffset = kKindSize + kLengthSize + kBatchSize;
 inline constexpr size_t kFrameSize = kBodyOffset + kCheckSize;
+inline constexpr size_t kPlacingSize = 4 + 2 + 8 + 4 + 4;
+inline constexpr size_t kMessageBodySize = kPlacingSize + 2 * kRecordSize;  // every message entry's
 inline constexpr uint32_t kNoPacket = 0xFFFFFFFFu;
 inline constexpr size_t kLongestBody = 1 << 16;  // longer bodies are damage, not entries
 }  // namespace JournalLayout

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/file_system.h"
+#include "common/text.h"
 #include "support/board.h"
 
 namespace {
@@ -134,6 +135,54 @@ TEST(ExportJournal, ALongJournalIsReadWhole) {
   const int kMessages = 1500;  // about 420 KB, several pieces
   for (int i = 0; i < kMessages; ++i) bytes += journalEntry(9, messageEntry(0, static_cast<int16_t>(i)));
   EXPECT_EQ(readBack(bytes).size(), static_cast<size_t>(kMessages));
+}
+
+// A message's marked record reads back byte for byte in either form: the
+// short one (the record as read with the names put in and the export mark)
+// whenever it gives those bytes, the whole record otherwise.
+TEST(ExportJournal, AMarkedRecordReadsBackAsWrittenInEitherForm) {
+  using std::string_literals::operator""s;
+  auto header = [](const std::string& from, const std::string& to, const std::string& time,
+                   const std::string& subject, const std::string& date = "05-07-93") {
+    std::string record = " " + fitToWidth("42", 4) + fitToWidth(from, 31) + fitToWidth(to, 22) + time + " " + date +
+                         fitToWidth(subject, 25) + fitToWidth("^READ^\x00\xFF"s, 15) + "\xE1" + "2   " +
+                         "\x00\x01\x0C\x1B\x5A\x00\x1E\xFF"s;
+    EXPECT_EQ(record.size(), 128u);
+    return record;
+  };
+  const std::string asRead = header("JOHN CALLER", "JANE SYSOP", "12:34:56", "1:234/6");
+  const struct {
+    const char* what;
+    std::string marked;
+    char kind;
+  } cases[] = {
+      {"names re-cased", header("John Caller", "Jane Sysop", "12:34.56", "1:234/6*"), 'N'},
+      {"names as read", header("JOHN CALLER", "JANE SYSOP", "12:34.56", "1:234/6*"), 'N'},
+      {"names filling their fields", header(std::string(31, 'x'), std::string(22, 'y'), "12:34.56", "1:234/6*"), 'N'},
+      {"a name with a NUL and none", header("Jo\0hn"s, "", "12:34.56", "1:234/6*"), 'N'},
+      {"another field changed", header("John Caller", "Jane Sysop", "12:34.56", "1:234/6*", "05-08-93"), 'M'},
+      {"without the mark", header("John Caller", "Jane Sysop", "12:34:56", "1:234/6"), 'M'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    JournalMessage message = messageEntry(0, 3);
+    message.asRead = asRead;
+    message.marked = c.marked;
+    std::string entry = journalEntry(5, message);
+    EXPECT_EQ(entry[0], c.kind);
+    ScratchBoard board;
+    board.writeFile("TARSIER.JNL", entry + journalEntry(5, messageEntry(1, 4)));
+    auto file = posixFileSystem().open("TARSIER.JNL", OpenMode::kReadOnly);
+    std::vector<std::string> seen;
+    readJournal(
+        *file, [](const JournalPacket&) {},
+        [&seen](const JournalMessage& m) {
+          seen.push_back(std::to_string(m.record) + " " + std::to_string(m.start) + " " + std::string(m.asRead) +
+                         std::string(m.marked));
+        });
+    EXPECT_EQ(seen, (std::vector<std::string>{"3 3058 " + asRead + c.marked,
+                                              "4 4058 " + std::string(128, 'e') + std::string(128, 'E')}));
+  }
 }
 
 TEST(ExportJournal, CheckIsTheCrc32OfTheBytes) {
