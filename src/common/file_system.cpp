@@ -82,17 +82,22 @@ class PosixFile : public File {
   }
 
   std::string readAt(int64_t offset, size_t size) override {
-    std::string out(size, '\0');
+    std::string out;
+    readInto(offset, size, out);
+    return out;
+  }
+
+  void readInto(int64_t offset, size_t size, std::string& buffer) override {
+    buffer.resize(size);
     size_t got = 0;
     while (got < size) {
-      ssize_t n = ::pread(fd_, out.data() + got, size - got, offset + static_cast<int64_t>(got));
+      ssize_t n = ::pread(fd_, buffer.data() + got, size - got, offset + static_cast<int64_t>(got));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) failFromErrno(errno, path_, "read");
       if (n == 0) break;
       got += static_cast<size_t>(n);
     }
-    out.resize(got);
-    return out;
+    buffer.resize(got);
   }
 
   void writeAt(int64_t offset, std::string_view bytes) override {

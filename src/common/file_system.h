@@ -38,6 +38,9 @@ class File {
   virtual ~File() = default;
   // Up to size bytes from offset; fewer (or none) at the end of the file.
   virtual std::string readAt(int64_t offset, size_t size) = 0;
+  // As readAt, into buffer (what it held replaced): a buffer kept from one
+  // read to the next keeps its room.
+  virtual void readInto(int64_t offset, size_t size, std::string& buffer) { buffer = readAt(offset, size); }
   // Writes all bytes at offset, growing the file as needed.
   virtual void writeAt(int64_t offset, std::string_view bytes) = 0;
   // Writes all bytes at the end of the file as it stands at that moment,

@@ -29,8 +29,20 @@ void putExportMark(char* record) {
   if (subjectLength < kSubject.width) record[kSubject.offset + subjectLength] = '*';
 }
 
+// Every field of messageHeader but the names holds the bytes the scan read:
+// then rebuilding it field by field gives the record as read with the
+// names put in, and the mark.
+bool onlyNamesChanged() {
+  if (headerAsRead.size() != kRecordSize) return false;
+  for (const HeaderField& field : kHeaderFields)
+    if (!field.trimmed && messageHeader.*field.member != field.layout.in(headerAsRead)) return false;
+  return true;
+}
+
 // Marks read together span at most this many records (32 KiB).
 constexpr int kMarkWindowRecords = 256;
+// The headers read again together; its room is kept for the next window.
+std::string window;
 
 // What goes over a header record now on disk: marked when it is as read,
 // the board's bytes with the mark when the board changed it, nothing else.
@@ -50,14 +62,20 @@ bool markOver(std::string& onDisk, std::string_view asRead, std::string_view mar
 
 int16_t currentHeaderRecord() { return runState.headerRecord; }
 
-void putMarkedHeaderRecord(char* record) {
+bool putMarkedHeaderRecord(char* record) {
   using namespace HeaderLayout;
-  putHeaderRecord(messageHeader, record);
-  record[kTime.offset + kExportMarkPosition] = kExportMark;
-  std::string_view subject = trimTrailingBlanks(messageHeader.subject);
-  putField(record, kSubject, subject);
-  if (subject.size() < kSubject.width) record[kSubject.offset + subject.size()] = '*';
+  bool onlyNames = onlyNamesChanged();
+  if (onlyNames) {
+    putNamesAndExportMark(headerAsRead, messageHeader.fromName, messageHeader.toName, record);
+  } else {
+    putHeaderRecord(messageHeader, record);
+    record[kTime.offset + kExportMarkPosition] = kExportMark;
+    std::string_view subject = trimTrailingBlanks(messageHeader.subject);
+    putField(record, kSubject, subject);
+    if (subject.size() < kSubject.width) record[kSubject.offset + subject.size()] = '*';
+  }
   messageHeader.time.assign(record + kTime.offset, kTime.width);
+  return onlyNames;
 }
 
 std::string markedHeaderRecord() {
@@ -99,7 +117,7 @@ void writeExportMarks(const std::vector<PendingMark>& marks) {
       continue;
     }
     int16_t span = static_cast<int16_t>(marks[end - 1].record - low + 1);
-    std::string window = readRecords(low, span);
+    readRecords(low, span, window);
     for (size_t i = first; i < end; ++i) {
       recordBuffer.assign(window, static_cast<size_t>(marks[i].record - low) * kRecordSize, kRecordSize);
       if (markOver(recordBuffer, bytesOf(marks[i].asRead), bytesOf(marks[i].marked))) writeRecord(marks[i].record);

@@ -37,8 +37,10 @@ int16_t currentHeaderRecord();
 // The current message's header record with the export mark, rebuilt field
 // by field from messageHeader (the names in their current form, every
 // other field as read), into the 128 bytes at record. Puts the mark into
-// messageHeader.time as well.
-void putMarkedHeaderRecord(char* record);
+// messageHeader.time as well. True when every field but the names is as
+// the scan read it: the record is then putNamesAndExportMark of
+// headerAsRead and the two names.
+bool putMarkedHeaderRecord(char* record);
 std::string markedHeaderRecord();
 
 // A header record as it stands on disk with only the export mark put into

@@ -67,11 +67,16 @@ void readRecord(int16_t n) {
 }
 
 std::string readRecords(int16_t n, int16_t count) {
+  std::string records;
+  readRecords(n, count, records);
+  return records;
+}
+
+void readRecords(int16_t n, int16_t count, std::string& records) {
   int64_t offset = recordOffset(n);
   size_t size = static_cast<size_t>(count > 0 ? count : 0) * kRecordSize;
-  std::string records = messageBaseFile().readAt(offset, size);
+  messageBaseFile().readInto(offset, size, records);
   records.resize(size, '\0');
-  return records;
 }
 
 void readRecordAhead(int16_t n) {

@@ -26,6 +26,8 @@ void readRecord(int16_t n);
 // Records n to n + count - 1 in one read, as readRecord would give them one
 // by one. Fails with 63 when n is below 1.
 std::string readRecords(int16_t n, int16_t count);
+// The same into records, whose room is kept from one read to the next.
+void readRecords(int16_t n, int16_t count, std::string& records);
 
 // readRecord and readRecords for the header scan and the message text:
 // records come from a piece of the file read ahead, which a write to the

@@ -76,7 +76,11 @@ inline void putField(char* record, const RecordField& field, std::string_view te
 
 // The header into the 128 bytes at record: each field fitted to its width.
 inline void putHeaderRecord(const MessageHeader& header, char* record) {
-  for (const HeaderField& field : kHeaderFields) putField(record, field.layout, header.*field.member);
+  std::fill_n(record, kRecordSize, ' ');
+  for (const HeaderField& field : kHeaderFields) {
+    const std::string& text = header.*field.member;
+    std::copy_n(text.data(), std::min(text.size(), field.layout.width), record + field.layout.offset);
+  }
 }
 
 // The header as one 128-byte record: each field fitted to its width

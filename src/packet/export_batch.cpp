@@ -36,6 +36,9 @@ constexpr std::string_view kNewPacketSuffix = ".tarsier-new";
 // Bytes added to packets and the journal that are written out together.
 constexpr size_t kWritePiece = 512 * 1024;
 const std::string kTerminator(PacketLayout::kTerminatorSize, '\0');
+// Room made at first for a packet's pending bytes: only open packets have
+// any, so this much for each stays small.
+constexpr size_t kPendingStart = 4 * 1024;
 // Marks taken from the journal and written at a time.
 constexpr size_t kMarksAtOnce = 512;
 
@@ -85,7 +88,10 @@ std::vector<BatchPacket*> dirtyPackets;                // those with pending byt
 Batch batch;
 
 void addPending(BatchPacket& packet, std::string_view bytes) {
-  if (packet.pending.empty()) dirtyPackets.push_back(&packet);
+  if (packet.pending.empty()) {
+    dirtyPackets.push_back(&packet);
+    packet.pending.reserve(std::max(bytes.size(), kPendingStart));
+  }
   packet.pending.append(bytes);
   batch.pendingBytes += bytes.size();
 }
@@ -325,11 +331,13 @@ void takeMark(std::vector<PendingMark>& marks, const JournalMessage& message) {
 // long, with check, in the packet numbered packet; or no packet).
 void journalCurrentMessage(const JournalMessage& where) {
   HeaderRecordBytes marked;
-  putMarkedHeaderRecord(marked.data());
   JournalMessage entry = where;
+  entry.byNames = putMarkedHeaderRecord(marked.data());
   entry.record = currentHeaderRecord();
   entry.asRead = headerAsRead;
   entry.marked = bytesOf(marked);
+  entry.fromName = messageHeader.fromName;
+  entry.toName = messageHeader.toName;
   appendJournalEntry(batch.journalPending, batch.number, entry);
   ++batch.messageEntries;
 }

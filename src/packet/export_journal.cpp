@@ -62,18 +62,6 @@ class FieldWriter {
   char* at_;
 };
 
-// True when marked is asRead with the names of marked put in and the
-// export mark: then those names (without their trailing blanks) are in
-// fromName and toName.
-bool givenByNames(std::string_view asRead, std::string_view marked, std::string_view& fromName,
-                  std::string_view& toName) {
-  fromName = trimTrailingBlanks(HeaderLayout::kFromName.in(marked));
-  toName = trimTrailingBlanks(HeaderLayout::kToName.in(marked));
-  HeaderRecordBytes rebuilt;
-  putNamesAndExportMark(asRead, fromName, toName, rebuilt.data());
-  return bytesOf(rebuilt) == marked;
-}
-
 void putText(std::string& out, const std::string& text) {
   putU16le(out, static_cast<uint16_t>(text.size()));
   out += text;
@@ -162,9 +150,10 @@ void appendJournalEntry(std::string& out, uint32_t batch, const JournalPacket& p
 }
 
 void appendJournalEntry(std::string& out, uint32_t batch, const JournalMessage& message) {
-  std::string_view fromName, toName;
-  bool named = message.asRead.size() == kRecordSize && message.marked.size() == kRecordSize &&
-               givenByNames(message.asRead, message.marked, fromName, toName);
+  // Names longer than their fields are cut when put in: kept so.
+  std::string_view fromName = message.fromName.substr(0, HeaderLayout::kFromName.width);
+  std::string_view toName = message.toName.substr(0, HeaderLayout::kToName.width);
+  bool named = message.byNames && message.asRead.size() == kRecordSize;
   size_t bodySize = named ? kPlacingSize + kRecordSize + 2 + fromName.size() + toName.size() : kMessageBodySize;
   size_t begin = out.size();
   out.resize(begin + kFrameSize + bodySize);
@@ -209,21 +198,22 @@ int64_t readJournal(File& journal, const std::function<void(const JournalPacket&
                     const std::function<void(const JournalMessage&)>& onMessage,
                     const std::function<void()>& onRenamed, JournalReading reading) {
   const bool own = reading.ownLength >= 0;
-  std::string held;
-  int64_t offset = 0;  // of the file, read into held so far
-  bool atEnd = false;
-  // Tops up what is held; false when the file (or this run's own part of
-  // it) has nothing more.
-  auto readMore = [&] {
+  std::string held;    // the journal's bytes from heldFrom on
+  int64_t heldFrom = 0;
+  size_t at = 0;       // the next entry within held
+  bool atEnd = false;  // held reaches the end of the file (or of this run's own part)
+  // Reads the file again from the next entry on, at least need bytes; false
+  // when held reaches the end already.
+  auto readOn = [&](size_t need) {
     if (atEnd) return false;
-    size_t want = own ? static_cast<size_t>(std::min<int64_t>(reading.ownLength - offset, kReadPiece)) : kReadPiece;
-    std::string piece = want > 0 ? journal.readAt(offset, want) : "";
-    offset += static_cast<int64_t>(piece.size());
-    atEnd = piece.size() < kReadPiece || (own && offset >= reading.ownLength);
-    held.append(piece);
+    heldFrom += static_cast<int64_t>(at);
+    at = 0;
+    size_t want = std::max(kReadPiece, need);
+    if (own) want = static_cast<size_t>(std::min<int64_t>(reading.ownLength - heldFrom, static_cast<int64_t>(want)));
+    journal.readInto(heldFrom, want, held);
+    atEnd = held.size() < want || (own && heldFrom + static_cast<int64_t>(held.size()) >= reading.ownLength);
     return true;
   };
-  size_t at = 0;  // the next entry within held
   int64_t taken = 0;  // the file's bytes of the entries handed on
   std::optional<uint32_t> batch;  // the number of the first entry's batch
   JournalPacket packet;
@@ -231,17 +221,13 @@ int64_t readJournal(File& journal, const std::function<void(const JournalPacket&
   HeaderRecordBytes marked;  // a named entry's marked record
   for (;;) {
     if (held.size() - at < kFrameSize) {
-      held.erase(0, at);
-      at = 0;
-      if (!readMore()) return taken;
+      if (!readOn(kFrameSize)) return taken;
       continue;
     }
     size_t bodyLength = getU32le(held, at + kKindSize);
     if (bodyLength > kLongestBody) return taken;
     if (held.size() - at < kFrameSize + bodyLength) {
-      held.erase(0, at);
-      at = 0;
-      if (!readMore()) return taken;
+      if (!readOn(kFrameSize + bodyLength)) return taken;
       continue;
     }
     size_t checked = kBodyOffset + bodyLength;

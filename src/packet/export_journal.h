@@ -23,7 +23,7 @@
 // header the run changed in its names only, gives the names instead: the
 // marked record is then asRead with the names put in, each fitted to its
 // field, and the export mark (putNamesAndExportMark). The writer takes the
-// short form only when it gives the marked record byte for byte. Every batch writes its entries from
+// short form when the message says its marked record is made so. Every batch writes its entries from
 // the start of the file, all with a batch number of its own; the journal is
 // the entries that carry the number of the first one, and a batch ends by
 // putting a zero over the first byte. So what an earlier, longer batch left
@@ -84,6 +84,10 @@ struct JournalMessage {
   uint32_t check = 0;         // CRC-32 of the packed bytes
   std::string_view asRead;    // the header record as the scan read it (128 bytes)
   std::string_view marked;    // the header record with the export mark, as the run writes it (128 bytes)
+  // For the writer: marked is putNamesAndExportMark of asRead and these
+  // names, so the short form keeps the names instead.
+  bool byNames = false;
+  std::string_view fromName, toName;
 };
 
 // CRC-32 (as zlib computes it) of bytes.

@@ -112,6 +112,36 @@ TEST_F(ExportMarkTest, NamesAsReadAreWrittenBackUnchanged) {
   EXPECT_EQ(baseBytes(), originalWith(3, expected));
 }
 
+// The marked record is the field by field rebuild of the header, whether
+// the run changed its names only (then the record as read with the names
+// put in) or other fields as well.
+TEST_F(ExportMarkTest, TheMarkedRecordIsTheRebuiltHeaderWhateverChanged) {
+  const struct {
+    const char* what;
+    std::string MessageHeader::*member;
+    std::string value;
+    bool onlyNames;
+  } cases[] = {
+      {"nothing", nullptr, "", true},
+      {"a name", &MessageHeader::fromName, "Jane Q. Sysop-Operator-With-A-Long-Name", true},
+      {"a name emptied", &MessageHeader::toName, "", true},
+      {"the subject", &MessageHeader::subject, "2:280/1", false},
+      {"the time, already marked", &MessageHeader::time, "12:34.56", false},
+      {"the date, cut short", &MessageHeader::date, "05-07", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    openWithHeader(headerBytes("12:34:56", "1:234/6"));
+    if (c.member) messageHeader.*c.member = c.value;
+    MessageHeader header = messageHeader;
+    std::string record(128, '?');
+    EXPECT_EQ(putMarkedHeaderRecord(record.data()), c.onlyNames);
+    EXPECT_EQ(record, headerRecord(withExportMark(header)));
+    EXPECT_EQ(messageHeader.time, withExportMark(header).time);
+    fileSlots = {};
+  }
+}
+
 // The header the scan found is rewritten, whatever its count says.
 TEST_F(ExportMarkTest, TheRecordWrittenIsTheScannedHeader) {
   openWithHeader(headerBytes("12:34:56", "1:234/6", "3"));

@@ -138,8 +138,8 @@ TEST(ExportJournal, ALongJournalIsReadWhole) {
 }
 
 // A message's marked record reads back byte for byte in either form: the
-// short one (the record as read with the names put in and the export mark)
-// whenever it gives those bytes, the whole record otherwise.
+// short one, given by the names (the record as read with the names put in,
+// cut to their fields, and the export mark), or whole.
 TEST(ExportJournal, AMarkedRecordReadsBackAsWrittenInEitherForm) {
   using std::string_literals::operator""s;
   auto header = [](const std::string& from, const std::string& to, const std::string& time,
@@ -151,25 +151,27 @@ TEST(ExportJournal, AMarkedRecordReadsBackAsWrittenInEitherForm) {
     return record;
   };
   const std::string asRead = header("JOHN CALLER", "JANE SYSOP", "12:34:56", "1:234/6");
+  const std::string longName(40, 'x');
   const struct {
     const char* what;
-    std::string marked;
-    char kind;
+    bool byNames;
+    std::string fromName, toName, marked;
   } cases[] = {
-      {"names re-cased", header("John Caller", "Jane Sysop", "12:34.56", "1:234/6*"), 'N'},
-      {"names as read", header("JOHN CALLER", "JANE SYSOP", "12:34.56", "1:234/6*"), 'N'},
-      {"names filling their fields", header(std::string(31, 'x'), std::string(22, 'y'), "12:34.56", "1:234/6*"), 'N'},
-      {"a name with a NUL and none", header("Jo\0hn"s, "", "12:34.56", "1:234/6*"), 'N'},
-      {"another field changed", header("John Caller", "Jane Sysop", "12:34.56", "1:234/6*", "05-08-93"), 'M'},
-      {"without the mark", header("John Caller", "Jane Sysop", "12:34:56", "1:234/6"), 'M'},
+      {"names re-cased", true, "John Caller", "Jane Sysop", header("John Caller", "Jane Sysop", "12:34.56", "1:234/6*")},
+      {"names longer than their fields", true, longName, longName, header(longName, longName, "12:34.56", "1:234/6*")},
+      {"a name with a NUL and none", true, "Jo\0hn"s, "", header("Jo\0hn"s, "", "12:34.56", "1:234/6*")},
+      {"whole", false, "", "", header("John Caller", "Jane Sysop", "12:34.56", "1:234/6*", "05-08-93")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     JournalMessage message = messageEntry(0, 3);
     message.asRead = asRead;
-    message.marked = c.marked;
+    if (!c.byNames) message.marked = c.marked;
+    message.byNames = c.byNames;
+    message.fromName = c.fromName;
+    message.toName = c.toName;
     std::string entry = journalEntry(5, message);
-    EXPECT_EQ(entry[0], c.kind);
+    EXPECT_EQ(entry[0], c.byNames ? 'N' : 'M');
     ScratchBoard board;
     board.writeFile("TARSIER.JNL", entry + journalEntry(5, messageEntry(1, 4)));
     auto file = posixFileSystem().open("TARSIER.JNL", OpenMode::kReadOnly);
