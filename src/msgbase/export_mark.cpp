@@ -1,5 +1,7 @@
 #include "msgbase/export_mark.h"
 
+#include <algorithm>
+
 #include "common/number.h"
 #include "common/program_state.h"
 #include "common/text.h"
@@ -29,14 +31,19 @@ void putExportMark(char* record) {
   if (subjectLength < kSubject.width) record[kSubject.offset + subjectLength] = '*';
 }
 
-// Every field of messageHeader but the names holds the bytes the scan read:
-// then rebuilding it field by field gives the record as read with the
-// names put in, and the mark.
-bool onlyNamesChanged() {
+// The header rebuilt field by field (record, before its mark) is the
+// record as read but for the names, and every field but the names is
+// exactly as wide as its field (so the mark goes in as into the record as
+// read).
+bool onlyNamesChanged(const char* record) {
+  using namespace HeaderLayout;
   if (headerAsRead.size() != kRecordSize) return false;
   for (const HeaderField& field : kHeaderFields)
-    if (!field.trimmed && messageHeader.*field.member != field.layout.in(headerAsRead)) return false;
-  return true;
+    if (!field.trimmed && (messageHeader.*field.member).size() != field.layout.width) return false;
+  constexpr size_t kNamesEnd = kToName.offset + kToName.width;
+  static_assert(kFromName.offset + kFromName.width == kToName.offset, "the names lie side by side");
+  return std::equal(record, record + kFromName.offset, headerAsRead.data()) &&
+         std::equal(record + kNamesEnd, record + kRecordSize, headerAsRead.data() + kNamesEnd);
 }
 
 // Marks read together span at most this many records (32 KiB).
@@ -64,16 +71,12 @@ int16_t currentHeaderRecord() { return runState.headerRecord; }
 
 bool putMarkedHeaderRecord(char* record) {
   using namespace HeaderLayout;
-  bool onlyNames = onlyNamesChanged();
-  if (onlyNames) {
-    putNamesAndExportMark(headerAsRead, messageHeader.fromName, messageHeader.toName, record);
-  } else {
-    putHeaderRecord(messageHeader, record);
-    record[kTime.offset + kExportMarkPosition] = kExportMark;
-    std::string_view subject = trimTrailingBlanks(messageHeader.subject);
-    putField(record, kSubject, subject);
-    if (subject.size() < kSubject.width) record[kSubject.offset + subject.size()] = '*';
-  }
+  putHeaderRecord(messageHeader, record);
+  bool onlyNames = onlyNamesChanged(record);
+  record[kTime.offset + kExportMarkPosition] = kExportMark;
+  std::string_view subject = trimTrailingBlanks(messageHeader.subject);
+  putField(record, kSubject, subject);
+  if (subject.size() < kSubject.width) record[kSubject.offset + subject.size()] = '*';
   messageHeader.time.assign(record + kTime.offset, kTime.width);
   return onlyNames;
 }
