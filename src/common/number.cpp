@@ -84,23 +84,30 @@ std::string decimalText(std::string_view text, size_t pos) {
   return out;
 }
 
-// The common case of a plain whole number (optional sign, at most 15 digits,
-// nothing after them that could continue the number) read without building
-// the text for strtod; every such number is exact in a double. Returns false
-// for anything else, which the full reading takes.
+// The common case of a whole number (optional sign, at most 15 digits, with
+// blanks passed over between them as above, nothing after them that could
+// continue the number) read without building the text for strtod; every
+// such number is exact in a double. A record count stored as " 3  " is one.
+// Returns false for anything else, which the full reading takes.
 bool plainWholeValue(std::string_view text, size_t pos, double& value) {
+  if (pos >= text.size() || !(isDigit(text[pos]) || text[pos] == '+' || text[pos] == '-')) return false;
   bool negative = false;
-  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
-  size_t first = pos;
+  if (text[pos] == '+' || text[pos] == '-') negative = text[pos++] == '-';
+  int digits = 0;
   int64_t whole = 0;
-  for (; pos < text.size() && isDigit(text[pos]); ++pos) {
-    if (pos - first == 15) return false;
-    whole = whole * 10 + (text[pos] - '0');
+  for (; pos < text.size(); ++pos) {
+    char c = text[pos];
+    if (isDigit(c)) {
+      if (++digits > 15) return false;
+      whole = whole * 10 + (c - '0');
+    } else if (!isInnerSpace(c)) {
+      break;
+    }
   }
-  if (pos == first) return false;
+  if (digits == 0) return false;
   if (pos < text.size()) {
     char next = text[pos];
-    if (isInnerSpace(next) || next == '.' || next == 'E' || next == 'e' || next == 'D' || next == 'd') return false;
+    if (next == '.' || next == 'E' || next == 'e' || next == 'D' || next == 'd') return false;
   }
   value = static_cast<double>(whole);
   if (negative) value = -value;

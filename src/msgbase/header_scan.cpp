@@ -19,11 +19,13 @@ namespace {
 
 bool isBlankOrNul(char c) { return c == ' ' || c == '\0'; }
 
+// Each field is assigned into the string that held the last header's, so
+// that the scan reuses their room from header to header.
 void takeHeaderFromRecordBuffer() {
   headerAsRead = recordBuffer;
   for (const HeaderField& field : kHeaderFields) {
     std::string_view bytes = field.layout.in(recordBuffer);
-    messageHeader.*field.member = std::string(field.trimmed ? trimTrailingBlanks(bytes) : bytes);
+    (messageHeader.*field.member).assign(field.trimmed ? trimTrailingBlanks(bytes) : bytes);
   }
 }
 

@@ -143,6 +143,11 @@ TEST(Number, WholeNumbersExactAtEveryLength) {
       double value = numberValue(text);
       EXPECT_EQ(value, std::strtod(text.c_str(), nullptr));
     }
+    // The same digits with blanks between and after them, as fields are stored.
+    std::string spread = "- ";
+    for (char digit : digits) spread += std::string(1, digit) + " \t";
+    SCOPED_TRACE(shown(spread));
+    EXPECT_EQ(numberValue(spread), std::strtod(("-" + digits).c_str(), nullptr));
   }
   EXPECT_TRUE(std::signbit(numberValue("-0")));
   EXPECT_TRUE(std::signbit(numberValue("-000")));
