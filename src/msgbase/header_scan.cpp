@@ -152,9 +152,26 @@ std::string replyDestination(std::string_view subject) {
   return std::string(rest.substr(0, length));
 }
 
-std::string destinationField() {
+namespace {
+
+// The subject that destinationField last read, and its field.
+struct DestinationSeen {
+  bool known = false;
+  std::string subject;
+  std::string field;
+};
+DestinationSeen destinationSeen;
+
+}  // namespace
+
+const std::string& destinationField() {
+  DestinationSeen& seen = destinationSeen;
+  if (seen.known && seen.subject == messageHeader.subject) return seen.field;
+  seen.subject = messageHeader.subject;
   std::string reply = replyDestination(messageHeader.subject);
-  return reply.empty() ? messageHeader.subject : fitToWidth(reply, HeaderLayout::kSubject.width);
+  seen.field = reply.empty() ? messageHeader.subject : fitToWidth(reply, HeaderLayout::kSubject.width);
+  seen.known = true;
+  return seen.field;
 }
 
 bool isNetmail() {

@@ -40,8 +40,16 @@ constexpr int64_t kEpochDays = (kYearCount - kEpochYear) * 365 + leapDays(kYearC
 static_assert(kEpochDays * kSecondsPerDay == 915148800);
 
 // Characters of a fixed-position part; missing characters are left out.
-std::string part(std::string_view field, size_t offset) {
-  return offset < field.size() ? std::string(field.substr(offset, 2)) : std::string();
+std::string_view part(std::string_view field, size_t offset) {
+  return offset < field.size() ? field.substr(offset, 2) : std::string_view();
+}
+
+// The month name of the date's first two characters.
+std::string_view monthNameOf(std::string_view date) {
+  if (date.size() < 2) return kUnknownMonthName;
+  for (const MonthRow& row : kMonthTable)
+    if (row.characters[0] == date[0] && row.characters[1] == date[1]) return row.name;
+  return kUnknownMonthName;
 }
 
 }  // namespace
@@ -49,15 +57,14 @@ std::string part(std::string_view field, size_t offset) {
 void splitMessageDate() {
   std::string_view date = messageHeader.date;
   std::string_view time = messageHeader.time;
-  messageDate.monthName = std::string(kUnknownMonthName);
-  for (const MonthRow& row : kMonthTable)
-    if (date.substr(0, 2) == row.characters) messageDate.monthName = std::string(row.name);
-  messageDate.month = part(date, 0);
-  messageDate.day = part(date, 3);
-  messageDate.year = part(date, 6);
-  messageDate.hour = part(time, 0);
-  messageDate.minute = part(time, 3);
-  messageDate.second = part(time, 6);
+  // Assigned into the last message's strings, which keep their room.
+  messageDate.monthName.assign(monthNameOf(date));
+  messageDate.month.assign(part(date, 0));
+  messageDate.day.assign(part(date, 3));
+  messageDate.year.assign(part(date, 6));
+  messageDate.hour.assign(part(time, 0));
+  messageDate.minute.assign(part(time, 3));
+  messageDate.second.assign(part(time, 6));
 }
 
 int64_t timeSerial(std::string_view time) {

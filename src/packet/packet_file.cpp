@@ -7,8 +7,8 @@
 // case; a new packet is created under the name as built.
 #include "packet/packet_file.h"
 
-
 #include <cstdio>
+#include <utility>
 
 #include "address/address.h"
 #include "address/origin_choice.h"
@@ -34,6 +34,7 @@
 
 std::map<std::string, DirectoryIndex> directoryIndexes;
 std::map<std::string, std::string> zoneDirectories;
+std::unordered_map<uint64_t, NodePaths> nodePaths;
 
 namespace {
 
@@ -107,9 +108,35 @@ std::string packetDirectory() {
   return zoneDirectories.emplace(built, caseInsensitivePath(built)).first->second;
 }
 
-std::string baseName() {
+// The settings that nodePaths was built with.
+struct NodePathsBasis {
+  std::string outbound;
+  std::string flavor;
+  int16_t mainZone = 0;
+};
+NodePathsBasis nodePathsBasis;
+
+uint64_t nodeKey(const FidoAddress& node) {
+  return uint64_t{static_cast<uint16_t>(node.zone)} << 32 | uint64_t{static_cast<uint16_t>(node.net)} << 16 |
+         uint64_t{static_cast<uint16_t>(node.node)};
+}
+
+// The paths of the current message's packet node, worked out on its first
+// message of the run.
+const NodePaths& packetNodePaths() {
+  if (settings.outbound != nodePathsBasis.outbound || settings.flavor != nodePathsBasis.flavor ||
+      runState.mainZone != nodePathsBasis.mainZone) {
+    nodePaths.clear();
+    nodePathsBasis = {settings.outbound, settings.flavor, runState.mainZone};
+  }
+  uint64_t key = nodeKey(packetAddress);
+  auto known = nodePaths.find(key);
+  if (known != nodePaths.end()) return known->second;
   const HexPairs& pairs = packetHexPairs;
-  return pairs.netHigh + pairs.netLow + pairs.nodeHigh + pairs.nodeLow + "." + settings.flavor;
+  std::string netNode = pairs.netHigh + pairs.netLow + pairs.nodeHigh + pairs.nodeLow;
+  std::string directory = packetDirectory();
+  NodePaths paths{joinPath(directory, netNode + "." + settings.flavor), busyFlagPath(directory, netNode)};
+  return nodePaths.emplace(key, std::move(paths)).first->second;
 }
 
 // Routed mail names the destination without its trailing blanks, then the
@@ -141,7 +168,7 @@ std::string zoneSuffix(int16_t zone) {
   return digits;
 }
 
-std::string packetFileName() { return joinPath(packetDirectory(), baseName()); }
+const std::string& packetFileName() { return packetNodePaths().packetName; }
 
 bool zoneDirectoryMissing() {
   // A route's target whose zone has no directory is the settings' fault,
@@ -154,10 +181,7 @@ bool zoneDirectoryMissing() {
   }
 }
 
-std::string destinationFlagPath() {
-  const HexPairs& pairs = packetHexPairs;
-  return busyFlagPath(packetDirectory(), pairs.netHigh + pairs.netLow + pairs.nodeHigh + pairs.nodeLow);
-}
+const std::string& destinationFlagPath() { return packetNodePaths().flagPath; }
 
 bool renewPacketPassword(File& packet, int64_t length, const std::string& path) {
   std::string password = packetPasswordFor(packetAddress);
@@ -195,10 +219,10 @@ bool writeNetmailPacket() {
   if (console.drawsEveryMessage()) showStatusPanel();
   std::string msgidLine = buildMsgidLine(messageHeader.date, messageHeader.time);
   runState.exportedCount = add16(runState.exportedCount, 1);
-  if (upperCase(messageHeader.fromName) == kSysopName) messageHeader.fromName = settings.sysop;
-  std::string builtName = packetFileName();
-  messageText = buildControlLines(msgidLine) + messageText;
-  std::string message = packedMessageBytes();
+  if (equalsInUpperCase(messageHeader.fromName, kSysopName)) messageHeader.fromName = settings.sysop;
+  const std::string& builtName = packetFileName();
+  messageText.insert(0, buildControlLines(std::move(msgidLine)));
+  const std::string& message = packedMessageBytes();
   // The message as it would go out is ready (a failure's return letter
   // quotes it); nothing of the node's is touched before its flag is held.
   if (!holdNodeFlag(destinationFlagPath())) {

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <new>
+#include <utility>
 
 #include "address/address.h"
 #include "address/origin_choice.h"
@@ -63,7 +64,7 @@ void parseOriginAddress() {
 void parseDestinationAddress() {
   ParsedAddress destination = parseAddress(destinationField());
   destinationAddress = destination.address;
-  destinationHexPairs = destination.hexPairs;
+  destinationHexPairs = std::move(destination.hexPairs);
 }
 
 // The packet's type words are constants of the packet layout; what the
@@ -72,8 +73,8 @@ void parseDestinationAddress() {
 void setUpPacket() { choosePacketRoute(); }
 
 void capitaliseNames() {
-  messageHeader.toName = capitaliseName(messageHeader.toName);
-  messageHeader.fromName = capitaliseName(messageHeader.fromName);
+  capitaliseNameInPlace(messageHeader.toName);
+  capitaliseNameInPlace(messageHeader.fromName);
 }
 
 // A message's step on the status line (keeping the cursor's row, or not);
