@@ -1,6 +1,8 @@
 // The header scan over the message base, one header record at a time.
 #include "msgbase/header_scan.h"
 
+#include <algorithm>
+
 #include "common/error_number.h"
 #include "common/failure.h"
 #include "common/number.h"
@@ -19,13 +21,18 @@ namespace {
 
 bool isBlankOrNul(char c) { return c == ' ' || c == '\0'; }
 
-// Each field is assigned into the string that held the last header's, so
-// that the scan reuses their room from header to header.
+// Copies the bytes over the string's own: a field of the same width as in
+// the last header keeps its string's length and room.
+void copyInto(std::string& to, std::string_view bytes) {
+  if (to.size() != bytes.size()) to.resize(bytes.size());
+  std::copy(bytes.begin(), bytes.end(), to.begin());
+}
+
 void takeHeaderFromRecordBuffer() {
-  headerAsRead = recordBuffer;
+  copyInto(headerAsRead, recordBuffer);
   for (const HeaderField& field : kHeaderFields) {
     std::string_view bytes = field.layout.in(recordBuffer);
-    (messageHeader.*field.member).assign(field.trimmed ? trimTrailingBlanks(bytes) : bytes);
+    copyInto(messageHeader.*field.member, field.trimmed ? trimTrailingBlanks(bytes) : bytes);
   }
 }
 
@@ -169,7 +176,8 @@ const std::string& destinationField() {
   if (seen.known && seen.subject == messageHeader.subject) return seen.field;
   seen.subject = messageHeader.subject;
   std::string reply = replyDestination(messageHeader.subject);
-  seen.field = reply.empty() ? messageHeader.subject : fitToWidth(reply, HeaderLayout::kSubject.width);
+  if (reply.empty()) seen.field = messageHeader.subject;
+  else seen.field = fitToWidth(reply, HeaderLayout::kSubject.width);
   seen.known = true;
   return seen.field;
 }

@@ -117,6 +117,12 @@ int64_t uniqueSerial(int64_t fromTime) {
 }
 
 std::string buildMsgidLine(std::string_view, std::string_view time) {
+  std::string line;
+  appendMsgidLine(line, time);
+  return line;
+}
+
+void appendMsgidLine(std::string& out, std::string_view time) {
   int64_t serial = uniqueSerial(timeSerial(time));
   constexpr char kHexDigits[] = "0123456789ABCDEF";
   char hex[16];
@@ -126,11 +132,9 @@ std::string buildMsgidLine(std::string_view, std::string_view time) {
     *--first = kHexDigits[bits & 0xF];
     bits >>= 4;
   } while (bits != 0);
-  std::string line = "\x01MSGID: ";
-  line.reserve(line.size() + originAddressText.size() + 1 + static_cast<size_t>(std::end(hex) - first) + 1);
-  line += originAddressText;
-  line += ' ';
-  line.append(first, std::end(hex));
-  line += '\r';
-  return line;
+  out += "\x01MSGID: ";
+  out += originAddressText;
+  out += ' ';
+  out.append(first, std::end(hex));
+  out += '\r';
 }

@@ -67,13 +67,17 @@ void setMessageAttribute() {
 
 std::string buildControlLines(std::string msgidLine) {
   std::string block = std::move(msgidLine);
+  appendControlLines(block);
+  return block;
+}
+
+void appendControlLines(std::string& block) {
   if (packetRouted)
     block += controlLine("INTL " + nodeText(destinationAddress) + " " + nodeText(originAddress));
   else if (originAddress.zone != destinationAddress.zone || settings.intl == 1)
     block += controlLine("INTL " + shortForm(destinationField()) + " " + shortForm(originAddressText));
   if (originAddress.point > 0) block += controlLine("FMPT " + std::to_string(originAddress.point));
   if (destinationAddress.point > 0) block += controlLine("TOPT " + std::to_string(destinationAddress.point));
-  return block;
 }
 
 const std::string& packedMessageBytes() {

@@ -16,6 +16,9 @@ void setMessageAttribute();
 // line; other mail carries it between zones or with INTL 1, as written.
 std::string buildControlLines(std::string msgidLine);
 
+// The lines after the MSGID line in that block, appended to out.
+void appendControlLines(std::string& out);
+
 // The packed message bytes for the current message with messageText already
 // holding its control lines: the fixed fields, the date string, the names,
 // "Netmail", the text, the tear line, then the zero byte that ends the text

@@ -50,6 +50,9 @@ constexpr std::string_view kSecondLineEnd = "                       ";  // 23 bl
 constexpr std::string_view kSysopName = "SYSOP";
 constexpr std::string_view kPasswordRenewed = "  Packet password renewed in ";
 
+// The control lines of the message in hand, in a buffer each message reuses.
+std::string controlLineBlock;
+
 // The header's password field: the password, filled up with NULs.
 std::string passwordField(const std::string& password) {
   std::string field = password.substr(0, PacketLayout::kPasswordSize);
@@ -121,8 +124,8 @@ uint64_t nodeKey(const FidoAddress& node) {
          uint64_t{static_cast<uint16_t>(node.node)};
 }
 
-// The paths of the current message's packet node, worked out on its first
-// message of the run.
+}  // namespace
+
 const NodePaths& packetNodePaths() {
   if (settings.outbound != nodePathsBasis.outbound || settings.flavor != nodePathsBasis.flavor ||
       runState.mainZone != nodePathsBasis.mainZone) {
@@ -138,6 +141,8 @@ const NodePaths& packetNodePaths() {
   NodePaths paths{joinPath(directory, netNode + "." + settings.flavor), busyFlagPath(directory, netNode)};
   return nodePaths.emplace(key, std::move(paths)).first->second;
 }
+
+namespace {
 
 // Routed mail names the destination without its trailing blanks, then the
 // node whose packet takes it.
@@ -217,15 +222,19 @@ std::string packetHeaderBytes() {
 
 bool writeNetmailPacket() {
   if (console.drawsEveryMessage()) showStatusPanel();
-  std::string msgidLine = buildMsgidLine(messageHeader.date, messageHeader.time);
+  std::string& controlLines = controlLineBlock;
+  controlLines.clear();
+  appendMsgidLine(controlLines, messageHeader.time);
   runState.exportedCount = add16(runState.exportedCount, 1);
   if (equalsInUpperCase(messageHeader.fromName, kSysopName)) messageHeader.fromName = settings.sysop;
-  const std::string& builtName = packetFileName();
-  messageText.insert(0, buildControlLines(std::move(msgidLine)));
+  const NodePaths& node = packetNodePaths();
+  const std::string& builtName = node.packetName;
+  appendControlLines(controlLines);
+  messageText.insert(0, controlLines);
   const std::string& message = packedMessageBytes();
   // The message as it would go out is ready (a failure's return letter
   // quotes it); nothing of the node's is touched before its flag is held.
-  if (!holdNodeFlag(destinationFlagPath())) {
+  if (!holdNodeFlag(node.flagPath)) {
     runState.exportedCount = add16(runState.exportedCount, -1);
     return false;
   }

@@ -32,6 +32,10 @@ struct NodePaths {
 };
 extern std::unordered_map<uint64_t, NodePaths> nodePaths;
 
+// The paths of the current message's packet node (packetAddress), worked
+// out on its first message of the run.
+const NodePaths& packetNodePaths();
+
 // The path with its last component replaced by the entry of its parent
 // directory that matches it in any case (an exact match first); the path
 // itself when nothing matches.
