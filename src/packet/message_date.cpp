@@ -67,9 +67,22 @@ void splitMessageDate() {
   messageDate.second.assign(part(time, 6));
 }
 
+namespace {
+
+// A part's number: two digits, the usual case, read at once; anything else
+// as the board's BASIC reads it.
+int16_t partValue(std::string_view part) {
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  if (part.size() == 2 && isDigit(part[0]) && isDigit(part[1]))
+    return static_cast<int16_t>((part[0] - '0') * 10 + (part[1] - '0'));
+  return numberFromText(part);
+}
+
+}  // namespace
+
 int64_t timeSerial(std::string_view time) {
-  return kEpochDays * kSecondsPerDay + numberFromText(part(time, 0)) * kSecondsPerHour +
-         numberFromText(part(time, 3)) * kSecondsPerMinute + numberFromText(part(time, 6));
+  return kEpochDays * kSecondsPerDay + partValue(part(time, 0)) * kSecondsPerHour +
+         partValue(part(time, 3)) * kSecondsPerMinute + partValue(part(time, 6));
 }
 
 namespace {

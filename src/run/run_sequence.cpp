@@ -61,6 +61,19 @@ void parseOriginAddress() {
   originAddress = lastAddress;
 }
 
+// The zone of the origin, read again only when its text changes, as above.
+double originZoneValue() {
+  static std::string lastText;
+  static double lastValue = 0;
+  static bool readOnce = false;
+  if (!readOnce || originAddressText != lastText) {
+    lastValue = zoneValue(originAddressText);
+    lastText = originAddressText;
+    readOnce = true;
+  }
+  return lastValue;
+}
+
 void parseDestinationAddress() {
   ParsedAddress destination = parseAddress(destinationField());
   destinationAddress = destination.address;
@@ -153,7 +166,7 @@ RunPoint nextMessage() {
   // A subject that is no full address skips its message here, before anything is taken from it.
   std::string destinationText = destinationOf(destinationField());
   setStage(FailureStage::kTextExport);
-  if (zoneValue(destinationText) != zoneValue(originAddressText)) chooseOriginAddress();
+  if (zoneValue(destinationText) != originZoneValue()) chooseOriginAddress();
   setStage(FailureStage::kOriginHex);      showMessageStage(kConvertingStage, false);
   for (const MessageStep& step : kMessagePreparation) {
     setStage(step.stage);                  step.run();
