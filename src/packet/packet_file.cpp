@@ -82,21 +82,23 @@ const DirectoryIndex& indexOf(const std::string& directory) {
 // built, or when nothing matches. Any kind of entry matches, as on the
 // board's own file system: a directory 01180001.out in the packet's place
 // is met as such (75), a file OUT.02e in the zone directory's place too (76).
-std::string caseInsensitivePath(const std::string& path) {
-  auto exists = [](const std::string& candidate) {
-    return fileSystem().isRegularFile(candidate) || fileSystem().isDirectory(candidate);
-  };
-  if (exists(path)) return path;
+std::string caseInsensitivePath(const std::string& path) { return lookUpCaseInsensitively(path).path; }
+
+FoundPath lookUpCaseInsensitively(const std::string& path) {
+  auto found = [](EntryKind kind) { return kind == EntryKind::kFile || kind == EntryKind::kDirectory; };
+  EntryKind kind = fileSystem().kindOf(path);
+  if (found(kind)) return {path, kind};
   std::string parent = parentPath(path);
-  if (!fileSystem().isDirectory(parent)) return path;
+  // A directory indexed once was a directory then; only a new one is looked at.
+  if (!directoryIndexes.count(parent) && !fileSystem().isDirectory(parent)) return {path, EntryKind::kNone};
   const DirectoryIndex& index = indexOf(parent);
   auto matches = index.find(upperCase(lastComponent(path)));
-  if (matches == index.end()) return path;
+  if (matches == index.end()) return {path, EntryKind::kNone};
   for (const std::string& entry : matches->second) {
     std::string candidate = joinPath(parent, entry);
-    if (exists(candidate)) return candidate;
+    if (EntryKind candidateKind = fileSystem().kindOf(candidate); found(candidateKind)) return {candidate, candidateKind};
   }
-  return path;
+  return {path, EntryKind::kNone};
 }
 
 namespace {

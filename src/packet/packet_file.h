@@ -40,6 +40,13 @@ const NodePaths& packetNodePaths();
 // directory that matches it in any case (an exact match first); the path
 // itself when nothing matches.
 std::string caseInsensitivePath(const std::string& path);
+// The same, with what was found there: a file, a directory, or (when
+// nothing matches) kNone. One look at the name when it exists as built.
+struct FoundPath {
+  std::string path;
+  EntryKind kind = EntryKind::kNone;
+};
+FoundPath lookUpCaseInsensitively(const std::string& path);
 
 // The zone directory's suffix: the zone in upper-case hex, padded to three digits.
 std::string zoneSuffix(int16_t zone);
