@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/text.h"
 #include "msgbase/record_layout.h"
@@ -74,13 +75,26 @@ inline void putField(char* record, const RecordField& field, std::string_view te
   std::fill_n(record + field.offset + used, field.width - used, ' ');
 }
 
+// Field i of the header into a record filled with blanks. A text as wide
+// as its field (or wider), as every field but the names is, is copied at
+// the field's own width, which the compiler knows.
+template <size_t i>
+void putHeaderField(const MessageHeader& header, char* record) {
+  constexpr RecordField field = kHeaderFields[i].layout;
+  const std::string& text = header.*kHeaderFields[i].member;
+  if (text.size() >= field.width) std::copy_n(text.data(), field.width, record + field.offset);
+  else std::copy_n(text.data(), text.size(), record + field.offset);
+}
+
+template <size_t... i>
+void putHeaderFields(const MessageHeader& header, char* record, std::index_sequence<i...>) {
+  (putHeaderField<i>(header, record), ...);
+}
+
 // The header into the 128 bytes at record: each field fitted to its width.
 inline void putHeaderRecord(const MessageHeader& header, char* record) {
   std::fill_n(record, kRecordSize, ' ');
-  for (const HeaderField& field : kHeaderFields) {
-    const std::string& text = header.*field.member;
-    std::copy_n(text.data(), std::min(text.size(), field.layout.width), record + field.layout.offset);
-  }
+  putHeaderFields(header, record, std::make_index_sequence<kHeaderFields.size()>());
 }
 
 // The header as one 128-byte record: each field fitted to its width

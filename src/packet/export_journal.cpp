@@ -127,7 +127,7 @@ bool readMessageBody(std::string_view body, bool named, JournalMessage& message,
 }  // namespace
 
 uint32_t checkOf(std::string_view bytes) {
-  uLong crc = crc32(0L, Z_NULL, 0);
+  uLong crc = 0;  // what crc32(0, Z_NULL, 0) gives: the start of every CRC-32
   while (!bytes.empty()) {
     uInt piece = static_cast<uInt>(std::min<size_t>(bytes.size(), 1u << 30));
     crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), piece);
