@@ -69,6 +69,6 @@ static_assert(headerFieldsTileRecord(), "the 14 header fields fill 128 bytes");
 inline std::string headerRecord(const MessageHeader& header) {
   std::string record(kRecordSize, ' ');
   for (const HeaderField& field : kHeaderFields)
-    record.replace(field.layout.offset, field.layout.width, fitToWidth(header.*field.member, field.layout.width));
+    placeFitted(record, field.layout.offset, header.*field.member, field.layout.width);
   return record;
 }
