@@ -11,7 +11,9 @@
 //   durable floor  the same, and one fdatasync per packet touched and one
 //                  for the message base at the end;
 //   tarsier        the export as the program runs it, its console going to
-//                  /dev/null as from cron.
+//                  /dev/null as from cron;
+//   crashmail SCAN CrashMail II exporting the same netmail from a *.MSG
+//                  netmail area, when crashmail is installed.
 // It prints the times, their ratios, and the peak resident size of each.
 //
 // With --variant it runs the older throughput variants instead: the largest
@@ -359,8 +361,86 @@ bool tarsierExport() {
   return status == 0;
 }
 
-enum class Contestant { kFloor, kDurableFloor, kTarsier };
-const char* const kContestantNames[] = {"floor", "durable floor", "tarsier"};
+// -- CrashMail's SCAN of the same netmail -----------------------------------
+//
+// The same netmails as FTS-0001 stored messages (*.MSG, 2.msg on: CrashMail
+// keeps 1.msg as its high-water mark) in a netmail area, each routed to its
+// node, scanned into packets by CrashMail II when it is installed. Its time
+// includes starting the program (about a millisecond), Tarsier's does not.
+
+void putFixed(std::string& out, std::string_view text, size_t width) {
+  std::string field(text.substr(0, width));
+  field.resize(width, '\0');
+  out += field;
+}
+
+std::string storedMessage(int index) {
+  int node = index % 25 + 1;
+  int net = 200 + index % kComparedNodes / 25;
+  static const char* const kWriters[] = {"John Caller", "Mary Q. Public", "Jane Sysop", "Fred Bloggs"};
+  std::string message;
+  putFixed(message, kWriters[index % 4], 36);
+  putFixed(message, "Jane Sysop", 36);
+  putFixed(message, "Netmail", 72);
+  putFixed(message, "07 May 93  12:34:56", 20);
+  constexpr int kPrivateLocal = 0x0101;
+  for (int value : {0, node, 5, 0, 234, net, 1, 1, 0, 0, 0, index % 8 == 3 ? kPrivateLocal : 0x0100, 0})
+    put16(message, value);
+  char kludges[96];
+  std::snprintf(kludges, sizeof kludges, "\x01INTL 1:%d/%d 1:234/5\r\x01MSGID: 1:234/5 %08x\r", net, node, index + 1);
+  std::string text = textRecords(index, 1);
+  text.erase(text.find_last_not_of(' ') + 1);
+  std::replace(text.begin(), text.end(), '\xE3', '\r');
+  message += kludges + text;
+  message += '\0';
+  return message;
+}
+
+void writeCrashMailArea(const fs::path& run, int messages) {
+  for (const char* sub : {"netmail", "bad", "inbound", "outbound", "tmp"}) fs::create_directory(run / sub);
+  for (int index = 0; index < messages; ++index) {
+    std::ofstream out(run / "netmail" / (std::to_string(index + 2) + ".msg"), std::ios::binary);
+    out << storedMessage(index);
+  }
+  std::string at = fs::absolute(run).string();
+  std::ofstream prefs(run / "crashmail.prefs", std::ios::binary);
+  prefs << "SYSOP \"Jane Sysop\"\nLOGFILE \"" << at << "/crashmail.log\"\nLOGLEVEL 3\nDUPEMODE IGNORE\n"
+        << "INBOUND \"" << at << "/inbound\"\nOUTBOUND \"" << at << "/outbound\"\n"
+        << "TEMPDIR \"" << at << "/tmp\"\nCREATEPKTDIR \"" << at << "/tmp\"\nPACKETDIR \"" << at << "/outbound\"\n"
+        << "STATSFILE \"" << at << "/crashmail.stats\"\nAKA 1:234/5\n"
+        << "ROUTE \"*:*/*.*\" \"*:*/*.0\" 1:234/5\n"
+        << "NETMAIL \"NETMAIL\" 1:234/5 MSG \"" << at << "/netmail\"\n"
+        << "AREA \"BAD\" 1:234/5 MSG \"" << at << "/bad\"\n";
+}
+
+bool crashMailInstalled() { return std::system("command -v crashmail >/dev/null 2>&1") == 0; }
+
+// CrashMail's SCAN in the working directory, its output into /dev/null.
+bool crashMailScan() {
+  pid_t child = fork();
+  if (child == 0) {
+    int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    std::string prefs = fs::absolute("crashmail.prefs").string();
+    execlp("crashmail", "crashmail", "SETTINGS", prefs.c_str(), "SCAN", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The packets CrashMail wrote hold every netmail: their sizes add up to
+// more than the texts alone (a cheap check that the scan did its work).
+bool crashMailSentAll(const fs::path& run, int messages) {
+  uintmax_t bytes = 0;
+  for (const auto& entry : fs::directory_iterator(run / "outbound")) bytes += entry.file_size();
+  return bytes > static_cast<uintmax_t>(messages) * 100;
+}
+
+enum class Contestant { kFloor, kDurableFloor, kTarsier, kCrashMail };
+const char* const kContestantNames[] = {"floor", "durable floor", "tarsier", "crashmail SCAN"};
 
 struct Measured {
   double seconds = 0;
@@ -369,21 +449,25 @@ struct Measured {
 };
 
 // One export by the contestant in a fresh copy of the board, in a child.
-Measured measure(Contestant contestant, const fs::path& board, const fs::path& parent) {
+Measured measure(Contestant contestant, const fs::path& board, const fs::path& parent, int messages) {
   std::string pattern = (parent / "tarsier-bench-run-XXXXXX").string();
   if (!mkdtemp(pattern.data())) return {};
   fs::path run = pattern;
   for (const char* name : {"TARSIER.CFG", "MAINM.DEF"}) fs::copy_file(board / name, run / name);
   fs::create_directory(run / "OUT");
   fs::create_directory(run / "OUT.002");
+  if (contestant == Contestant::kCrashMail) writeCrashMailArea(run, messages);
   ChildRun<double> timed = runInChild<double>(run, [contestant] {
     auto start = std::chrono::steady_clock::now();
-    bool ok = contestant == Contestant::kTarsier ? tarsierExport() : floorExport(contestant == Contestant::kDurableFloor);
+    bool ok = contestant == Contestant::kTarsier     ? tarsierExport()
+              : contestant == Contestant::kCrashMail ? crashMailScan()
+                                                     : floorExport(contestant == Contestant::kDurableFloor);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return ok ? seconds : -1.0;
   });
   Measured measured;
-  measured.ok = timed.exitedCleanly && timed.result >= 0;
+  measured.ok = timed.exitedCleanly && timed.result >= 0 &&
+                (contestant != Contestant::kCrashMail || crashMailSentAll(run, messages));
   measured.seconds = timed.result;
   measured.peakMiB = static_cast<double>(timed.peakKiB) / 1024.0;
   std::error_code ignored;
@@ -391,19 +475,20 @@ Measured measure(Contestant contestant, const fs::path& board, const fs::path& p
   return measured;
 }
 
-bool compare(int messages, const fs::path& parent) {
+bool compare(int messages, const fs::path& parent, bool withCrashMail) {
   std::string pattern = (parent / "tarsier-bench-board-XXXXXX").string();
   if (!mkdtemp(pattern.data())) return false;
   fs::path board = pattern;
   writeConfig((board / "TARSIER.CFG").string());
   writeComparisonBase((board / "MAINM.DEF").string(), messages);
-  double medians[3] = {};
-  double peaks[3] = {};
+  double medians[4] = {};
+  double peaks[4] = {};
   bool ok = true;
-  for (int contestant = 0; contestant < 3; ++contestant) {
+  int contestants = withCrashMail ? 4 : 3;
+  for (int contestant = 0; contestant < contestants; ++contestant) {
     std::vector<double> times;
     for (int round = 0; round < kRounds; ++round) {
-      Measured m = measure(static_cast<Contestant>(contestant), board, parent);
+      Measured m = measure(static_cast<Contestant>(contestant), board, parent, messages);
       ok = ok && m.ok;
       times.push_back(m.seconds);
       peaks[contestant] = std::max(peaks[contestant], m.peakMiB);
@@ -412,11 +497,13 @@ bool compare(int messages, const fs::path& parent) {
     medians[contestant] = times[kRounds / 2];
   }
   std::printf("%6d netmails to %d nodes:", messages, kComparedNodes);
-  for (int contestant = 0; contestant < 3; ++contestant)
+  for (int contestant = 0; contestant < contestants; ++contestant)
     std::printf("  %s %.1f ms (peak %.1f MiB)", kContestantNames[contestant], medians[contestant] * 1000,
                 peaks[contestant]);
-  std::printf("\n    tarsier / floor %.2f   tarsier / durable floor %.2f   durable floor / floor %.2f%s\n",
-              medians[2] / medians[0], medians[2] / medians[1], medians[1] / medians[0], ok ? "" : "  FAILED");
+  std::printf("\n    tarsier / floor %.2f   tarsier / durable floor %.2f   durable floor / floor %.2f",
+              medians[2] / medians[0], medians[2] / medians[1], medians[1] / medians[0]);
+  if (withCrashMail) std::printf("   crashmail SCAN / tarsier %.2f", medians[3] / medians[2]);
+  std::printf("%s\n", ok ? "" : "  FAILED");
   std::error_code ignored;
   fs::remove_all(board, ignored);
   return ok;
@@ -429,7 +516,8 @@ void usage() {
       "       export_benchmark --write-board DIRECTORY N\n"
       "Without --variant: boards of 4000 and 16000 netmails (or N) to 100 nodes in the\n"
       "working directory (or DIRECTORY), each exported by the floor, the durable floor\n"
-      "and tarsier; prints the median times, their ratios and peak memory.\n"
+      "and tarsier (and crashmail SCAN of the same netmail when crashmail is installed);\n"
+      "prints the median times, their ratios and peak memory.\n"
       "With --variant: a message base of 32767 records, all netmail, exported per\n"
       "variant, with messages per second and peak memory; in /dev/shm when it exists,\n"
       "--disk uses the temporary directory.\n"
@@ -479,7 +567,9 @@ int main(int argc, char** argv) {
     if (sizes.empty()) sizes = {4000, 16000};
     std::printf("floor, durable floor and tarsier in %s (medians of %d)\n", where.c_str(), kRounds);
     bool ok = true;
-    for (int messages : sizes) ok = compare(messages, where) && ok;
+    bool withCrashMail = crashMailInstalled();
+    if (!withCrashMail) std::printf("(crashmail is not installed: its SCAN is left out)\n");
+    for (int messages : sizes) ok = compare(messages, where, withCrashMail) && ok;
     return ok ? 0 : 1;
   }
   if (directory) parent = *directory;

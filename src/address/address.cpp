@@ -4,6 +4,7 @@
 #include "address/address.h"
 
 #include <cstdio>
+#include <tuple>
 
 #include "common/error_number.h"
 #include "common/failure.h"
@@ -19,17 +20,14 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The run of digits from pos plus the one character that ended it (none at
 // the end of the text); pos is left on the character after that one.
-std::string digitField(std::string_view text, size_t& pos) {
-  std::string field;
-  while (pos < text.size()) {
-    char c = text[pos++];
-    field += c;
-    if (!isDigit(c)) break;
-  }
-  return field;
+std::string_view digitField(std::string_view text, size_t& pos) {
+  const size_t start = pos;
+  while (pos < text.size() && isDigit(text[pos])) ++pos;
+  if (pos < text.size()) ++pos;
+  return text.substr(start, pos - start);
 }
 
-char lastOf(const std::string& field) { return field.empty() ? '\0' : field.back(); }
+char lastOf(std::string_view field) { return field.empty() ? '\0' : field.back(); }
 
 // Reads one number of one or more digits at pos; false when there is none.
 // outOfRange is set when it does not fit into 16 bits.
@@ -64,6 +62,22 @@ bool hasAddressForm(std::string_view text, bool& outOfRange) {
   return pos == text.size();
 }
 
+// The characters before the first ":". Fails with 5 when there is none.
+std::string_view zoneOf(std::string_view addressText) {
+  size_t colon = addressText.find(':');
+  if (colon == std::string_view::npos) fail(ErrorNumber::kIllegalFunctionCall, "address without ':'");
+  return addressText.substr(0, colon);
+}
+
+// The length of the subject's first word: up to a blank, an "@domain" or
+// the export mark.
+size_t addressLength(std::string_view subject) {
+  size_t length = 0;
+  while (length < subject.size() && subject[length] != ' ' && subject[length] != '@' && subject[length] != '*')
+    ++length;
+  return length;
+}
+
 }  // namespace
 
 bool isFullAddress(std::string_view text) {
@@ -74,7 +88,7 @@ bool isFullAddress(std::string_view text) {
 std::string destinationOf(std::string_view subject) {
   // A reply keeps the subject of the message replied to, export mark "*"
   // included, so the address ends at a blank, an "@domain" or that mark.
-  std::string_view address = subject.substr(0, subject.find_first_of(" @*"));
+  std::string_view address = subject.substr(0, addressLength(subject));
   bool outOfRange = false;
   if (!hasAddressForm(address, outOfRange))
     fail(ErrorNumber::kIllegalFunctionCall, "destination \"" + std::string(subject) + "\" is not an address");
@@ -82,13 +96,9 @@ std::string destinationOf(std::string_view subject) {
   return std::string(address);
 }
 
-std::string zoneText(std::string_view addressText) {
-  size_t colon = addressText.find(':');
-  if (colon == std::string_view::npos) fail(ErrorNumber::kIllegalFunctionCall, "address without ':'");
-  return std::string(addressText.substr(0, colon));
-}
+std::string zoneText(std::string_view addressText) { return std::string(zoneOf(addressText)); }
 
-double zoneValue(std::string_view addressText) { return numberValue(zoneText(addressText)); }
+double zoneValue(std::string_view addressText) { return numberValue(zoneOf(addressText)); }
 
 ParsedAddress parseAddress(std::string_view addressText) {
   size_t colon = addressText.find(':');
@@ -100,12 +110,12 @@ ParsedAddress parseAddress(std::string_view addressText) {
   address.zone = numberFromText(addressText.substr(0, colon + 1));
   size_t pos = colon + 1;
   address.net = numberFromText(digitField(addressText, pos));
-  std::string nodeField = digitField(addressText, pos);
+  std::string_view nodeField = digitField(addressText, pos);
   address.node = numberFromText(nodeField);
   if (lastOf(nodeField) == '.') address.point = numberFromText(digitField(addressText, pos));
-  auto [netHigh, netLow] = splitHex(address.net);
-  auto [nodeHigh, nodeLow] = splitHex(address.node);
-  parsed.hexPairs = {netHigh, netLow, nodeHigh, nodeLow};
+  HexPairs& pairs = parsed.hexPairs;
+  std::tie(pairs.netHigh, pairs.netLow) = splitHex(address.net);
+  std::tie(pairs.nodeHigh, pairs.nodeLow) = splitHex(address.node);
   return parsed;
 }
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "common/error_number.h"
 #include "common/failure.h"
@@ -13,6 +14,8 @@ namespace {
 
 // The open lock file while the lock is held.
 std::unique_ptr<File> lockFile;
+// Listed files the run has disposed of itself.
+std::unordered_set<std::string> settledRunFiles;
 
 File& heldLockFile() {
   if (!lockFile) fail(ErrorNumber::kBadFileNumber, std::string(kBoardLockName) + ": the board lock is not held");
@@ -35,6 +38,7 @@ bool takeBoardLock() {
 bool boardLockHeld() { return lockFile != nullptr; }
 
 void releaseBoardLock() {
+  settledRunFiles.clear();
   std::unique_ptr<File> file = std::move(lockFile);
   if (!file) return;
   try {
@@ -60,4 +64,11 @@ std::vector<std::string> notedRunFiles() {
   return paths;
 }
 
-void clearNotedRunFiles() { heldLockFile().truncate(0); }
+void clearNotedRunFiles() {
+  heldLockFile().truncate(0);
+  settledRunFiles.clear();
+}
+
+void settleRunFile(const std::string& path) { settledRunFiles.insert(path); }
+
+bool runFileSettled(const std::string& path) { return settledRunFiles.count(path) != 0; }

@@ -37,3 +37,8 @@ void noteRunFile(const std::string& path);
 std::vector<std::string> notedRunFiles();
 // Empties the list, once the files are gone.
 void clearNotedRunFiles();
+// Says that the run itself has disposed of a listed file (removed it, or
+// renamed it into place), so that its end need not look for it. Kept in
+// memory only, until the lock is let go.
+void settleRunFile(const std::string& path);
+bool runFileSettled(const std::string& path);

@@ -6,8 +6,8 @@
 #include <string>
 
 inline void putU16le(std::string& out, uint16_t value) {
-  out += static_cast<char>(value & 0xFF);
-  out += static_cast<char>(value >> 8);
+  const char bytes[2] = {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+  out.append(bytes, sizeof bytes);
 }
 
 inline void putI16le(std::string& out, int16_t value) { putU16le(out, static_cast<uint16_t>(value)); }
@@ -18,8 +18,9 @@ inline uint16_t getU16le(const std::string& in, size_t offset) {
 }
 
 inline void putU32le(std::string& out, uint32_t value) {
-  putU16le(out, static_cast<uint16_t>(value & 0xFFFF));
-  putU16le(out, static_cast<uint16_t>(value >> 16));
+  const char bytes[4] = {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF),
+                         static_cast<char>((value >> 16) & 0xFF), static_cast<char>(value >> 24)};
+  out.append(bytes, sizeof bytes);
 }
 
 inline void putU64le(std::string& out, uint64_t value) {

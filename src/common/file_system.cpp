@@ -194,11 +194,13 @@ class PosixFileSystem : public FileSystem {
  public:
   std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
     if (path.empty()) failFromErrno(ENOENT, path, "open");
-    int fd = ::open(path.c_str(), openFlags(mode) | O_CLOEXEC, 0666);
+    int flags = openFlags(mode);
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
     if (fd < 0) failFromErrno(errno, path, "open");
     // A directory opens read-only without complaint; it is no file to read.
+    // (Opened for writing, the system refuses it with EISDIR itself.)
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if ((flags & O_ACCMODE) == O_RDONLY && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
       ::close(fd);
       failFromErrno(EISDIR, path, "open");
     }
@@ -211,6 +213,13 @@ class PosixFileSystem : public FileSystem {
   }
 
   bool isDirectory(const std::string& path) override { return directoryExists(path); }
+
+  EntryKind kindOf(const std::string& path) override {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return EntryKind::kNone;
+    if (S_ISREG(info.st_mode)) return EntryKind::kFile;
+    return S_ISDIR(info.st_mode) ? EntryKind::kDirectory : EntryKind::kOther;
+  }
 
   std::optional<FileIdentity> identityOf(const std::string& path) override {
     struct stat info {};

@@ -58,6 +58,8 @@ class File {
   virtual void close() = 0;
 };
 
+enum class EntryKind { kNone, kFile, kDirectory, kOther };
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -66,6 +68,12 @@ class FileSystem {
   virtual bool isRegularFile(const std::string& path) = 0;
   // True when a directory of exactly this name exists. Never fails.
   virtual bool isDirectory(const std::string& path) = 0;
+  // What exactly this name is: an ordinary file, a directory, another kind
+  // of entry, or nothing. One look where the system allows. Never fails.
+  virtual EntryKind kindOf(const std::string& path) {
+    if (isRegularFile(path)) return EntryKind::kFile;
+    return isDirectory(path) ? EntryKind::kDirectory : (identityOf(path) ? EntryKind::kOther : EntryKind::kNone);
+  }
   // The identity of the file of exactly this name; nullopt when there is
   // none. Never fails.
   virtual std::optional<FileIdentity> identityOf(const std::string& path) = 0;

@@ -84,36 +84,52 @@ std::string decimalText(std::string_view text, size_t pos) {
   return out;
 }
 
-// The common case of a plain whole number (optional sign, at most 15 digits,
-// nothing after them that could continue the number) read without building
-// the text for strtod; every such number is exact in a double. Returns false
-// for anything else, which the full reading takes.
-bool plainWholeValue(std::string_view text, size_t pos, double& value) {
+// The common case of a whole number (optional sign, at most 15 digits, with
+// blanks passed over between them as above, nothing after them that could
+// continue the number) read without building the text for strtod; every
+// such number is exact in a double. A record count stored as " 3  " is one.
+// Returns false for anything else, which the full reading takes.
+struct WholeNumber {
+  int64_t magnitude = 0;
   bool negative = false;
-  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
-  size_t first = pos;
-  int64_t whole = 0;
-  for (; pos < text.size() && isDigit(text[pos]); ++pos) {
-    if (pos - first == 15) return false;
-    whole = whole * 10 + (text[pos] - '0');
+};
+
+bool plainWholeNumber(std::string_view text, size_t pos, WholeNumber& number) {
+  if (pos >= text.size() || !(isDigit(text[pos]) || text[pos] == '+' || text[pos] == '-')) return false;
+  if (text[pos] == '+' || text[pos] == '-') number.negative = text[pos++] == '-';
+  int digits = 0;
+  for (; pos < text.size(); ++pos) {
+    char c = text[pos];
+    if (isDigit(c)) {
+      if (++digits > 15) return false;
+      number.magnitude = number.magnitude * 10 + (c - '0');
+    } else if (!isInnerSpace(c)) {
+      break;
+    }
   }
-  if (pos == first) return false;
+  if (digits == 0) return false;
   if (pos < text.size()) {
     char next = text[pos];
-    if (isInnerSpace(next) || next == '.' || next == 'E' || next == 'e' || next == 'D' || next == 'd') return false;
+    if (next == '.' || next == 'E' || next == 'e' || next == 'D' || next == 'd') return false;
   }
-  value = static_cast<double>(whole);
-  if (negative) value = -value;
   return true;
+}
+
+size_t afterLeadingSpace(std::string_view text) {
+  size_t pos = 0;
+  while (pos < text.size() && isLeadingSpace(text[pos])) ++pos;
+  return pos;
 }
 
 }  // namespace
 
 double numberValue(std::string_view text) {
-  size_t pos = 0;
-  while (pos < text.size() && isLeadingSpace(text[pos])) ++pos;
+  size_t pos = afterLeadingSpace(text);
   if (pos < text.size() && text[pos] == '&') return ampersandValue(text, pos + 1);
-  if (double value = 0; plainWholeValue(text, pos, value)) return value;
+  if (WholeNumber number; plainWholeNumber(text, pos, number)) {
+    double value = static_cast<double>(number.magnitude);
+    return number.negative ? -value : value;
+  }
   std::string normal = decimalText(text, pos);
   return std::strtod(normal.c_str(), nullptr);
 }
@@ -124,7 +140,15 @@ int16_t toInt16(double value) {
   return static_cast<int16_t>(rounded);
 }
 
-int16_t numberFromText(std::string_view text) { return toInt16(numberValue(text)); }
+// A whole number needs no rounding: it is taken as it is.
+int16_t numberFromText(std::string_view text) {
+  if (WholeNumber number; plainWholeNumber(text, afterLeadingSpace(text), number)) {
+    int64_t value = number.negative ? -number.magnitude : number.magnitude;
+    if (value < -32768 || value > 32767) fail(ErrorNumber::kOverflow, "number outside 16 bits");
+    return static_cast<int16_t>(value);
+  }
+  return toInt16(numberValue(text));
+}
 
 int16_t add16(int16_t a, int16_t b) {
   int sum = int{a} + int{b};

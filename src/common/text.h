@@ -12,6 +12,9 @@ inline constexpr size_t kMaxTextLength = 32767;
 // The text with a-z turned into A-Z; every other byte unchanged.
 std::string upperCase(std::string_view text);
 
+// True when upperCase(text) is upper.
+bool equalsInUpperCase(std::string_view text, std::string_view upper);
+
 // The text with its trailing blanks removed (blanks only, not tabs or NULs).
 std::string_view trimTrailingBlanks(std::string_view text);
 

@@ -1,6 +1,8 @@
 // The header scan over the message base, one header record at a time.
 #include "msgbase/header_scan.h"
 
+#include <algorithm>
+
 #include "common/error_number.h"
 #include "common/failure.h"
 #include "common/number.h"
@@ -19,11 +21,18 @@ namespace {
 
 bool isBlankOrNul(char c) { return c == ' ' || c == '\0'; }
 
+// Copies the bytes over the string's own: a field of the same width as in
+// the last header keeps its string's length and room.
+void copyInto(std::string& to, std::string_view bytes) {
+  if (to.size() != bytes.size()) to.resize(bytes.size());
+  std::copy(bytes.begin(), bytes.end(), to.begin());
+}
+
 void takeHeaderFromRecordBuffer() {
-  headerAsRead = recordBuffer;
+  copyInto(headerAsRead, recordBuffer);
   for (const HeaderField& field : kHeaderFields) {
     std::string_view bytes = field.layout.in(recordBuffer);
-    messageHeader.*field.member = std::string(field.trimmed ? trimTrailingBlanks(bytes) : bytes);
+    copyInto(messageHeader.*field.member, field.trimmed ? trimTrailingBlanks(bytes) : bytes);
   }
 }
 
@@ -150,9 +159,27 @@ std::string replyDestination(std::string_view subject) {
   return std::string(rest.substr(0, length));
 }
 
-std::string destinationField() {
+namespace {
+
+// The subject that destinationField last read, and its field.
+struct DestinationSeen {
+  bool known = false;
+  std::string subject;
+  std::string field;
+};
+DestinationSeen destinationSeen;
+
+}  // namespace
+
+const std::string& destinationField() {
+  DestinationSeen& seen = destinationSeen;
+  if (seen.known && seen.subject == messageHeader.subject) return seen.field;
+  seen.subject = messageHeader.subject;
   std::string reply = replyDestination(messageHeader.subject);
-  return reply.empty() ? messageHeader.subject : fitToWidth(reply, HeaderLayout::kSubject.width);
+  if (reply.empty()) seen.field = messageHeader.subject;
+  else seen.field = fitToWidth(reply, HeaderLayout::kSubject.width);
+  seen.known = true;
+  return seen.field;
 }
 
 bool isNetmail() {

@@ -52,8 +52,10 @@ std::string replyDestination(std::string_view subject);
 
 // The destination address field of the current message: for a reply to a
 // netmail the address behind "(R)", filled up with blanks to the subject's
-// 25 characters; otherwise the subject as stored.
-std::string destinationField();
+// 25 characters; otherwise the subject as stored. Worked out again only
+// when the subject has changed since the last call; the text stays valid
+// until the next call.
+const std::string& destinationField();
 
 // True when the header is active and its subject begins with 1-9 or is a
 // reply to a netmail address.

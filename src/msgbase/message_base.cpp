@@ -74,19 +74,29 @@ std::string readRecords(int16_t n, int16_t count) {
   return records;
 }
 
-void readRecordAhead(int16_t n) {
-  recordBuffer = readRecordsAhead(n, 1);
-}
+namespace {
 
-std::string readRecordsAhead(int16_t n, int16_t count) {
+// Records n to n + count - 1 within the piece read ahead, which is read
+// anew when they are not all in it; empty when they are more than a piece.
+std::string_view recordsAhead(int16_t n, int16_t count) {
   if (!withinReadAhead(n, count)) {
-    if (count > kReadAheadRecords) return readRecords(n, count);
+    if (count > kReadAheadRecords) return {};
     ahead = readRecords(n, kReadAheadRecords);
     aheadOf = fileSlots.configOrMessageBase.get();
     aheadFirst = n;
     aheadCount = kReadAheadRecords;
   }
-  return ahead.substr(static_cast<size_t>(n - aheadFirst) * kRecordSize, static_cast<size_t>(count) * kRecordSize);
+  return std::string_view(ahead).substr(static_cast<size_t>(n - aheadFirst) * kRecordSize,
+                                        static_cast<size_t>(count) * kRecordSize);
+}
+
+}  // namespace
+
+void readRecordAhead(int16_t n) { recordBuffer.assign(recordsAhead(n, 1)); }
+
+void appendRecordsAhead(std::string& out, int16_t n, int16_t count) {
+  if (count > kReadAheadRecords) out += readRecords(n, count);
+  else out.append(recordsAhead(n, count));
 }
 
 void writeRecord(int16_t n) {

@@ -27,11 +27,11 @@ void readRecord(int16_t n);
 // by one. Fails with 63 when n is below 1.
 std::string readRecords(int16_t n, int16_t count);
 
-// readRecord and readRecords for the header scan and the message text:
-// records come from a piece of the file read ahead, which a write to the
-// file or a new opening drops.
+// readRecord, and readRecords appended to out, for the header scan and the
+// message text: records come from a piece of the file read ahead, which a
+// write to the file or a new opening drops.
 void readRecordAhead(int16_t n);
-std::string readRecordsAhead(int16_t n, int16_t count);
+void appendRecordsAhead(std::string& out, int16_t n, int16_t count);
 
 // Writes recordBuffer as record n. Fails with 63 when n is below 1.
 void writeRecord(int16_t n);

@@ -19,11 +19,13 @@ void readMessageText() {
     // As many records as fit into the text are read; one more would fail.
     size_t fitting = (kMaxTextLength - messageText.size()) / kRecordSize;
     int16_t reading = static_cast<int16_t>(std::min<size_t>(static_cast<size_t>(textRecords), fitting));
-    if (reading > 0) messageText += readRecordsAhead(add16(runState.currentRecord, 1), reading);
+    if (reading > 0) appendRecordsAhead(messageText, add16(runState.currentRecord, 1), reading);
     runState.currentRecord = add16(runState.currentRecord, reading);
     if (reading < textRecords) fail(ErrorNumber::kOutOfStringSpace, "message text longer than 32767 bytes");
   }
   runState.recordsLeft = 0;
-  std::replace(messageText.begin(), messageText.end(), HeaderLayout::kLineEnd, '\r');
+  for (size_t end = messageText.find(HeaderLayout::kLineEnd); end != std::string::npos;
+       end = messageText.find(HeaderLayout::kLineEnd, end + 1))
+    messageText[end] = '\r';
   messageText += '\r';
 }

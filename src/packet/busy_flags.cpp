@@ -164,6 +164,22 @@ bool createFlag(const std::string& path) {
 // was making its own is tried once more.
 constexpr int kFlagAttempts = 3;
 
+// Makes the flag, taking over (once) a stale one found in its place. False
+// when a flag that is not stale has the name: the node is busy.
+bool makeFlag(const std::string& path) {
+  bool tookOver = false;
+  for (int attempt = 1;; ++attempt) {
+    try {
+      if (createFlag(path)) return true;
+    } catch (const Failure&) {
+      if (attempt == kFlagAttempts) throw;
+      continue;
+    }
+    if (tookOver || !removeIfStale(path)) return false;
+    tookOver = true;
+  }
+}
+
 }  // namespace
 
 std::string busyFlagPath(const std::string& directory, const std::string& netNodeHex) {
@@ -181,22 +197,13 @@ bool holdNodeFlag(const std::string& flagPath) {
   installHandlers();
   auto* entry = new HeldFlag{flagPath, 1, heldFlags.load()};
   heldFlags.store(entry);
-  for (int attempt = 1;; ++attempt) {
-    if (twin != flagPath && !removeIfStale(twin)) return false;
-    if (!removeIfStale(flagPath)) return false;
-    if (attempt == 1) noteRunFile(flagPath);
-    try {
-      if (!createFlag(flagPath)) return false;
-      break;
-    } catch (const Failure&) {
-      if (attempt == kFlagAttempts) throw;
-    }
-  }
+  noteRunFile(flagPath);
+  if (!makeFlag(flagPath)) return false;
   entry->released = 0;
   heldByPath[flagPath] = entry;
-  // Both names taken at once means another mailer won the race for the
-  // twin: the node is theirs.
-  if (twin != flagPath && fileSystem().isRegularFile(twin)) {
+  // An upper-case flag beside it that is not stale is another mailer's,
+  // made before this one or in the same moment: the node is theirs.
+  if (twin != flagPath && !removeIfStale(twin)) {
     entry->released = 1;
     heldByPath.erase(flagPath);
     removeQuietly(flagPath);
@@ -213,6 +220,7 @@ void releaseAllNodeFlags() {
       flag->released = 1;
       try {
         fileSystem().remove(flag->path);
+        settleRunFile(flag->path);
       } catch (const Failure&) {
         // The next run's stale rule takes it over.
       }
@@ -227,7 +235,7 @@ void clearAwayNotedRunFiles() {
   try {
     std::vector<std::string> survivors;
     for (const std::string& path : notedRunFiles()) {
-      if (holdsNodeFlag(path)) continue;
+      if (holdsNodeFlag(path) || runFileSettled(path)) continue;
       bool flag = path.size() > kBusyFlagExtension.size() &&
                   path.compare(path.size() - kBusyFlagExtension.size(), kBusyFlagExtension.size(),
                                kBusyFlagExtension) == 0;

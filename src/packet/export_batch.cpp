@@ -393,6 +393,7 @@ void commitInOrder() {
   for (auto& [name, packet] : packets) {
     if (packet.journalNumber < 0 || packet.temporary.empty()) continue;
     fileSystem().rename(packet.temporary, packet.path);
+    settleRunFile(packet.temporary);
     packet.temporary.clear();
     directories.insert(parentPath(packet.path));
   }
@@ -425,8 +426,8 @@ void commitInOrder() {
 PacketPlace placeOfPacket(const std::string& builtName) {
   auto known = packets.find(builtName);
   if (known != packets.end()) return {known->second.path, true};
-  std::string path = caseInsensitivePath(builtName);
-  return {path, fileSystem().isRegularFile(path)};
+  FoundPath found = lookUpCaseInsensitively(builtName);
+  return {found.path, found.kind == EntryKind::kFile};
 }
 
 void addToPacket(const std::string& builtName, const PacketPlace& where, const std::string& packedMessage) {

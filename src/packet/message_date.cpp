@@ -40,8 +40,16 @@ constexpr int64_t kEpochDays = (kYearCount - kEpochYear) * 365 + leapDays(kYearC
 static_assert(kEpochDays * kSecondsPerDay == 915148800);
 
 // Characters of a fixed-position part; missing characters are left out.
-std::string part(std::string_view field, size_t offset) {
-  return offset < field.size() ? std::string(field.substr(offset, 2)) : std::string();
+std::string_view part(std::string_view field, size_t offset) {
+  return offset < field.size() ? field.substr(offset, 2) : std::string_view();
+}
+
+// The month name of the date's first two characters.
+std::string_view monthNameOf(std::string_view date) {
+  if (date.size() < 2) return kUnknownMonthName;
+  for (const MonthRow& row : kMonthTable)
+    if (row.characters[0] == date[0] && row.characters[1] == date[1]) return row.name;
+  return kUnknownMonthName;
 }
 
 }  // namespace
@@ -49,20 +57,32 @@ std::string part(std::string_view field, size_t offset) {
 void splitMessageDate() {
   std::string_view date = messageHeader.date;
   std::string_view time = messageHeader.time;
-  messageDate.monthName = std::string(kUnknownMonthName);
-  for (const MonthRow& row : kMonthTable)
-    if (date.substr(0, 2) == row.characters) messageDate.monthName = std::string(row.name);
-  messageDate.month = part(date, 0);
-  messageDate.day = part(date, 3);
-  messageDate.year = part(date, 6);
-  messageDate.hour = part(time, 0);
-  messageDate.minute = part(time, 3);
-  messageDate.second = part(time, 6);
+  // Assigned into the last message's strings, which keep their room.
+  messageDate.monthName.assign(monthNameOf(date));
+  messageDate.month.assign(part(date, 0));
+  messageDate.day.assign(part(date, 3));
+  messageDate.year.assign(part(date, 6));
+  messageDate.hour.assign(part(time, 0));
+  messageDate.minute.assign(part(time, 3));
+  messageDate.second.assign(part(time, 6));
 }
 
+namespace {
+
+// A part's number: two digits, the usual case, read at once; anything else
+// as the board's BASIC reads it.
+int16_t partValue(std::string_view part) {
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  if (part.size() == 2 && isDigit(part[0]) && isDigit(part[1]))
+    return static_cast<int16_t>((part[0] - '0') * 10 + (part[1] - '0'));
+  return numberFromText(part);
+}
+
+}  // namespace
+
 int64_t timeSerial(std::string_view time) {
-  return kEpochDays * kSecondsPerDay + numberFromText(part(time, 0)) * kSecondsPerHour +
-         numberFromText(part(time, 3)) * kSecondsPerMinute + numberFromText(part(time, 6));
+  return kEpochDays * kSecondsPerDay + partValue(part(time, 0)) * kSecondsPerHour +
+         partValue(part(time, 3)) * kSecondsPerMinute + partValue(part(time, 6));
 }
 
 namespace {
@@ -110,6 +130,12 @@ int64_t uniqueSerial(int64_t fromTime) {
 }
 
 std::string buildMsgidLine(std::string_view, std::string_view time) {
+  std::string line;
+  appendMsgidLine(line, time);
+  return line;
+}
+
+void appendMsgidLine(std::string& out, std::string_view time) {
   int64_t serial = uniqueSerial(timeSerial(time));
   constexpr char kHexDigits[] = "0123456789ABCDEF";
   char hex[16];
@@ -119,11 +145,9 @@ std::string buildMsgidLine(std::string_view, std::string_view time) {
     *--first = kHexDigits[bits & 0xF];
     bits >>= 4;
   } while (bits != 0);
-  std::string line = "\x01MSGID: ";
-  line.reserve(line.size() + originAddressText.size() + 1 + static_cast<size_t>(std::end(hex) - first) + 1);
-  line += originAddressText;
-  line += ' ';
-  line.append(first, std::end(hex));
-  line += '\r';
-  return line;
+  out += "\x01MSGID: ";
+  out += originAddressText;
+  out += ' ';
+  out.append(first, std::end(hex));
+  out += '\r';
 }

@@ -40,3 +40,6 @@ int64_t uniqueSerial(int64_t fromTime);
 // of the time field's time base) in upper-case hex and a CR. The date field
 // plays no part.
 std::string buildMsgidLine(std::string_view date, std::string_view time);
+
+// The MSGID line of the time field, as buildMsgidLine gives it, appended to out.
+void appendMsgidLine(std::string& out, std::string_view time);

@@ -8,3 +8,6 @@
 // every other one in lower case; only a-z and A-Z change. Same length, same
 // blanks.
 std::string capitaliseName(std::string_view name);
+
+// capitaliseName of the name, in its own place.
+void capitaliseNameInPlace(std::string& name);

@@ -1,5 +1,7 @@
 #include "packet/packed_message.h"
 
+#include <utility>
+
 #include "address/address.h"
 #include "address/origin_choice.h"
 #include "address/route_choice.h"
@@ -43,9 +45,19 @@ std::string nodeText(FidoAddress address) {
 std::string controlLine(const std::string& content) { return kControlLineStart + content + "\r"; }
 
 // "DD MMM YY  HH:MM:SS": 19 characters with a three-letter month name.
-std::string dateString() {
-  return messageDate.day + " " + messageDate.monthName + " " + messageDate.year + "  " + messageHeader.time;
+void appendDateString(std::string& out) {
+  out += messageDate.day;
+  out += ' ';
+  out += messageDate.monthName;
+  out += ' ';
+  out += messageDate.year;
+  out += "  ";
+  out += messageHeader.time;
 }
+
+// The buffers that packedMessageBytes and exportLogLine reuse.
+std::string packedMessage;
+std::string logLine;
 
 }  // namespace
 
@@ -53,20 +65,26 @@ void setMessageAttribute() {
   messageAttribute = messageHeader.status == "*" ? PacketLayout::kPrivateAttribute : 0;
 }
 
-std::string buildControlLines(const std::string& msgidLine) {
-  std::string block = msgidLine;
+std::string buildControlLines(std::string msgidLine) {
+  std::string block = std::move(msgidLine);
+  appendControlLines(block);
+  return block;
+}
+
+void appendControlLines(std::string& block) {
   if (packetRouted)
     block += controlLine("INTL " + nodeText(destinationAddress) + " " + nodeText(originAddress));
   else if (originAddress.zone != destinationAddress.zone || settings.intl == 1)
     block += controlLine("INTL " + shortForm(destinationField()) + " " + shortForm(originAddressText));
   if (originAddress.point > 0) block += controlLine("FMPT " + std::to_string(originAddress.point));
   if (destinationAddress.point > 0) block += controlLine("TOPT " + std::to_string(destinationAddress.point));
-  return block;
 }
 
-std::string packedMessageBytes() {
-  std::string out;
-  out.reserve(PacketLayout::kMessageFixedSize + PacketLayout::kDateTimeSize + messageText.size() + 128);
+const std::string& packedMessageBytes() {
+  std::string& out = packedMessage;
+  out.clear();
+  out.reserve(PacketLayout::kMessageFixedSize + PacketLayout::kDateTimeSize + messageHeader.toName.size() +
+              messageHeader.fromName.size() + messageText.size() + 64);
   putI16le(out, PacketLayout::kMessageType);
   putI16le(out, originAddress.node);
   putI16le(out, destinationAddress.node);
@@ -74,7 +92,7 @@ std::string packedMessageBytes() {
   putI16le(out, destinationAddress.net);
   putI16le(out, messageAttribute);
   putI16le(out, PacketLayout::kCost);
-  out += dateString();
+  appendDateString(out);
   out += '\0';
   appendWithoutNul(out, messageHeader.toName);
   out += '\0';
@@ -89,9 +107,18 @@ std::string packedMessageBytes() {
   return out;
 }
 
-std::string exportLogLine() {
-  std::string line = "  From:  " + messageHeader.fromName + " @ " + originAddressText + " To:  " +
-                     messageHeader.toName + " @ ";
-  if (!packetRouted) return line + destinationField();
-  return line + std::string(trimTrailingBlanks(destinationField())) + " via " + addressText(packetAddress);
+const std::string& exportLogLine() {
+  std::string& line = logLine;
+  line.clear();
+  line += "  From:  ";
+  line += messageHeader.fromName;
+  line += " @ ";
+  line += originAddressText;
+  line += " To:  ";
+  line += messageHeader.toName;
+  line += " @ ";
+  if (!packetRouted) return line += destinationField();
+  line += trimTrailingBlanks(destinationField());
+  line += " via ";
+  return line += addressText(packetAddress);
 }

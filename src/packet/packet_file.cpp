@@ -7,8 +7,8 @@
 // case; a new packet is created under the name as built.
 #include "packet/packet_file.h"
 
-
 #include <cstdio>
+#include <utility>
 
 #include "address/address.h"
 #include "address/origin_choice.h"
@@ -34,6 +34,7 @@
 
 std::map<std::string, DirectoryIndex> directoryIndexes;
 std::map<std::string, std::string> zoneDirectories;
+std::unordered_map<uint64_t, NodePaths> nodePaths;
 
 namespace {
 
@@ -48,6 +49,9 @@ constexpr std::string_view kFirstLineEnd = "               ";         // 15 blan
 constexpr std::string_view kSecondLineEnd = "                       ";  // 23 blanks
 constexpr std::string_view kSysopName = "SYSOP";
 constexpr std::string_view kPasswordRenewed = "  Packet password renewed in ";
+
+// The control lines of the message in hand, in a buffer each message reuses.
+std::string controlLineBlock;
 
 // The header's password field: the password, filled up with NULs.
 std::string passwordField(const std::string& password) {
@@ -78,21 +82,23 @@ const DirectoryIndex& indexOf(const std::string& directory) {
 // built, or when nothing matches. Any kind of entry matches, as on the
 // board's own file system: a directory 01180001.out in the packet's place
 // is met as such (75), a file OUT.02e in the zone directory's place too (76).
-std::string caseInsensitivePath(const std::string& path) {
-  auto exists = [](const std::string& candidate) {
-    return fileSystem().isRegularFile(candidate) || fileSystem().isDirectory(candidate);
-  };
-  if (exists(path)) return path;
+std::string caseInsensitivePath(const std::string& path) { return lookUpCaseInsensitively(path).path; }
+
+FoundPath lookUpCaseInsensitively(const std::string& path) {
+  auto found = [](EntryKind kind) { return kind == EntryKind::kFile || kind == EntryKind::kDirectory; };
+  EntryKind kind = fileSystem().kindOf(path);
+  if (found(kind)) return {path, kind};
   std::string parent = parentPath(path);
-  if (!fileSystem().isDirectory(parent)) return path;
+  // A directory indexed once was a directory then; only a new one is looked at.
+  if (!directoryIndexes.count(parent) && !fileSystem().isDirectory(parent)) return {path, EntryKind::kNone};
   const DirectoryIndex& index = indexOf(parent);
   auto matches = index.find(upperCase(lastComponent(path)));
-  if (matches == index.end()) return path;
+  if (matches == index.end()) return {path, EntryKind::kNone};
   for (const std::string& entry : matches->second) {
     std::string candidate = joinPath(parent, entry);
-    if (exists(candidate)) return candidate;
+    if (EntryKind candidateKind = fileSystem().kindOf(candidate); found(candidateKind)) return {candidate, candidateKind};
   }
-  return path;
+  return {path, EntryKind::kNone};
 }
 
 namespace {
@@ -107,10 +113,38 @@ std::string packetDirectory() {
   return zoneDirectories.emplace(built, caseInsensitivePath(built)).first->second;
 }
 
-std::string baseName() {
-  const HexPairs& pairs = packetHexPairs;
-  return pairs.netHigh + pairs.netLow + pairs.nodeHigh + pairs.nodeLow + "." + settings.flavor;
+// The settings that nodePaths was built with.
+struct NodePathsBasis {
+  std::string outbound;
+  std::string flavor;
+  int16_t mainZone = 0;
+};
+NodePathsBasis nodePathsBasis;
+
+uint64_t nodeKey(const FidoAddress& node) {
+  return uint64_t{static_cast<uint16_t>(node.zone)} << 32 | uint64_t{static_cast<uint16_t>(node.net)} << 16 |
+         uint64_t{static_cast<uint16_t>(node.node)};
 }
+
+}  // namespace
+
+const NodePaths& packetNodePaths() {
+  if (settings.outbound != nodePathsBasis.outbound || settings.flavor != nodePathsBasis.flavor ||
+      runState.mainZone != nodePathsBasis.mainZone) {
+    nodePaths.clear();
+    nodePathsBasis = {settings.outbound, settings.flavor, runState.mainZone};
+  }
+  uint64_t key = nodeKey(packetAddress);
+  auto known = nodePaths.find(key);
+  if (known != nodePaths.end()) return known->second;
+  const HexPairs& pairs = packetHexPairs;
+  std::string netNode = pairs.netHigh + pairs.netLow + pairs.nodeHigh + pairs.nodeLow;
+  std::string directory = packetDirectory();
+  NodePaths paths{joinPath(directory, netNode + "." + settings.flavor), busyFlagPath(directory, netNode)};
+  return nodePaths.emplace(key, std::move(paths)).first->second;
+}
+
+namespace {
 
 // Routed mail names the destination without its trailing blanks, then the
 // node whose packet takes it.
@@ -131,7 +165,7 @@ std::string zoneSuffix(int16_t zone) {
   return digits;
 }
 
-std::string packetFileName() { return joinPath(packetDirectory(), baseName()); }
+const std::string& packetFileName() { return packetNodePaths().packetName; }
 
 bool zoneDirectoryMissing() {
   // A route's target whose zone has no directory is the settings' fault,
@@ -144,10 +178,7 @@ bool zoneDirectoryMissing() {
   }
 }
 
-std::string destinationFlagPath() {
-  const HexPairs& pairs = packetHexPairs;
-  return busyFlagPath(packetDirectory(), pairs.netHigh + pairs.netLow + pairs.nodeHigh + pairs.nodeLow);
-}
+const std::string& destinationFlagPath() { return packetNodePaths().flagPath; }
 
 bool renewPacketPassword(File& packet, int64_t length, const std::string& path) {
   std::string password = packetPasswordFor(packetAddress);
@@ -183,15 +214,19 @@ std::string packetHeaderBytes() {
 
 bool writeNetmailPacket() {
   if (console.drawsEveryMessage()) showStatusPanel();
-  std::string msgidLine = buildMsgidLine(messageHeader.date, messageHeader.time);
+  std::string& controlLines = controlLineBlock;
+  controlLines.clear();
+  appendMsgidLine(controlLines, messageHeader.time);
   runState.exportedCount = add16(runState.exportedCount, 1);
-  if (upperCase(messageHeader.fromName) == kSysopName) messageHeader.fromName = settings.sysop;
-  std::string builtName = packetFileName();
-  messageText = buildControlLines(msgidLine) + messageText;
-  std::string message = packedMessageBytes();
+  if (equalsInUpperCase(messageHeader.fromName, kSysopName)) messageHeader.fromName = settings.sysop;
+  const NodePaths& node = packetNodePaths();
+  const std::string& builtName = node.packetName;
+  appendControlLines(controlLines);
+  messageText.insert(0, controlLines);
+  const std::string& message = packedMessageBytes();
   // The message as it would go out is ready (a failure's return letter
   // quotes it); nothing of the node's is touched before its flag is held.
-  if (!holdNodeFlag(destinationFlagPath())) {
+  if (!holdNodeFlag(node.flagPath)) {
     runState.exportedCount = add16(runState.exportedCount, -1);
     return false;
   }

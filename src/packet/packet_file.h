@@ -22,18 +22,39 @@ extern std::map<std::string, DirectoryIndex> directoryIndexes;
 // for them; each is looked up once per run. Set by writeNetmailPacket.
 extern std::map<std::string, std::string> zoneDirectories;
 
+// What is the same for every message to one packet node during a run: the
+// packet file's name as built and the node's busy flag. By the node's zone,
+// net and node (nodeKey); set by packetFileName and destinationFlagPath,
+// and started afresh when the outbound, the flavour or the main zone change.
+struct NodePaths {
+  std::string packetName;
+  std::string flagPath;
+};
+extern std::unordered_map<uint64_t, NodePaths> nodePaths;
+
+// The paths of the current message's packet node (packetAddress), worked
+// out on its first message of the run.
+const NodePaths& packetNodePaths();
+
 // The path with its last component replaced by the entry of its parent
 // directory that matches it in any case (an exact match first); the path
 // itself when nothing matches.
 std::string caseInsensitivePath(const std::string& path);
+// The same, with what was found there: a file, a directory, or (when
+// nothing matches) kNone. One look at the name when it exists as built.
+struct FoundPath {
+  std::string path;
+  EntryKind kind = EntryKind::kNone;
+};
+FoundPath lookUpCaseInsensitively(const std::string& path);
 
 // The zone directory's suffix: the zone in upper-case hex, padded to three digits.
 std::string zoneSuffix(int16_t zone);
 
 // The packet file's path as built: OUTBOUND (or OUTBOUND.zzz for another
 // zone than the main zone), the path separator ("\\" on Windows, "/"
-// elsewhere), the net and node in hex, ".", FLAVOR.
-std::string packetFileName();
+// elsewhere), the net and node in hex, ".", FLAVOR. Valid while the run goes on.
+const std::string& packetFileName();
 
 // True when the current message goes to another zone whose directory beside
 // an existing outbound is missing: the message cannot be sent until the
@@ -44,7 +65,8 @@ bool zoneDirectoryMissing();
 // The busy flag of the node whose packet the current message goes into,
 // beside that packet: the destination's node (a point's mail goes into its
 // node's packet, so its node's flag), or for routed mail the route's target.
-std::string destinationFlagPath();
+// Valid while the run goes on.
+const std::string& destinationFlagPath();
 
 // Gives a packet that waits in the outbound with another password than its
 // node's (the sysop changed it, or set one, since the packet was started)

@@ -33,5 +33,6 @@ void resetProgramState() {
   fileSlots = {};
   directoryIndexes.clear();
   zoneDirectories.clear();
+  nodePaths.clear();
   resetExportBatch();
 }

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <new>
+#include <utility>
 
 #include "address/address.h"
 #include "address/origin_choice.h"
@@ -60,10 +61,23 @@ void parseOriginAddress() {
   originAddress = lastAddress;
 }
 
+// The zone of the origin, read again only when its text changes, as above.
+double originZoneValue() {
+  static std::string lastText;
+  static double lastValue = 0;
+  static bool readOnce = false;
+  if (!readOnce || originAddressText != lastText) {
+    lastValue = zoneValue(originAddressText);
+    lastText = originAddressText;
+    readOnce = true;
+  }
+  return lastValue;
+}
+
 void parseDestinationAddress() {
   ParsedAddress destination = parseAddress(destinationField());
   destinationAddress = destination.address;
-  destinationHexPairs = destination.hexPairs;
+  destinationHexPairs = std::move(destination.hexPairs);
 }
 
 // The packet's type words are constants of the packet layout; what the
@@ -72,8 +86,8 @@ void parseDestinationAddress() {
 void setUpPacket() { choosePacketRoute(); }
 
 void capitaliseNames() {
-  messageHeader.toName = capitaliseName(messageHeader.toName);
-  messageHeader.fromName = capitaliseName(messageHeader.fromName);
+  capitaliseNameInPlace(messageHeader.toName);
+  capitaliseNameInPlace(messageHeader.fromName);
 }
 
 // A message's step on the status line (keeping the cursor's row, or not);
@@ -152,7 +166,7 @@ RunPoint nextMessage() {
   // A subject that is no full address skips its message here, before anything is taken from it.
   std::string destinationText = destinationOf(destinationField());
   setStage(FailureStage::kTextExport);
-  if (zoneValue(destinationText) != zoneValue(originAddressText)) chooseOriginAddress();
+  if (zoneValue(destinationText) != originZoneValue()) chooseOriginAddress();
   setStage(FailureStage::kOriginHex);      showMessageStage(kConvertingStage, false);
   for (const MessageStep& step : kMessagePreparation) {
     setStage(step.stage);                  step.run();

@@ -75,6 +75,10 @@ const NumberCase kNumberCases[] = {
     {"1E- 2", 0.01, 0},
     {"2 5 \r", 25, 25},
     {"-\r5", -5, -5},
+    {" 3  ", 3, 3},                      // a record count as stored
+    {"3 2 7 6 8", 32768, std::nullopt},
+    {"- 3 2 7 6 8", -32768, -32768},
+    {"-0 ", 0, 0},
     // A carriage return is not skipped in front of the number.
     {"\r12", 0, 0},
     {" \r12", 0, 0},
@@ -143,6 +147,11 @@ TEST(Number, WholeNumbersExactAtEveryLength) {
       double value = numberValue(text);
       EXPECT_EQ(value, std::strtod(text.c_str(), nullptr));
     }
+    // The same digits with blanks between and after them, as fields are stored.
+    std::string spread = "- ";
+    for (char digit : digits) spread += std::string(1, digit) + " \t";
+    SCOPED_TRACE(shown(spread));
+    EXPECT_EQ(numberValue(spread), std::strtod(("-" + digits).c_str(), nullptr));
   }
   EXPECT_TRUE(std::signbit(numberValue("-0")));
   EXPECT_TRUE(std::signbit(numberValue("-000")));

@@ -30,6 +30,8 @@ const SerialCase kSerialCases[] = {
     {"12:34.56", "368CC0F0"},  // an exported message's time field
     {"99:99:99", "369197C7"},  // the highest serial the field can give
     {" 9: 5: 7", "368C8FC3"},  // a blank before a digit reads as the digit
+    {"1X:0Y:5 ", "368C1E15"},  // each part read up to what ends its number
+    {"-1:02:03", "368C026B"},  // a sign goes with its number
 };
 
 std::string hexOf(int64_t serial) {
