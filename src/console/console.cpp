@@ -35,7 +35,7 @@ void Console::reset() {
   wrapPending_ = false;
   foreground_ = Colour::kBrightWhite;
   background_ = Colour::kBlack;
-  output_ = nullptr;
+  setOutput(nullptr);
   pauseHandler_ = nullptr;
 }
 
@@ -67,7 +67,7 @@ void Console::endLine() {
   if (row_ < kScrollBottomRow) {
     ++row_;
   } else {
-    scrollTop_ = (scrollTop_ + 1) % kScrollBottomRow;  // row 1 leaves, the old row 1 becomes row 24
+    scrollTop_ = storedRow(2);  // row 1 leaves: where it was kept row 24 is now
     fillRow(storedRow(kScrollBottomRow), foreground_, background_);
     row_ = kScrollBottomRow;
     if (output_) output_->scrolled(foreground_, background_);

@@ -92,10 +92,13 @@ class Console {
   // The characters of a row, 80 of them.
   std::string rowText(int row) const;
 
-  void setOutput(ConsoleOutput* output) { output_ = output; }
+  void setOutput(ConsoleOutput* output) {
+    output_ = output;
+    transcript_ = output && output->isTranscript();
+  }
   // False while the console goes out as a plain transcript: the status
   // line and the memory line are then not redrawn for every message.
-  bool drawsEveryMessage() const { return !(output_ && output_->isTranscript()); }
+  bool drawsEveryMessage() const { return !transcript_; }
   // Replaces the real wait (tests make pauses instant and count them).
   void setPauseHandler(std::function<void(int)> handler) { pauseHandler_ = std::move(handler); }
 
@@ -107,7 +110,8 @@ class Console {
   // cells. Row 25 is kept after them.
   size_t storedRow(int row) const {
     if (row > kScrollBottomRow) return kScrollBottomRow;
-    return (static_cast<size_t>(row - 1) + scrollTop_) % kScrollBottomRow;
+    size_t stored = static_cast<size_t>(row - 1) + scrollTop_;
+    return stored < kScrollBottomRow ? stored : stored - kScrollBottomRow;
   }
   void fillRow(size_t stored, uint8_t foreground, uint8_t background);
   void endLine();
@@ -133,6 +137,7 @@ class Console {
   uint8_t foreground_ = Colour::kBrightWhite;
   uint8_t background_ = Colour::kBlack;
   ConsoleOutput* output_ = nullptr;
+  bool transcript_ = false;  // output_ is a plain transcript
   std::function<void(int)> pauseHandler_;
 };
 
