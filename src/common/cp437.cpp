@@ -77,9 +77,30 @@ std::array<std::string, 256> buildGlyphTable() {
   return table;
 }
 
+bool isPrintableAscii(char c) { return c >= 0x20 && c < 0x7F; }
+
+// Looks at every byte, with no early way out, which lets the compiler test
+// many bytes at once: texts are short and nearly always plain.
+bool allPrintableAscii(std::string_view bytes) {
+  unsigned char other = 0;
+  for (char c : bytes) other |= static_cast<unsigned char>(static_cast<unsigned char>(c) - 0x20) > 0x7E - 0x20;
+  return other == 0;
+}
+
 }  // namespace
 
 const std::string& cp437Glyph(unsigned char byte) {
   static const std::array<std::string, 256> table = buildGlyphTable();
   return table[byte];
+}
+
+void appendCp437Glyphs(std::string& out, std::string_view bytes) {
+  if (allPrintableAscii(bytes)) {
+    out.append(bytes);
+    return;
+  }
+  for (char c : bytes) {
+    if (isPrintableAscii(c)) out += c;
+    else out += cp437Glyph(static_cast<unsigned char>(c));
+  }
 }

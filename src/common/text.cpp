@@ -1,5 +1,7 @@
 #include "common/text.h"
 
+#include <algorithm>
+
 std::string upperCase(std::string_view text) {
   std::string out(text);
   for (char& c : out)
@@ -28,9 +30,15 @@ std::string numberForm(int64_t number) {
 }
 
 std::string fitToWidth(std::string_view text, size_t width) {
-  std::string out(text.substr(0, width));
-  out.resize(width, ' ');
+  std::string out(width, ' ');
+  text.copy(out.data(), width);
   return out;
+}
+
+void placeFitted(std::string& out, size_t offset, std::string_view text, size_t width) {
+  char* field = out.data() + offset;
+  size_t copied = text.copy(field, width);
+  if (copied < width) std::fill(field + copied, field + width, ' ');  // a full field is the common case
 }
 
 void appendCaretForm(std::string& out, char c) {
@@ -45,9 +53,32 @@ void appendCaretForm(std::string& out, char c) {
   }
 }
 
+namespace {
+
+// Looks at every byte, with no early way out, which lets the compiler test
+// many bytes at once: texts are short and nearly always plain.
+bool hasControlByte(std::string_view text) {
+  unsigned char found = 0;
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    found |= (byte < 0x20) | (byte == 0x7F);
+  }
+  return found != 0;
+}
+
+}  // namespace
+
 std::string caretControlBytes(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) appendCaretForm(out, c);
+  appendCaretControlBytes(out, text);
   return out;
+}
+
+void appendCaretControlBytes(std::string& out, std::string_view text) {
+  if (!hasControlByte(text)) {
+    out.append(text);
+    return;
+  }
+  for (char c : text) appendCaretForm(out, c);
 }

@@ -24,6 +24,9 @@ std::string numberForm(int64_t number);
 
 // The text cut to width and filled up with blanks to width.
 std::string fitToWidth(std::string_view text, size_t width);
+// Writes fitToWidth(text, width) over the bytes of out from offset on,
+// which out must hold.
+void placeFitted(std::string& out, size_t offset, std::string_view text, size_t width);
 
 // Appends one byte to out, a control byte (00h-1Fh, 7Fh) in caret form:
 // ESC as "^[", BEL as "^G", DEL as "^?"; any other byte as it is.
@@ -33,3 +36,6 @@ void appendCaretForm(std::string& out, char c);
 // ESC as "^[", BEL as "^G", DEL as "^?". A caller's bytes written this way
 // into a file that the sysop views on a terminal cannot drive the terminal.
 std::string caretControlBytes(std::string_view text);
+// Appends the text to out as caretControlBytes gives it: the runs without a
+// control byte in one piece each.
+void appendCaretControlBytes(std::string& out, std::string_view text);

@@ -53,7 +53,7 @@ void ActivityLog::writeLine(std::string_view text) {
   if (!fileSlots.log) fail(ErrorNumber::kBadFileNumber, "activity log not open");
   // Names and texts in the lines come from callers: their control bytes
   // are shown, never written raw, so that tail -f cannot be driven by them.
-  buffer_.append(caretControlBytes(text));
+  appendCaretControlBytes(buffer_, text);
   buffer_.append(kLineEnd);
   if (buffer_.size() >= kFlushThreshold) flush();
 }
@@ -67,6 +67,7 @@ void ActivityLog::flush() {
   if (buffer_.empty() || !fileSlots.log) return;
   std::string pending;
   pending.swap(buffer_);
+  buffer_.reserve(pending.capacity());  // the next lines gather without regrowing
   try {
     fileSlots.log->append(pending);
   } catch (const Failure& failure) {

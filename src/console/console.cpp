@@ -21,22 +21,27 @@ constexpr std::string_view kTitleBar =
 
 }  // namespace
 
-Console::Console() = default;
+void ConsoleOutput::putRun(int row, int column, std::string_view glyphs, uint8_t foreground, uint8_t background) {
+  for (char glyph : glyphs) put(row, column++, Cell{glyph, foreground, background});
+}
+
+Console::Console() { reset(); }
 
 void Console::reset() {
-  cells_ = {};
+  for (size_t row = 0; row < kConsoleRows; ++row) fillRow(row, Colour::kBrightWhite, Colour::kBlack);
+  scrollTop_ = 0;
   row_ = 1;
   column_ = 1;
   wrapPending_ = false;
   foreground_ = Colour::kBrightWhite;
   background_ = Colour::kBlack;
-  output_ = nullptr;
+  setOutput(nullptr);
   pauseHandler_ = nullptr;
 }
 
 void Console::clear() {
-  Cell blank{' ', foreground_, background_};
-  for (auto& row : cells_) row.fill(blank);
+  for (size_t row = 0; row < kConsoleRows; ++row) fillRow(row, foreground_, background_);
+  scrollTop_ = 0;
   row_ = 1;
   column_ = 1;
   wrapPending_ = false;
@@ -62,31 +67,52 @@ void Console::endLine() {
   if (row_ < kScrollBottomRow) {
     ++row_;
   } else {
-    std::move(cells_.begin() + 1, cells_.begin() + kScrollBottomRow, cells_.begin());
-    cells_[kScrollBottomRow - 1].fill(Cell{' ', foreground_, background_});
+    scrollTop_ = storedRow(2);  // row 1 leaves: where it was kept row 24 is now
+    fillRow(storedRow(kScrollBottomRow), foreground_, background_);
     row_ = kScrollBottomRow;
     if (output_) output_->scrolled(foreground_, background_);
   }
   if (output_) output_->lineEnded();
 }
 
-void Console::putCharacter(char c) {
-  Cell cell{c, foreground_, background_};
-  cells_[row_ - 1][column_ - 1] = cell;
-  if (output_) output_->put(row_, column_, cell);
+// A glyph in column 80 moves the cursor on to the next row at once.
+void Console::endRun(size_t length) {
+  size_t row = storedRow(row_), column = static_cast<size_t>(column_ - 1);
+  std::fill_n(foregrounds_[row].data() + column, length, foreground_);
+  std::fill_n(backgrounds_[row].data() + column, length, background_);
+  if (output_)
+    output_->putRun(row_, column_, std::string_view(glyphs_[row].data() + column, length), foreground_, background_);
   wrapPending_ = false;
-  if (column_ < kConsoleColumns) {
-    ++column_;
-  } else {
+  column_ += static_cast<int>(length);
+  if (column_ > kConsoleColumns) {
     endLine();
     wrapPending_ = true;
   }
 }
 
+// The text goes on in runs, each as much of it as the row still takes.
 void Console::write(std::string_view text) {
-  int columnsLeft = kConsoleColumns + 1 - column_;
-  if (column_ != 1 && text.size() > static_cast<size_t>(columnsLeft)) endLine();
-  for (char c : text) putCharacter(c);
+  if (column_ != 1 && text.size() > columnsLeft()) endLine();
+  while (!text.empty()) {
+    size_t run = text.copy(runAtCursor(), columnsLeft());
+    endRun(run);
+    text.remove_prefix(run);
+  }
+}
+
+// Texts that fit the rest of the row together meet no rule on the way: each
+// fits, and only the last can reach column 80.
+void Console::write(std::initializer_list<std::string_view> texts) {
+  size_t total = 0;
+  for (std::string_view text : texts) total += text.size();
+  if (total == 0) return;
+  if (total > columnsLeft()) {
+    for (std::string_view text : texts) write(text);
+    return;
+  }
+  char* next = runAtCursor();
+  for (std::string_view text : texts) next += text.copy(next, text.size());
+  endRun(total);
 }
 
 // A line end right after a character in column 80 finds the cursor already
@@ -104,10 +130,15 @@ void Console::writeLine(std::string_view text) {
   lineEnd();
 }
 
+void Console::writeLine(std::initializer_list<std::string_view> texts) {
+  write(texts);
+  lineEnd();
+}
+
 void Console::bell() {
   if (output_) output_->bell();
   lineEnd();
-  refresh();
+  if (output_) output_->show();
 }
 
 void Console::refresh() {
@@ -115,7 +146,7 @@ void Console::refresh() {
 }
 
 void Console::pause(int seconds) {
-  refresh();
+  if (output_) output_->show();
   if (pauseHandler_) {
     pauseHandler_(seconds);
     return;
@@ -123,10 +154,21 @@ void Console::pause(int seconds) {
   waitForKeyOrTimeout(seconds);
 }
 
+// Blanks in the colours given.
+void Console::fillRow(size_t stored, uint8_t foreground, uint8_t background) {
+  glyphs_[stored].fill(' ');
+  foregrounds_[stored].fill(foreground);
+  backgrounds_[stored].fill(background);
+}
+
+Cell Console::cell(int row, int column) const {
+  size_t stored = storedRow(row), index = static_cast<size_t>(column - 1);
+  return Cell{glyphs_[stored][index], foregrounds_[stored][index], backgrounds_[stored][index]};
+}
+
 std::string Console::rowText(int row) const {
-  std::string text;
-  for (const Cell& cell : cells_[row - 1]) text += cell.glyph;
-  return text;
+  const GlyphRow& glyphs = glyphs_[storedRow(row)];
+  return std::string(glyphs.data(), glyphs.size());
 }
 
 void showStatusPanel() {

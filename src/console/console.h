@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -42,15 +43,20 @@ class ConsoleOutput {
   virtual void cleared(uint8_t foreground, uint8_t background) = 0;
   virtual void cursorMoved(int row, int column) = 0;
   virtual void put(int row, int column, const Cell& cell) = 0;
+  // The glyphs written from row, column on, all on that row and in the same
+  // colours: one call for a whole run of a text. By default a put per cell.
+  virtual void putRun(int row, int column, std::string_view glyphs, uint8_t foreground, uint8_t background);
   virtual void lineEnded() = 0;
   virtual void scrolled(uint8_t foreground, uint8_t background) = 0;
   virtual void bell() = 0;
   // True for a plain transcript (a log file, a pipe), which shows the lines
   // written but not the screen's fixed rows.
   virtual bool isTranscript() const { return false; }
-  // Shows everything drawn so far (an output that collects its drawing
-  // sends it here in one piece).
+  // Shows what has been drawn so far (an output that collects its drawing
+  // sends it here in one piece); the run calls it once per message.
   virtual void refresh() {}
+  // Shows everything drawn so far at once: before a pause, after a bell.
+  virtual void show() { refresh(); }
 };
 
 class Console {
@@ -69,23 +75,30 @@ class Console {
   // Writes the text at the cursor: a text longer than the rest of the row
   // starts on the next row unless the cursor is at column 1.
   void write(std::string_view text);
+  // Writes the texts one after another, each by the rule above; texts that
+  // fit the rest of the row together go on as one run.
+  void write(std::initializer_list<std::string_view> texts);
   void writeLine(std::string_view text);
+  void writeLine(std::initializer_list<std::string_view> texts);
   // Sounds the bell, then ends the line.
   void bell();
   // Waits the seconds, or less when a key is pressed.
   void pause(int seconds);
-  // Shows what has been drawn: the run calls it once per message, and every
-  // pause and bell does it first.
+  // Shows what has been drawn: the run calls it once per message. Every
+  // pause and bell shows everything at once.
   void refresh();
 
-  const Cell& cell(int row, int column) const { return cells_[row - 1][column - 1]; }
+  Cell cell(int row, int column) const;
   // The characters of a row, 80 of them.
   std::string rowText(int row) const;
 
-  void setOutput(ConsoleOutput* output) { output_ = output; }
+  void setOutput(ConsoleOutput* output) {
+    output_ = output;
+    transcript_ = output && output->isTranscript();
+  }
   // False while the console goes out as a plain transcript: the status
   // line and the memory line are then not redrawn for every message.
-  bool drawsEveryMessage() const { return !(output_ && output_->isTranscript()); }
+  bool drawsEveryMessage() const { return !transcript_; }
   // Replaces the real wait (tests make pauses instant and count them).
   void setPauseHandler(std::function<void(int)> handler) { pauseHandler_ = std::move(handler); }
 
@@ -93,17 +106,38 @@ class Console {
   void reset();
 
  private:
+  // Rows 1-24 are a ring: scrolling moves where row 1 is kept, not the
+  // cells. Row 25 is kept after them.
+  size_t storedRow(int row) const {
+    if (row > kScrollBottomRow) return kScrollBottomRow;
+    size_t stored = static_cast<size_t>(row - 1) + scrollTop_;
+    return stored < kScrollBottomRow ? stored : stored - kScrollBottomRow;
+  }
+  void fillRow(size_t stored, uint8_t foreground, uint8_t background);
   void endLine();
   void lineEnd();
-  void putCharacter(char c);
+  size_t columnsLeft() const { return static_cast<size_t>(kConsoleColumns + 1 - column_); }
+  // Where glyphs go from the cursor on (as many as fit the row's rest).
+  char* runAtCursor() { return glyphs_[storedRow(row_)].data() + (column_ - 1); }
+  // The glyphs just placed at the cursor take its colours and go to the
+  // output; the cursor moves on past them.
+  void endRun(size_t length);
 
-  std::array<std::array<Cell, kConsoleColumns>, kConsoleRows> cells_{};
+  // The screen by rows of glyphs beside rows of their colours, so that a
+  // run of text goes in with one copy and two fills.
+  using GlyphRow = std::array<char, kConsoleColumns>;
+  using ColourRow = std::array<uint8_t, kConsoleColumns>;
+  std::array<GlyphRow, kConsoleRows> glyphs_;
+  std::array<ColourRow, kConsoleRows> foregrounds_;
+  std::array<ColourRow, kConsoleRows> backgrounds_;
+  size_t scrollTop_ = 0;  // where row 1 is kept among the first 24
   int row_ = 1;
   int column_ = 1;
   bool wrapPending_ = false;  // the last character went into column 80
   uint8_t foreground_ = Colour::kBrightWhite;
   uint8_t background_ = Colour::kBlack;
   ConsoleOutput* output_ = nullptr;
+  bool transcript_ = false;  // output_ is a plain transcript
   std::function<void(int)> pauseHandler_;
 };
 

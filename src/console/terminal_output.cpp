@@ -14,11 +14,13 @@
 #else
 #include <errno.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
 #endif
 
 #include <array>
+#include <charconv>
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
@@ -26,7 +28,7 @@
 
 namespace {
 
-void writeAll(int fd, const std::string& bytes) {
+void writeAll(int fd, std::string_view bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -45,13 +47,25 @@ std::unique_ptr<ConsoleOutput> standardOutput;
 
 // Drawing collected beyond this is written out before the next refresh.
 constexpr size_t kMostPending = 64 * 1024;
+// The lines a plain transcript into a file gathers before it writes them.
+constexpr size_t kPiece = 4096;
+
+void appendDecimal(std::string& out, int number) {
+  char digits[16];
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+  out.append(digits, end);
+}
 
 }  // namespace
 
 AnsiConsoleOutput::AnsiConsoleOutput(int fd) : fd_(fd) {}
 
-void AnsiConsoleOutput::emit(const std::string& bytes) {
+void AnsiConsoleOutput::emit(std::string_view bytes) {
   pending_ += bytes;
+  writeIfMuchPending();
+}
+
+void AnsiConsoleOutput::writeIfMuchPending() {
   if (pending_.size() >= kMostPending) refresh();
 }
 
@@ -67,8 +81,17 @@ void AnsiConsoleOutput::begin() {
 }
 
 void AnsiConsoleOutput::end(int row, int column) {
-  emit("\x1b[r\x1b[0m\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+  emit("\x1b[r\x1b[0m");
+  moveCursor(row, column);
   refresh();
+}
+
+void AnsiConsoleOutput::moveCursor(int row, int column) {
+  pending_ += "\x1b[";
+  appendDecimal(pending_, row);
+  pending_ += ';';
+  appendDecimal(pending_, column);
+  pending_ += 'H';
 }
 
 void AnsiConsoleOutput::useColours(uint8_t foreground, uint8_t background) {
@@ -77,7 +100,11 @@ void AnsiConsoleOutput::useColours(uint8_t foreground, uint8_t background) {
   background_ = background;
   int fg = (foreground & 8 ? 90 : 30) + kAnsiOfPc[foreground & 7];
   int bg = 40 + kAnsiOfPc[background & 7];  // backgrounds 8-15 show as 0-7
-  emit("\x1b[0;" + std::to_string(fg) + ";" + std::to_string(bg) + "m");
+  pending_ += "\x1b[0;";
+  appendDecimal(pending_, fg);
+  pending_ += ';';
+  appendDecimal(pending_, bg);
+  pending_ += 'm';
 }
 
 void AnsiConsoleOutput::cleared(uint8_t foreground, uint8_t background) {
@@ -89,13 +116,19 @@ void AnsiConsoleOutput::cleared(uint8_t foreground, uint8_t background) {
 void AnsiConsoleOutput::cursorMoved(int, int) {}
 
 void AnsiConsoleOutput::put(int row, int column, const Cell& cell) {
-  if (row != row_ || column != column_)
-    emit("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
-  useColours(cell.foreground, cell.background);
-  emit(cp437Glyph(static_cast<unsigned char>(cell.glyph)));
+  putRun(row, column, std::string_view(&cell.glyph, 1), cell.foreground, cell.background);
+}
+
+void AnsiConsoleOutput::putRun(int row, int column, std::string_view glyphs, uint8_t foreground,
+                               uint8_t background) {
+  if (row != row_ || column != column_) moveCursor(row, column);
+  useColours(foreground, background);
+  appendCp437Glyphs(pending_, glyphs);
   row_ = row;
   // After column 80 the terminal's own wrap state is not relied on.
-  column_ = column < kConsoleColumns ? column + 1 : 0;
+  int next = column + static_cast<int>(glyphs.size());
+  column_ = next <= kConsoleColumns ? next : 0;
+  writeIfMuchPending();
 }
 
 void AnsiConsoleOutput::scrolled(uint8_t foreground, uint8_t background) {
@@ -109,35 +142,45 @@ void AnsiConsoleOutput::bell() {
   refresh();
 }
 
-void PlainConsoleOutput::put(int, int, const Cell& cell) {
-  // Printable ASCII is its own glyph; the table gives the rest.
-  auto byte = static_cast<unsigned char>(cell.glyph);
-  if (byte >= 0x20 && byte < 0x7F) line_ += cell.glyph;
-  else line_ += cp437Glyph(byte);
+void PlainConsoleOutput::put(int row, int column, const Cell& cell) {
+  putRun(row, column, std::string_view(&cell.glyph, 1), cell.foreground, cell.background);
+}
+
+void PlainConsoleOutput::putRun(int, int, std::string_view glyphs, uint8_t, uint8_t) {
+  appendCp437Glyphs(pending_, glyphs);
   lineOpen_ = true;
 }
 
 void PlainConsoleOutput::lineEnded() {
-  ended_ += line_;
-  ended_ += '\n';
-  line_.clear();
+  pending_ += '\n';
+  endedSize_ = pending_.size();
   lineOpen_ = false;
-  if (ended_.size() >= kMostPending) refresh();
+  if (endedSize_ >= kMostPending) writeEndedLines();
 }
 
 void PlainConsoleOutput::refresh() {
-  if (ended_.empty()) return;
-  writeAll(fd_, ended_);
-  ended_.clear();
+  if (delivery_ == Delivery::kInPieces && !urgent_ && endedSize_ < kPiece) return;
+  writeEndedLines();
+}
+
+void PlainConsoleOutput::show() { writeEndedLines(); }
+
+void PlainConsoleOutput::writeEndedLines() {
+  urgent_ = false;
+  if (endedSize_ == 0) return;
+  writeAll(fd_, std::string_view(pending_).substr(0, endedSize_));
+  pending_.erase(0, endedSize_);
+  endedSize_ = 0;
 }
 
 void PlainConsoleOutput::breakLine() {
+  urgent_ = true;
   if (lineOpen_) lineEnded();
 }
 
 void PlainConsoleOutput::finish() {
   breakLine();
-  refresh();
+  writeEndedLines();
 }
 
 #ifdef _WIN32
@@ -202,6 +245,17 @@ bool switchToVirtualTerminal() {
 
 }  // namespace
 
+// A file, or a character device that is no console window (NUL).
+PlainConsoleOutput::Delivery plainDeliveryForStandardOutput() {
+  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (output == nullptr || output == INVALID_HANDLE_VALUE) return PlainConsoleOutput::Delivery::kEveryRefresh;
+  DWORD type = GetFileType(output);
+  DWORD mode = 0;
+  if (type == FILE_TYPE_DISK || (type == FILE_TYPE_CHAR && !GetConsoleMode(output, &mode)))
+    return PlainConsoleOutput::Delivery::kInPieces;
+  return PlainConsoleOutput::Delivery::kEveryRefresh;
+}
+
 void attachConsoleToStandardOutput() {
   if (switchToVirtualTerminal()) {
     installStopHandlers(restoreConsoleWindowBeforeTheEnd);
@@ -210,7 +264,7 @@ void attachConsoleToStandardOutput() {
     standardOutput = std::move(ansi);
   } else {
     installStopHandlers();
-    standardOutput = std::make_unique<PlainConsoleOutput>(1);
+    standardOutput = std::make_unique<PlainConsoleOutput>(1, plainDeliveryForStandardOutput());
   }
   console.setOutput(standardOutput.get());
 }
@@ -236,6 +290,13 @@ bool terminalFitsConsole() {
   return true;
 }
 
+PlainConsoleOutput::Delivery plainDeliveryForStandardOutput() {
+  struct stat status {};
+  if (::fstat(STDOUT_FILENO, &status) != 0 || isatty(STDOUT_FILENO)) return PlainConsoleOutput::Delivery::kEveryRefresh;
+  if (S_ISREG(status.st_mode) || S_ISCHR(status.st_mode)) return PlainConsoleOutput::Delivery::kInPieces;
+  return PlainConsoleOutput::Delivery::kEveryRefresh;  // a pipe or a socket: someone reads along
+}
+
 void attachConsoleToStandardOutput() {
   // Output to a reader that has gone (tarsier | head) fails with EPIPE
   // instead of killing the run.
@@ -247,7 +308,7 @@ void attachConsoleToStandardOutput() {
     standardOutput = std::move(ansi);
   } else {
     installStopHandlers();
-    standardOutput = std::make_unique<PlainConsoleOutput>(STDOUT_FILENO);
+    standardOutput = std::make_unique<PlainConsoleOutput>(STDOUT_FILENO, plainDeliveryForStandardOutput());
   }
   console.setOutput(standardOutput.get());
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 
@@ -25,15 +26,20 @@ class AnsiConsoleOutput : public ConsoleOutput {
   void cleared(uint8_t foreground, uint8_t background) override;
   void cursorMoved(int row, int column) override;
   void put(int row, int column, const Cell& cell) override;
+  // One cursor move (when the terminal's cursor is elsewhere) and one
+  // colour change (when the colours differ) for the whole run.
+  void putRun(int row, int column, std::string_view glyphs, uint8_t foreground, uint8_t background) override;
   void lineEnded() override {}
   void scrolled(uint8_t foreground, uint8_t background) override;
   void bell() override;
   void refresh() override;
 
  private:
-  void emit(const std::string& bytes);
-  std::string pending_;
+  void emit(std::string_view bytes);
+  void writeIfMuchPending();
+  void moveCursor(int row, int column);
   void useColours(uint8_t foreground, uint8_t background);
+  std::string pending_;
   int fd_;
   int row_ = 0, column_ = 0;  // where the terminal's cursor is; 0 when unknown
   int foreground_ = -1, background_ = -1;
@@ -41,28 +47,47 @@ class AnsiConsoleOutput : public ConsoleOutput {
 
 // Plain text: the characters in the order written, one output line per
 // console line end; a cursor move away from a written line ends it too.
+// Only whole lines are written.
 class PlainConsoleOutput : public ConsoleOutput {
  public:
-  explicit PlainConsoleOutput(int fd) : fd_(fd) {}
+  // When the lines go out. A reader that watches them (a terminal, a pipe
+  // into tee or a scheduler's mail) gets them at every refresh, once per
+  // message; a file, which nobody reads line by line as it grows, gets them
+  // in pieces of some kilobytes, and at once at every pause, bell, move of
+  // the cursor (a step's text, a report) and at the end.
+  enum class Delivery { kEveryRefresh, kInPieces };
+  explicit PlainConsoleOutput(int fd, Delivery delivery = Delivery::kEveryRefresh)
+      : fd_(fd), delivery_(delivery) {}
+  // Ends the open line and writes everything.
   void finish();
 
   void cleared(uint8_t, uint8_t) override { breakLine(); }
   void cursorMoved(int, int) override { breakLine(); }
   void put(int row, int column, const Cell& cell) override;
+  void putRun(int row, int column, std::string_view glyphs, uint8_t foreground, uint8_t background) override;
   void lineEnded() override;
   void scrolled(uint8_t, uint8_t) override {}
   void bell() override {}
   bool isTranscript() const override { return true; }
-  // Writes the lines ended since the last refresh in one call.
+  // Writes the lines ended so far in one call (in pieces: once a piece has
+  // gathered, or something is urgent).
   void refresh() override;
+  void show() override;
 
  private:
   void breakLine();
+  void writeEndedLines();
   int fd_;
-  std::string line_;
-  std::string ended_;  // whole lines not yet written
+  Delivery delivery_;
+  std::string pending_;   // the whole lines not yet written, then the open line
+  size_t endedSize_ = 0;  // the bytes of the whole lines at the front of pending_
   bool lineOpen_ = false;
+  bool urgent_ = false;   // a cursor move or a clear since the last write
 };
+
+// How a plain transcript suits standard output: in pieces into a regular
+// file or a device such as /dev/null, at every refresh otherwise.
+PlainConsoleOutput::Delivery plainDeliveryForStandardOutput();
 
 // True when standard output is a terminal that can show the 80x25 console:
 // TERM is not "dumb" and the window (when it tells its size) has at least

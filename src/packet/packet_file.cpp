@@ -149,22 +149,12 @@ namespace {
 // Routed mail names the destination without its trailing blanks, then the
 // node whose packet takes it.
 void showProgress(std::string_view action) {
-  console.write(action);
-  console.write(kFor);
-  if (packetRouted) {
-    console.write(trimTrailingBlanks(destinationField()));
-    console.write(kVia);
-    console.write(addressText(packetAddress));
-  } else {
-    console.write(destinationField());
-  }
-  console.writeLine(kFirstLineEnd);
-  console.write(kFromLabel);
-  console.write(messageHeader.fromName);
-  console.write(kNameGap);
-  console.write(kToLabel);
-  console.write(messageHeader.toName);
-  console.writeLine(kSecondLineEnd);
+  if (packetRouted)
+    console.writeLine(
+        {action, kFor, trimTrailingBlanks(destinationField()), kVia, addressText(packetAddress), kFirstLineEnd});
+  else
+    console.writeLine({action, kFor, destinationField(), kFirstLineEnd});
+  console.writeLine({kFromLabel, messageHeader.fromName, kNameGap, kToLabel, messageHeader.toName, kSecondLineEnd});
 }
 
 }  // namespace

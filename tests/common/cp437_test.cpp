@@ -41,4 +41,27 @@ TEST(Cp437Glyph, NoGlyphIsAControlCodeAndEachIsItsOwn) {
   }
 }
 
+// The glyphs of a text appended at once are those of its bytes one by one,
+// wherever among plain letters a byte of another glyph stands.
+TEST(Cp437Glyph, AppendedTextsShowEachByteAsItsGlyph) {
+  const unsigned char others[] = {0x00, 0x1B, 0x1F, 0x7F, 0x80, 0xE3, 0xFF};
+  const unsigned char plain[] = {0x20, 0x41, 0x7E};
+  for (size_t position = 0; position < 40; ++position) {
+    for (unsigned char byte : others) {
+      std::string text(40, 'a');
+      text[position] = static_cast<char>(byte);
+      std::string expected;
+      for (unsigned char c : text) expected += cp437Glyph(c);
+      std::string out = "before ";
+      appendCp437Glyphs(out, text);
+      ASSERT_EQ(out, "before " + expected) << position << " " << static_cast<int>(byte);
+    }
+  }
+  for (unsigned char byte : plain) {
+    std::string out;
+    appendCp437Glyphs(out, std::string(33, static_cast<char>(byte)));
+    EXPECT_EQ(out, std::string(33, static_cast<char>(byte)));
+  }
+}
+
 }  // namespace

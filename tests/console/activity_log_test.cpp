@@ -117,6 +117,10 @@ TEST_F(ActivityLogTest, ControlBytesAreShownNotWritten) {
       {"\x1b" "c\x01\x7f", "^[c^A^?"},
       {"line\rbreak\nand tab\t", "line^Mbreak^Jand tab^I"},
       {"Ren\x82 M\x94ller", "Ren\x82 M\x94ller"},
+      // One control byte late in a long plain text, or as its last byte.
+      {std::string(37, 'x') + "\x1b" + "yz", std::string(37, 'x') + "^[yz"},
+      {std::string(63, '~') + "\x7f", std::string(63, '~') + "^?"},
+      {std::string(70, ' '), std::string(70, ' ')},
   };
   activityLog.open();
   for (const auto& c : cases) activityLog.writeLine(c.written);

@@ -19,6 +19,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/system_figures.h"
 
@@ -143,6 +144,84 @@ TEST_F(ConsoleTest, LineEndOnRow24ScrollsRows1To24AndRow25Stays) {
   EXPECT_EQ(console.rowText(23), letters(80));
   EXPECT_EQ(console.cell(24, 1).glyph, letters(81)[80]);
   EXPECT_EQ(console.rowText(25).substr(0, 10), "title bar ");
+}
+
+// Many line ends at the bottom: every row keeps its place however often
+// the screen has scrolled, and a clear starts it afresh.
+TEST_F(ConsoleTest, ScrollingManyTimesKeepsEveryRowInPlace) {
+  console.locate(25, 1);
+  console.write("title bar");
+  console.locate(1, 1);
+  for (int line = 1; line <= 60; ++line) console.writeLine("line " + std::to_string(line));
+  for (int row = 1; row <= 23; ++row) ASSERT_EQ(console.rowText(row).substr(0, 8), "line " + std::to_string(37 + row) + " ") << row;
+  EXPECT_EQ(console.rowText(24), std::string(80, ' '));
+  EXPECT_EQ(console.rowText(25).substr(0, 10), "title bar ");
+  console.locate(10, 3);
+  console.write("here");
+  EXPECT_EQ(console.rowText(10).substr(0, 8), "lihere7 ");  // over "line 47"
+  console.clear();
+  for (int row = 1; row <= kConsoleRows; ++row) ASSERT_EQ(console.rowText(row), std::string(80, ' ')) << row;
+  console.writeLine("top");
+  EXPECT_EQ(console.rowText(1).substr(0, 4), "top ");
+}
+
+// Every change as a cell or an event, whatever runs the console hands over.
+class EventRecord : public ConsoleOutput {
+ public:
+  void cleared(uint8_t, uint8_t) override { events += "[clear]"; }
+  void cursorMoved(int row, int column) override { events += "[at " + std::to_string(row) + "," + std::to_string(column) + "]"; }
+  void put(int row, int column, const Cell& cell) override {
+    events += "(" + std::to_string(row) + "," + std::to_string(column) + ":" + cell.glyph + ")";
+  }
+  void lineEnded() override { events += "[end]"; }
+  void scrolled(uint8_t, uint8_t) override { events += "[scroll]"; }
+  void bell() override { events += "[bell]"; }
+  std::string events;
+};
+
+// Texts written together go where the same texts written one by one go.
+TEST_F(ConsoleTest, TextsWrittenTogetherMeetTheRuleOneByOne) {
+  const struct {
+    const char* what;
+    int row, column;
+    std::vector<size_t> lengths;
+  } cases[] = {
+      {"a progress line that fits", 5, 1, {33, 5, 25, 15}},
+      {"filling the row to column 80", 5, 1, {40, 25, 15}},
+      {"from column 41 to column 80", 5, 41, {20, 20}},
+      {"a routed line too long for the row", 5, 1, {33, 5, 25, 5, 23, 15}},
+      {"names too long for the row", 5, 1, {7, 31, 5, 5, 31, 23}},
+      {"a text that starts on the next row", 5, 70, {5, 10}},
+      {"empty texts", 5, 9, {0, 0}},
+      {"on row 24, scrolling", 24, 1, {60, 30}},
+      {"one text longer than a row", 5, 10, {2, 100, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Six texts, the ones of the case and empty ones after them.
+    std::vector<std::string> texts;
+    char letter = 'a';
+    for (size_t length : c.lengths) texts.push_back(std::string(length, letter++));
+    texts.resize(6);
+    auto run = [&](bool together) {
+      console.reset();
+      EventRecord record;
+      console.setOutput(&record);
+      console.locate(c.row, c.column);
+      if (together) {
+        console.writeLine({texts[0], texts[1], texts[2], texts[3], texts[4], texts[5]});
+      } else {
+        for (size_t i = 0; i + 1 < texts.size(); ++i) console.write(texts[i]);
+        console.writeLine(texts.back());
+      }
+      std::string screen;
+      for (int row = 1; row <= kConsoleRows; ++row) screen += console.rowText(row) + "\n";
+      console.setOutput(nullptr);
+      return record.events + "|" + screen + std::to_string(console.currentRow()) + "," +
+             std::to_string(console.currentColumn());
+    };
+    EXPECT_EQ(run(true), run(false));
+  }
 }
 
 TEST_F(ConsoleTest, StatusPanelBringsTheCursorBack) {

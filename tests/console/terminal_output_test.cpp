@@ -2,12 +2,14 @@
 // reaching the terminal) and the plain renderer for a scheduler's log.
 #include "console/terminal_output.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -195,6 +197,99 @@ TEST_F(RendererTest, PlainOutputIsTheTextWithOneLinePerLineEnd) {
   EXPECT_EQ(lines.size() > 2 ? lines[2].substr(0, 14) : "", "Free Memory:  ");
   EXPECT_EQ(text.back(), '\n');
 }
+
+// Into a file the transcript goes in pieces: the lines of many messages
+// wait for a few kilobytes, a move of the cursor (a step's text, a report),
+// a pause or a bell writes them at once, and the end writes the rest. What
+// is written is what one write per refresh gives, in the same order.
+TEST_F(RendererTest, PlainOutputIntoAFileWritesInPieces) {
+  auto progress = [](int message) {
+    console.writeLine("Creating FTSC-0001 Netmail Packet for 1:234/" + std::to_string(message));
+    console.writeLine("From:  John Caller     To:  Jane Sysop");
+    console.refresh();
+  };
+  auto script = [&](const std::function<void(const std::string&)>& check) {
+    console.writeLine("Tarsier - Netmail for RBBS (0.57)");
+    console.locate(5, 1);
+    check("a cursor move waits for the next refresh");
+    console.refresh();
+    check("the first refresh after a move");
+    for (int message = 1; message <= 10; ++message) progress(message);
+    check("ten messages");
+    for (int message = 11; message <= 60; ++message) progress(message);
+    check("sixty messages");
+    console.writeLine("...Drat!");
+    console.setPauseHandler([](int) {});
+    console.pause(5);
+    check("a pause");
+    console.write("open line");
+    console.bell();
+    check("a bell");
+    console.write("farewell");
+  };
+  CapturedOutput everyRefresh;
+  PlainConsoleOutput watched(everyRefresh.fd(), PlainConsoleOutput::Delivery::kEveryRefresh);
+  console.setOutput(&watched);
+  script([](const std::string&) {});
+  watched.finish();
+  console.reset();
+
+  PlainConsoleOutput inPieces(captured.fd(), PlainConsoleOutput::Delivery::kInPieces);
+  console.setOutput(&inPieces);
+  std::vector<std::string> seen;
+  size_t written = 0;
+  script([&](const std::string& when) {
+    std::string text = captured.text();
+    EXPECT_EQ(text, everyRefresh.text().substr(0, text.size())) << when;
+    seen.push_back(when + ": " + (text.size() > written ? "written" : "waits"));
+    written = text.size();
+  });
+  EXPECT_LT(written, everyRefresh.text().size()) << "the open line waits for the end";
+  inPieces.finish();
+  console.setOutput(nullptr);
+  EXPECT_EQ(captured.text(), everyRefresh.text());
+  const std::vector<std::string> expected = {
+      "a cursor move waits for the next refresh: waits",
+      "the first refresh after a move: written",
+      "ten messages: waits",
+      "sixty messages: written",  // past 4 KiB
+      "a pause: written",
+      "a bell: written",
+  };
+  EXPECT_EQ(seen, expected);
+}
+
+#ifndef _WIN32
+// Standard output into a file or a device such as /dev/null gets the
+// transcript in pieces; into a pipe, which someone may be reading (tee,
+// the scheduler's mail), at every refresh.
+TEST(PlainDelivery, FollowsWhatStandardOutputIs) {
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  CapturedOutput file;
+  const struct {
+    const char* what;
+    int fd;
+    PlainConsoleOutput::Delivery delivery;
+  } cases[] = {
+      {"a file", file.fd(), PlainConsoleOutput::Delivery::kInPieces},
+      {"/dev/null", open("/dev/null", O_WRONLY), PlainConsoleOutput::Delivery::kInPieces},
+      {"a pipe", pipeEnds[1], PlainConsoleOutput::Delivery::kEveryRefresh},
+  };
+  std::fflush(stdout);
+  int savedOutput = dup(STDOUT_FILENO);
+  for (const auto& c : cases) {
+    dup2(c.fd, STDOUT_FILENO);
+    PlainConsoleOutput::Delivery delivery = plainDeliveryForStandardOutput();
+    dup2(savedOutput, STDOUT_FILENO);
+    EXPECT_EQ(delivery, c.delivery) << c.what;
+  }
+  close(savedOutput);
+  close(cases[1].fd);
+  close(pipeEnds[0]);
+  close(pipeEnds[1]);
+}
+#endif
 
 // The real program with standard output in a pipe: plain text only.
 TEST(PlainRun, ProgramWritesNoControlSequenceIntoAPipe) {
