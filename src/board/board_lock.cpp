@@ -4,7 +4,6 @@
 
 #include <memory>
 #include <string>
-#include <unordered_set>
 
 #include "common/error_number.h"
 #include "common/failure.h"
@@ -14,8 +13,10 @@ namespace {
 
 // The open lock file while the lock is held.
 std::unique_ptr<File> lockFile;
-// Listed files the run has disposed of itself.
-std::unordered_set<std::string> settledRunFiles;
+// The paths the run has put on the list since it was last emptied, and
+// how many of those files it has disposed of itself.
+size_t listedByRun = 0;
+size_t settledByRun = 0;
 
 File& heldLockFile() {
   if (!lockFile) fail(ErrorNumber::kBadFileNumber, std::string(kBoardLockName) + ": the board lock is not held");
@@ -38,7 +39,7 @@ bool takeBoardLock() {
 bool boardLockHeld() { return lockFile != nullptr; }
 
 void releaseBoardLock() {
-  settledRunFiles.clear();
+  listedByRun = settledByRun = 0;
   std::unique_ptr<File> file = std::move(lockFile);
   if (!file) return;
   try {
@@ -48,7 +49,10 @@ void releaseBoardLock() {
   }
 }
 
-void noteRunFile(const std::string& path) { heldLockFile().append(path + "\n"); }
+void noteRunFile(const std::string& path) {
+  heldLockFile().append(path + "\n");
+  ++listedByRun;
+}
 
 std::vector<std::string> notedRunFiles() {
   File& file = heldLockFile();
@@ -66,9 +70,9 @@ std::vector<std::string> notedRunFiles() {
 
 void clearNotedRunFiles() {
   heldLockFile().truncate(0);
-  settledRunFiles.clear();
+  listedByRun = settledByRun = 0;
 }
 
-void settleRunFile(const std::string& path) { settledRunFiles.insert(path); }
+void settleRunFile() { ++settledByRun; }
 
-bool runFileSettled(const std::string& path) { return settledRunFiles.count(path) != 0; }
+bool onlySettledRunFiles(size_t listed) { return listed == listedByRun && settledByRun == listedByRun; }

@@ -37,8 +37,10 @@ void noteRunFile(const std::string& path);
 std::vector<std::string> notedRunFiles();
 // Empties the list, once the files are gone.
 void clearNotedRunFiles();
-// Says that the run itself has disposed of a listed file (removed it, or
-// renamed it into place), so that its end need not look for it. Kept in
-// memory only, until the lock is let go.
-void settleRunFile(const std::string& path);
-bool runFileSettled(const std::string& path);
+// Says that the run itself has disposed of a file it listed (removed it,
+// renamed it into place, or never made it: the name was another's), once
+// per listing. Counted in memory only, until the lock is let go.
+void settleRunFile();
+// True when the list of listed paths holds only what this run listed,
+// and the run has disposed of every one: nothing is left to look for.
+bool onlySettledRunFiles(size_t listed);

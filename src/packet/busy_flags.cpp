@@ -127,11 +127,13 @@ bool removeIfStale(const std::string& path, bool noted = false) {
   }
 }
 
-void removeQuietly(const std::string& path) {
+// True when the file is gone.
+bool removeQuietly(const std::string& path) {
   try {
     if (fileSystem().isRegularFile(path)) fileSystem().remove(path);
+    return true;
   } catch (const Failure&) {
-    // Left for the next run.
+    return false;  // left for the next run
   }
 }
 
@@ -198,7 +200,10 @@ bool holdNodeFlag(const std::string& flagPath) {
   auto* entry = new HeldFlag{flagPath, 1, heldFlags.load()};
   heldFlags.store(entry);
   noteRunFile(flagPath);
-  if (!makeFlag(flagPath)) return false;
+  if (!makeFlag(flagPath)) {
+    settleRunFile();  // the name is another's: nothing of the run's is there
+    return false;
+  }
   entry->released = 0;
   heldByPath[flagPath] = entry;
   // An upper-case flag beside it that is not stale is another mailer's,
@@ -206,7 +211,7 @@ bool holdNodeFlag(const std::string& flagPath) {
   if (twin != flagPath && !removeIfStale(twin)) {
     entry->released = 1;
     heldByPath.erase(flagPath);
-    removeQuietly(flagPath);
+    if (removeQuietly(flagPath)) settleRunFile();
     return false;
   }
   return true;
@@ -220,7 +225,7 @@ void releaseAllNodeFlags() {
       flag->released = 1;
       try {
         fileSystem().remove(flag->path);
-        settleRunFile(flag->path);
+        settleRunFile();
       } catch (const Failure&) {
         // The next run's stale rule takes it over.
       }
@@ -234,8 +239,13 @@ void releaseAllNodeFlags() {
 void clearAwayNotedRunFiles() {
   try {
     std::vector<std::string> survivors;
-    for (const std::string& path : notedRunFiles()) {
-      if (holdsNodeFlag(path) || runFileSettled(path)) continue;
+    std::vector<std::string> listed = notedRunFiles();
+    if (onlySettledRunFiles(listed.size())) {
+      clearNotedRunFiles();
+      return;
+    }
+    for (const std::string& path : listed) {
+      if (holdsNodeFlag(path)) continue;
       bool flag = path.size() > kBusyFlagExtension.size() &&
                   path.compare(path.size() - kBusyFlagExtension.size(), kBusyFlagExtension.size(),
                                kBusyFlagExtension) == 0;

@@ -311,6 +311,7 @@ void dropEmptyNewPackets() {
       file->close();
     }
     fileSystem().remove(packet.temporary);
+    settleRunFile();
     place = packets.erase(place);
   }
 }
@@ -426,7 +427,7 @@ void commitInOrder() {
   for (auto& [name, packet] : packets) {
     if (packet.journalNumber < 0 || packet.temporary.empty()) continue;
     fileSystem().rename(packet.temporary, packet.path);
-    settleRunFile(packet.temporary);
+    settleRunFile();
     packet.temporary.clear();
     directories.insert(parentPath(packet.path));
   }
@@ -567,6 +568,7 @@ void closeBatchFiles() {
     if (!packet.temporary.empty()) {
       try {
         fileSystem().remove(packet.temporary);
+        settleRunFile();
       } catch (const Failure&) {
         // The next run's journal check removes it.
       }
