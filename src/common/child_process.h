@@ -24,6 +24,14 @@ struct ChildEnd {
 // the system refuses to start or wait for the child for any other reason.
 ChildEnd runChildProgram(const std::vector<std::string>& arguments);
 
+#ifdef _WIN32
+// One argument of a Windows command line as the child's C runtime splits
+// it back: quoted when it holds blanks or quotes (or is empty), a quote
+// escaped by a backslash, backslashes doubled where they stand before a
+// quote.
+std::string quotedCommandLineArgument(const std::string& argument);
+#endif
+
 // This process's id, as the system numbers its processes.
 int64_t currentProcessId();
 

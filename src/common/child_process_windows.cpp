@@ -13,28 +13,6 @@
 
 namespace {
 
-// One argument as the C runtime's command-line splitting reads it back:
-// quoted when it holds blanks or quotes (or is empty), a quote escaped by a
-// backslash, and backslashes doubled where they stand before a quote.
-std::string quotedArgument(const std::string& argument) {
-  if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string::npos) return argument;
-  std::string out = "\"";
-  size_t backslashes = 0;
-  for (char c : argument) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == '"') out.append(backslashes * 2 + 1, '\\');
-    else out.append(backslashes, '\\');
-    backslashes = 0;
-    out += c;
-  }
-  out.append(backslashes * 2, '\\');
-  out += '"';
-  return out;
-}
-
 // The program's full path: a name with a directory part as it is, a bare
 // name through the directories of PATH (".exe" added when it has no
 // extension); "" when there is none.
@@ -68,13 +46,30 @@ bool notRunnable(DWORD error) {
 
 }  // namespace
 
+std::string quotedCommandLineArgument(const std::string& argument) {
+  if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string::npos) return argument;
+  std::string out = "\"";
+  size_t backslashes = 0;
+  for (char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(backslashes * 2, '\\');
+  return out + '"';
+}
+
 ChildEnd runChildProgram(const std::vector<std::string>& arguments) {
   std::string name = arguments.empty() ? std::string() : arguments[0];
   std::string program = programPath(name);
   if (program.empty()) return {ChildEnd::How::kNotRunnable, static_cast<int>(ERROR_FILE_NOT_FOUND)};
 
-  std::string commandLine = quotedArgument(program);
-  for (size_t i = 1; i < arguments.size(); ++i) commandLine += " " + quotedArgument(arguments[i]);
+  std::string commandLine = quotedCommandLineArgument(program);
+  for (size_t i = 1; i < arguments.size(); ++i) commandLine += " " + quotedCommandLineArgument(arguments[i]);
 
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;

@@ -20,6 +20,8 @@
 extern char** environ;
 #endif
 
+#include "common/child_process.h"
+
 namespace fs = std::filesystem;
 
 #ifdef _WIN32
@@ -97,28 +99,6 @@ std::string missingTool(const std::string& name) {
 
 #ifdef _WIN32
 
-namespace {
-
-// One argument as the child's C runtime splits its command line back.
-std::string quotedArgument(const std::string& argument) {
-  if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string::npos) return argument;
-  std::string out = "\"";
-  size_t backslashes = 0;
-  for (char c : argument) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
-    backslashes = 0;
-    out += c;
-  }
-  out.append(backslashes * 2, '\\');
-  return out + '"';
-}
-
-}  // namespace
-
 int runTool(const std::vector<std::string>& arguments, std::string* output) {
   if (arguments.empty()) return -1;
   std::string program = findTool(arguments[0]);
@@ -126,8 +106,8 @@ int runTool(const std::vector<std::string>& arguments, std::string* output) {
     if (output) *output = arguments[0] + ": not found";
     return -1;
   }
-  std::string commandLine = quotedArgument(program);
-  for (size_t i = 1; i < arguments.size(); ++i) commandLine += " " + quotedArgument(arguments[i]);
+  std::string commandLine = quotedCommandLineArgument(program);
+  for (size_t i = 1; i < arguments.size(); ++i) commandLine += " " + quotedCommandLineArgument(arguments[i]);
 
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE readEnd = nullptr, writeEnd = nullptr;
@@ -172,8 +152,8 @@ StartedProgram::StartedProgram(const std::vector<std::string>& arguments) {
   if (arguments.empty()) return;
   std::string program = findTool(arguments[0]);
   if (program.empty()) return;
-  std::string commandLine = quotedArgument(program);
-  for (size_t i = 1; i < arguments.size(); ++i) commandLine += " " + quotedArgument(arguments[i]);
+  std::string commandLine = quotedCommandLineArgument(program);
+  for (size_t i = 1; i < arguments.size(); ++i) commandLine += " " + quotedCommandLineArgument(arguments[i]);
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE nul = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
                            OPEN_EXISTING, 0, nullptr);
@@ -216,7 +196,7 @@ void StartedProgram::kill() {
 int64_t endedProcessId() {
   char self[MAX_PATH];
   DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
-  std::string commandLine = quotedArgument(std::string(self, length)) + " --gtest_list_tests --gtest_filter=-*";
+  std::string commandLine = quotedCommandLineArgument(std::string(self, length)) + " --gtest_list_tests --gtest_filter=-*";
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION child{};
