@@ -64,6 +64,7 @@
 #include "console/terminal_output.h"
 #include "run/program_reset.h"
 #include "run/run_sequence.h"
+#include "support/crashmail_files.h"
 
 namespace fs = std::filesystem;
 
@@ -368,49 +369,32 @@ bool tarsierExport() {
 // node, scanned into packets by CrashMail II when it is installed. Its time
 // includes starting the program (about a millisecond), Tarsier's does not.
 
-void putFixed(std::string& out, std::string_view text, size_t width) {
-  std::string field(text.substr(0, width));
-  field.resize(width, '\0');
-  out += field;
-}
-
-std::string storedMessage(int index) {
-  int node = index % 25 + 1;
-  int net = 200 + index % kComparedNodes / 25;
+// The netmail of the compared board's message index as CrashMail's area
+// stores it, private where the board's is.
+std::string storedNetmail(int index) {
   static const char* const kWriters[] = {"John Caller", "Mary Q. Public", "Jane Sysop", "Fred Bloggs"};
-  std::string message;
-  putFixed(message, kWriters[index % 4], 36);
-  putFixed(message, "Jane Sysop", 36);
-  putFixed(message, "Netmail", 72);
-  putFixed(message, "07 May 93  12:34:56", 20);
-  constexpr int kPrivateLocal = 0x0101;
-  for (int value : {0, node, 5, 0, 234, net, 1, 1, 0, 0, 0, index % 8 == 3 ? kPrivateLocal : 0x0100, 0})
-    put16(message, value);
+  uint16_t node = static_cast<uint16_t>(index % 25 + 1);
+  uint16_t net = static_cast<uint16_t>(200 + index % kComparedNodes / 25);
   char kludges[96];
   std::snprintf(kludges, sizeof kludges, "\x01INTL 1:%d/%d 1:234/5\r\x01MSGID: 1:234/5 %08x\r", net, node, index + 1);
   std::string text = textRecords(index, 1);
   text.erase(text.find_last_not_of(' ') + 1);
   std::replace(text.begin(), text.end(), '\xE3', '\r');
-  message += kludges + text;
-  message += '\0';
-  return message;
+  uint16_t attribute = index % 8 == 3 ? kStoredPrivate | kStoredLocal : kStoredLocal;
+  return storedMessageBytes(kWriters[index % 4], "Jane Sysop", "Netmail", kludges + text, {1, 234, 5, 0},
+                            {1, net, node, 0}, attribute);
 }
 
 void writeCrashMailArea(const fs::path& run, int messages) {
   for (const char* sub : {"netmail", "bad", "inbound", "outbound", "tmp"}) fs::create_directory(run / sub);
   for (int index = 0; index < messages; ++index) {
     std::ofstream out(run / "netmail" / (std::to_string(index + 2) + ".msg"), std::ios::binary);
-    out << storedMessage(index);
+    out << storedNetmail(index);
   }
-  std::string at = fs::absolute(run).string();
+  std::string home = fs::absolute(run).string();
   std::ofstream prefs(run / "crashmail.prefs", std::ios::binary);
-  prefs << "SYSOP \"Jane Sysop\"\nLOGFILE \"" << at << "/crashmail.log\"\nLOGLEVEL 3\nDUPEMODE IGNORE\n"
-        << "INBOUND \"" << at << "/inbound\"\nOUTBOUND \"" << at << "/outbound\"\n"
-        << "TEMPDIR \"" << at << "/tmp\"\nCREATEPKTDIR \"" << at << "/tmp\"\nPACKETDIR \"" << at << "/outbound\"\n"
-        << "STATSFILE \"" << at << "/crashmail.stats\"\nAKA 1:234/5\n"
-        << "ROUTE \"*:*/*.*\" \"*:*/*.0\" 1:234/5\n"
-        << "NETMAIL \"NETMAIL\" 1:234/5 MSG \"" << at << "/netmail\"\n"
-        << "AREA \"BAD\" 1:234/5 MSG \"" << at << "/bad\"\n";
+  prefs << crashMailPrefs({"Jane Sysop", home, home + "/inbound", home + "/outbound", {"1:234/5"},
+                           {"ROUTE \"*:*/*.*\" \"*:*/*.0\" 1:234/5"}, {}});
 }
 
 bool crashMailInstalled() { return std::system("command -v crashmail >/dev/null 2>&1") == 0; }

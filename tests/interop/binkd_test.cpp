@@ -457,15 +457,11 @@ TEST(BinkdInbound, NetmailFromCrashMailIsTossedAndTheReplyGoesBack) {
     // area's highwater mark, so messages start at 2.msg).
     const std::string remote = root + "/remote";
     writeText(remote + "/crashmail.prefs",
-              "SYSOP \"Peter Point\"\nLOGFILE \"" + remote + "/crashmail.log\"\nLOGLEVEL 6\nDUPEMODE IGNORE\n"
-              "INBOUND \"" + remote + "/inbound\"\nOUTBOUND \"" + remote + "/outbound\"\n"
-              "TEMPDIR \"" + remote + "/tmp\"\nCREATEPKTDIR \"" + remote + "/tmp\"\n"
-              "PACKETDIR \"" + remote + "/outbound\"\nSTATSFILE \"" + remote + "/crashmail.stats\"\n"
-              "PACKER \"ZIP\" \"zip -j %a %f\" \"unzip -j %a\" \"PK\"\nAKA 1:234/10\n"
-              "NODE 1:234/5 \"ZIP\" \"\"" + std::string(bundled ? " PACKNETMAIL" : "") + "\n"
-              "ROUTE \"1:234/5.*\" \"1:234/5.0\" 1:234/10\n"
-              "NETMAIL \"NETMAIL\" 1:234/10 MSG \"" + remote + "/netmail\"\n"
-              "AREA \"BAD\" 1:234/10 MSG \"" + remote + "/bad\"\n");
+              crashMailPrefs({"Peter Point", remote, remote + "/inbound", remote + "/outbound", {"1:234/10"},
+                              {"PACKER \"ZIP\" \"zip -j %a %f\" \"unzip -j %a\" \"PK\"",
+                               "NODE 1:234/5 \"ZIP\" \"\"" + std::string(bundled ? " PACKNETMAIL" : ""),
+                               "ROUTE \"1:234/5.*\" \"1:234/5.0\" 1:234/10"},
+                              {}}));
     writeText(remote + "/netmail/2.msg", storedMessageBytes("Peter Point", "Jane Sysop", "Meeting on Friday", text, {1, 234, 10, 0}, {1, 234, 5, 0}));
     std::string output;
     ASSERT_EQ(runTool({"crashmail", "SETTINGS", remote + "/crashmail.prefs", "SCAN"}, &output), 0) << output;

@@ -367,13 +367,8 @@ TEST_F(RealBoard, NetmailGoesBothWaysAndTheBoardStillReadsItsFile) {
   // SCAN for 1:234/5 into the outbound of its binkd.
   const std::string answer = root + "/OTHER/answer";
   writeText(answer + "/crashmail.prefs",
-            "SYSOP \"Bob Node\"\nLOGFILE \"" + answer + "/crashmail.log\"\nLOGLEVEL 6\nDUPEMODE IGNORE\n"
-            "INBOUND \"" + answer + "/tmp\"\nOUTBOUND \"" + root + "/OTHER/outbound\"\n"
-            "TEMPDIR \"" + answer + "/tmp\"\nCREATEPKTDIR \"" + answer + "/tmp\"\n"
-            "PACKETDIR \"" + root + "/OTHER/outbound\"\nSTATSFILE \"" + answer + "/crashmail.stats\"\n"
-            "AKA 1:234/10\nNODE 1:234/5 \"\" \"\"\nROUTE \"1:234/5.*\" \"1:234/5.0\" 1:234/10\n"
-            "NETMAIL \"NETMAIL\" 1:234/10 MSG \"" + answer + "/netmail\"\n"
-            "AREA \"BAD\" 1:234/10 MSG \"" + answer + "/bad\"\n");
+            crashMailPrefs({"Bob Node", answer, answer + "/tmp", root + "/OTHER/outbound", {"1:234/10"},
+                            {"NODE 1:234/5 \"\" \"\"", "ROUTE \"1:234/5.*\" \"1:234/5.0\" 1:234/10"}, {}}));
   writeText(answer + "/netmail/2.msg",
             storedMessageBytes("Bob Node", "John Caller", "Your netmail", kAnswerLines[0] + "\r" + kAnswerLines[1] + "\r",
                                {1, 234, 10, 0}, {1, 234, 5, 0}));

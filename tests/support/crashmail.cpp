@@ -111,25 +111,14 @@ CrashMail::CrashMail(const std::string& directory, const std::vector<std::string
   if (ownAddresses.empty()) throw std::invalid_argument("CrashMail needs at least one address of its own");
   for (const char* sub : {"netmail", "bad", "inbound", "outbound", "tmp", "toss"})
     fs::create_directories(directory_ + "/" + sub);
-  // Absolute paths throughout, as CrashMail wants them.
-  std::ofstream prefs(directory_ + "/crashmail.prefs", std::ios::binary | std::ios::trunc);
-  prefs << "SYSOP " << quoted("Tosser Sysop") << "\n"
-        << "LOGFILE " << quoted(directory_ + "/crashmail.log") << "\n"
-        << "LOGLEVEL 6\n"
-        << "DUPEMODE IGNORE\n"
-        << "INBOUND " << quoted(directory_ + "/inbound") << "\n"
-        << "OUTBOUND " << quoted(directory_ + "/outbound") << "\n"
-        << "TEMPDIR " << quoted(directory_ + "/tmp") << "\n"
-        << "CREATEPKTDIR " << quoted(directory_ + "/tmp") << "\n"
-        << "PACKETDIR " << quoted(directory_ + "/outbound") << "\n"
-        << "STATSFILE " << quoted(directory_ + "/crashmail.stats") << "\n";
-  if (checks_ == PacketChecks::kDestination) prefs << "CHECKPKTDEST\n";
-  for (const std::string& address : ownAddresses) prefs << "AKA " << address << "\n";
+  CrashMailSettings settings{"Tosser Sysop", directory_, directory_ + "/inbound", directory_ + "/outbound",
+                             ownAddresses, {}, {}};
+  if (checks_ == PacketChecks::kDestination) settings.lines.push_back("CHECKPKTDEST");
   for (const KnownNode& node : knownNodes)
-    prefs << "NODE " << node.address << " \"\" " << quoted(node.packetPassword) << "\n";
-  prefs << "NETMAIL \"NETMAIL\" " << ownAddresses.front() << " MSG " << quoted(netmailDirectory()) << "\n";
-  for (const std::string& address : heldFor) prefs << "IMPORT " << address << "\n";
-  prefs << "AREA \"BAD\" " << ownAddresses.front() << " MSG " << quoted(badDirectory()) << "\n";
+    settings.lines.push_back("NODE " + node.address + " \"\" " + quoted(node.packetPassword));
+  for (const std::string& address : heldFor) settings.netmail.push_back("IMPORT " + address);
+  std::ofstream prefs(directory_ + "/crashmail.prefs", std::ios::binary | std::ios::trunc);
+  prefs << crashMailPrefs(settings);
 }
 
 TossResult CrashMail::toss(const std::string& packetFile) {
@@ -194,20 +183,3 @@ void expectArrivedAsMeant(const StoredMessage& got, const Netmail& want) {
   EXPECT_EQ(lines.back(), "---Tarsier .57");
 }
 
-std::string storedMessageBytes(const std::string& from, const std::string& to, const std::string& subject,
-                               const std::string& text, const Address& origin, const Address& destination) {
-  auto field = [](const std::string& value, size_t width) {
-    std::string out = value.substr(0, width - 1);
-    out.resize(width, '\0');
-    return out;
-  };
-  std::string bytes = field(from, 36) + field(to, 36) + field(subject, 72) + field("07 May 93  12:34:56", 20);
-  // timesRead destNode origNode cost origNet destNet destZone origZone
-  // destPoint origPoint replyTo attribute (private, local) nextReply
-  for (int value : {0, int{destination.node}, int{origin.node}, 0, int{origin.net}, int{destination.net},
-                    int{destination.zone}, int{origin.zone}, int{destination.point}, int{origin.point}, 0, 0x0101, 0}) {
-    bytes += static_cast<char>(value & 0xFF);
-    bytes += static_cast<char>(value >> 8);
-  }
-  return bytes + text + '\0';
-}

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/board.h"
+#include "support/crashmail_files.h"
 
 // A message as a *.msg message area stores it, one message a file.
 //
@@ -24,7 +25,7 @@
 // from the INTL, FMPT and TOPT lines.
 struct StoredMessage {
   static constexpr size_t kHeaderSize = 190;
-  static constexpr uint16_t kPrivate = 0x0001;
+  static constexpr uint16_t kPrivate = kStoredPrivate;
 
   std::string fromName, toName, subject, dateTime;
   uint16_t timesRead = 0, destNode = 0, origNode = 0, cost = 0, origNet = 0, destNet = 0;
@@ -103,12 +104,6 @@ class CrashMail {
   int tossed_ = 0;
 };
 
-// A FidoNet address as a stored message carries it.
-struct Address {
-  uint16_t zone, net, node, point;
-  bool operator==(const Address&) const = default;
-};
-
 // zone:net/node, and zone:net/node.point.
 std::string nodeText(const Address& a);
 std::string pointText(const Address& a);
@@ -126,11 +121,6 @@ struct Netmail {
   Address destination;
   std::vector<std::string> kludges;  // in order, without the byte 1
 };
-
-// A netmail as a *.msg area stores it when a caller of that system wrote it
-// (private, local): the 190-byte header, the text (lines ending in CR), a NUL.
-std::string storedMessageBytes(const std::string& from, const std::string& to, const std::string& subject,
-                               const std::string& text, const Address& origin, const Address& destination);
 
 // Checks a tossed message against what was meant: names, subject, date,
 // both addresses, the private bit, the control lines, and the text (the
