@@ -35,12 +35,6 @@ std::string fitToWidth(std::string_view text, size_t width) {
   return out;
 }
 
-void placeFitted(std::string& out, size_t offset, std::string_view text, size_t width) {
-  char* field = out.data() + offset;
-  size_t copied = text.copy(field, width);
-  if (copied < width) std::fill(field + copied, field + width, ' ');  // a full field is the common case
-}
-
 void appendCaretForm(std::string& out, char c) {
   unsigned char byte = static_cast<unsigned char>(c);
   if (byte < 0x20) {

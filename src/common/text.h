@@ -24,9 +24,6 @@ std::string numberForm(int64_t number);
 
 // The text cut to width and filled up with blanks to width.
 std::string fitToWidth(std::string_view text, size_t width);
-// Writes fitToWidth(text, width) over the bytes of out from offset on,
-// which out must hold.
-void placeFitted(std::string& out, size_t offset, std::string_view text, size_t width);
 
 // Appends one byte to out, a control byte (00h-1Fh, 7Fh) in caret form:
 // ESC as "^[", BEL as "^G", DEL as "^?"; any other byte as it is.

@@ -87,11 +87,6 @@ std::string markedHeaderRecord() {
   return record;
 }
 
-std::string recordWithExportMark(std::string record) {
-  putExportMark(record.data());
-  return record;
-}
-
 void putNamesAndExportMark(std::string_view asRead, std::string_view fromName, std::string_view toName,
                            char* record) {
   std::copy_n(asRead.data(), kRecordSize, record);

@@ -43,10 +43,6 @@ int16_t currentHeaderRecord();
 bool putMarkedHeaderRecord(char* record);
 std::string markedHeaderRecord();
 
-// A header record as it stands on disk with only the export mark put into
-// its bytes.
-std::string recordWithExportMark(std::string record);
-
 // A header record as read with the two names put in (each fitted to its
 // field) and the export mark, into the 128 bytes at record: the marked
 // record of a message whose header the run changed in its names only.

@@ -55,10 +55,6 @@ bool hasSwitch(std::string_view argument, std::string_view name) {
 // a blank, the digits.
 std::string numberText(int value) { return " " + std::to_string(value); }
 
-void putField(std::string& record, const RecordField& field, std::string_view value) {
-  record.replace(field.offset, field.width, fitToWidth(value, field.width));
-}
-
 // A checkpoint number field: numberFromText, a clear refusal when it does
 // not fit into 16 bits.
 int checkpointNumber(std::string_view checkpoint, const RecordField& field, std::string_view what) {
@@ -206,8 +202,8 @@ PostedMessage postIntoOpenBase(File& base, const std::string& path, const Postin
   // meanwhile stay as it left them.
   checkpoint = base.readAt(0, kRecordSize);
   checkpoint.resize(kRecordSize, '\0');
-  putField(checkpoint, CheckpointLayout::kHighestMessageNumber, numberText(posted.number));
-  putField(checkpoint, CheckpointLayout::kNextAvailableRecord, numberText(next + posted.recordCount));
+  putField(checkpoint.data(), CheckpointLayout::kHighestMessageNumber, numberText(posted.number));
+  putField(checkpoint.data(), CheckpointLayout::kNextAvailableRecord, numberText(next + posted.recordCount));
   base.writeAt(0, checkpoint);
   base.sync();
   return posted;

@@ -1,5 +1,4 @@
-// Fitting a text to a fixed-width field, as a new string or in place in a
-// record.
+// Fitting a text to a fixed-width field.
 #include "common/text.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +7,7 @@
 
 namespace {
 
-TEST(Text, FittingCutsOrFillsWithBlanksAndTouchesNothingBesideTheField) {
+TEST(Text, FittingCutsOrFillsWithBlanks) {
   const struct {
     std::string text;
     size_t width;
@@ -24,9 +23,6 @@ TEST(Text, FittingCutsOrFillsWithBlanksAndTouchesNothingBesideTheField) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text + "/" + std::to_string(c.width));
     EXPECT_EQ(fitToWidth(c.text, c.width), c.fitted);
-    std::string record = "[" + std::string(c.width, '#') + "]";
-    placeFitted(record, 1, c.text, c.width);
-    EXPECT_EQ(record, "[" + c.fitted + "]");
   }
 }
 
