@@ -322,7 +322,6 @@ void takeMark(std::vector<PendingMark>& marks, const JournalMessage& message) {
   PendingMark& mark = marks.emplace_back();
   mark.record = message.record;
   std::copy_n(message.asRead.data(), kRecordSize, mark.asRead.data());
-  std::copy_n(message.marked.data(), kRecordSize, mark.marked.data());
   if (marks.size() < kMarksAtOnce) return;
   writeExportMarks(marks);
   marks.clear();
@@ -331,14 +330,9 @@ void takeMark(std::vector<PendingMark>& marks, const JournalMessage& message) {
 // The current message's journal entry (its packed bytes at start, length
 // long, with check, in the packet numbered packet; or no packet).
 void journalCurrentMessage(const JournalMessage& where) {
-  HeaderRecordBytes marked;
   JournalMessage entry = where;
-  entry.byNames = putMarkedHeaderRecord(marked.data());
   entry.record = currentHeaderRecord();
   entry.asRead = headerAsRead;
-  entry.marked = bytesOf(marked);
-  entry.fromName = messageHeader.fromName;
-  entry.toName = messageHeader.toName;
   appendJournalEntry(batch.journalPending, batch.number, entry);
   ++batch.messageEntries;
 }

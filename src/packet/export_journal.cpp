@@ -8,7 +8,6 @@
 
 #include "common/bytes.h"
 #include "common/text.h"
-#include "msgbase/export_mark.h"
 #include "msgbase/record_layout.h"
 
 namespace {
@@ -43,11 +42,6 @@ class FieldWriter {
   void u16(uint16_t value) { little(value, 2); }
   void u32(uint32_t value) { little(value, 4); }
   void u64(uint64_t value) { little(value, 8); }
-  // A name of a header: its length in one byte, then its bytes.
-  void name(std::string_view text) {
-    u8(static_cast<uint8_t>(text.size()));
-    at_ = std::copy_n(text.data(), text.size(), at_);
-  }
   // A header record: 128 bytes (blanks for a view of none).
   void record(std::string_view bytes) {
     size_t used = std::min(bytes.size(), kRecordSize);
@@ -102,9 +96,9 @@ bool readPacketBody(std::string_view body, JournalPacket& packet) {
   return in.ok();
 }
 
-// A message entry's body of either form; the marked record of a named one
-// is put together in marked.
-bool readMessageBody(std::string_view body, bool named, JournalMessage& message, HeaderRecordBytes& marked) {
+// A message entry's body, of this version's form or of an earlier one's
+// (whose marked record or names are read past: see the grammar).
+bool readMessageBody(std::string_view body, char kind, JournalMessage& message) {
   BodyReader in(body);
   message.packet = in.u32();
   message.record = static_cast<int16_t>(in.u16());
@@ -112,16 +106,13 @@ bool readMessageBody(std::string_view body, bool named, JournalMessage& message,
   message.length = in.u32();
   message.check = in.u32();
   message.asRead = in.bytes(kRecordSize);
-  if (!named) {
-    message.marked = in.bytes(kRecordSize);
-    return in.ok();
+  if (kind == kEarlierWholeMessageKind) {
+    in.bytes(kRecordSize);
+  } else if (kind == kEarlierNamedMessageKind) {
+    in.bytes(in.u8());
+    in.bytes(in.u8());
   }
-  std::string_view fromName = in.bytes(in.u8());
-  std::string_view toName = in.bytes(in.u8());
-  if (!in.ok()) return false;
-  putNamesAndExportMark(message.asRead, fromName, toName, marked.data());
-  message.marked = bytesOf(marked);
-  return true;
+  return in.ok();
 }
 
 }  // namespace
@@ -150,16 +141,11 @@ void appendJournalEntry(std::string& out, uint32_t batch, const JournalPacket& p
 }
 
 void appendJournalEntry(std::string& out, uint32_t batch, const JournalMessage& message) {
-  // Names longer than their fields are cut when put in: kept so.
-  std::string_view fromName = message.fromName.substr(0, HeaderLayout::kFromName.width);
-  std::string_view toName = message.toName.substr(0, HeaderLayout::kToName.width);
-  bool named = message.byNames && message.asRead.size() == kRecordSize;
-  size_t bodySize = named ? kPlacingSize + kRecordSize + 2 + fromName.size() + toName.size() : kMessageBodySize;
   size_t begin = out.size();
-  out.resize(begin + kFrameSize + bodySize);
+  out.resize(begin + kFrameSize + kMessageBodySize);
   FieldWriter entry(out.data() + begin);
-  entry.u8(static_cast<uint8_t>(named ? kNamedMessageKind : kMessageKind));
-  entry.u32(static_cast<uint32_t>(bodySize));
+  entry.u8(static_cast<uint8_t>(kMessageKind));
+  entry.u32(static_cast<uint32_t>(kMessageBodySize));
   entry.u32(batch);
   entry.u32(message.packet);
   entry.u16(static_cast<uint16_t>(message.record));
@@ -167,13 +153,7 @@ void appendJournalEntry(std::string& out, uint32_t batch, const JournalMessage& 
   entry.u32(message.length);
   entry.u32(message.check);
   entry.record(message.asRead);
-  if (named) {
-    entry.name(fromName);
-    entry.name(toName);
-  } else {
-    entry.record(message.marked);
-  }
-  entry.u32(checkOf(std::string_view(out).substr(begin, kBodyOffset + bodySize)));
+  entry.u32(checkOf(std::string_view(out).substr(begin, kBodyOffset + kMessageBodySize)));
 }
 
 std::string journalEntry(uint32_t batch, const JournalPacket& packet) {
@@ -218,7 +198,6 @@ int64_t readJournal(File& journal, const std::function<void(const JournalPacket&
   std::optional<uint32_t> batch;  // the number of the first entry's batch
   JournalPacket packet;
   JournalMessage message;
-  HeaderRecordBytes marked;  // a named entry's marked record
   for (;;) {
     if (held.size() - at < kFrameSize) {
       if (!readOn(kFrameSize)) return taken;
@@ -241,8 +220,8 @@ int64_t readJournal(File& journal, const std::function<void(const JournalPacket&
     if (kind == kPacketKind) {
       if (!readPacketBody(body, packet)) return taken;
       onPacket(packet);
-    } else if (kind == kMessageKind || kind == kNamedMessageKind) {
-      if (!readMessageBody(body, kind == kNamedMessageKind, message, marked)) return taken;
+    } else if (kind == kMessageKind || kind == kEarlierWholeMessageKind || kind == kEarlierNamedMessageKind) {
+      if (!readMessageBody(body, kind, message)) return taken;
       onMessage(message);
     } else if (kind == kRenamedKind && body.empty()) {
       onRenamed();

@@ -9,8 +9,7 @@
 //                (check: CRC-32 of everything before it)
 //   packet   ::= number:u32le new:u8 device:u64le inode:u64le base:u64le terminator:2
 //                pathLength:u16le path temporaryLength:u16le temporary          (kind 'P')
-//   message  ::= placing asRead:128 marked:128                                  (kind 'M')
-//   named    ::= placing asRead:128 fromLength:u8 fromName toLength:u8 toName    (kind 'N')
+//   message  ::= placing asRead:128                                             (kind 'H')
 //   placing  ::= packet:u32le record:u16le start:u64le length:u32le check:u32le
 //   renamed  ::= (empty)                                                        (kind 'R')
 //
@@ -18,21 +17,30 @@
 // kNoPacket for a message marked without a packet (skipped). Its start and
 // length are the packed message's place in the packet file, its own
 // terminating zero included and the packet terminator after it not; its
-// check is the CRC-32 of those bytes. Its marked record is whole in a
-// message entry; a named entry, the short form for the usual message whose
-// header the run changed in its names only, gives the names instead: the
-// marked record is then asRead with the names put in, each fitted to its
-// field, and the export mark (putNamesAndExportMark). The writer takes the
-// short form when the message says its marked record is made so. Every batch writes its entries from
-// the start of the file, all with a batch number of its own; the journal is
-// the entries that carry the number of the first one, and a batch ends by
-// putting a zero over the first byte. So what an earlier, longer batch left
-// further on is never read as part of a later one. The renamed entry is
-// written once every new packet of the batch has been renamed into place:
-// without it, a new packet that is under neither name was removed by its
-// run (or the next) before the mailer could see it. An entry cut short or
-// failing its check ends the journal: it was being written when the run
-// stopped.
+// check is the CRC-32 of those bytes. Its mark is the export mark put into
+// its header record (writeExportMark), given as the scan read it.
+//
+// Earlier versions wrote a message entry in one of two other forms, which a
+// journal such a version left unfinished still holds:
+//   whole    ::= placing asRead:128 marked:128                                  (kind 'M')
+//   named    ::= placing asRead:128 fromLength:u8 fromName toLength:u8 toName    (kind 'N')
+// Both gave the marked record with the names re-cased (whole, or as the
+// names to put into asRead). They are read as a message entry of asRead
+// alone: the mark goes into the header as the board wrote it, as for any
+// other message. That keeps each message marked exactly once, since a
+// header is marked by its time field alone: one whose earlier mark reached
+// the board before its run stopped carries it and is left as it is (names
+// and all); one whose mark did not gets it now.
+//
+// Every batch writes its entries from the start of the file, all with a
+// batch number of its own; the journal is the entries that carry the number
+// of the first one, and a batch ends by putting a zero over the first byte.
+// So what an earlier, longer batch left further on is never read as part of
+// a later one. The renamed entry is written once every new packet of the
+// batch has been renamed into place: without it, a new packet that is under
+// neither name was removed by its run (or the next) before the mailer could
+// see it. An entry cut short or failing its check ends the journal: it was
+// being written when the run stopped.
 #pragma once
 
 #include <cstdint>
@@ -47,8 +55,9 @@ inline constexpr std::string_view kExportJournalName = "TARSIER.JNL";
 
 namespace JournalLayout {
 inline constexpr char kPacketKind = 'P';
-inline constexpr char kMessageKind = 'M';
-inline constexpr char kNamedMessageKind = 'N';
+inline constexpr char kMessageKind = 'H';
+inline constexpr char kEarlierWholeMessageKind = 'M';  // read only: an earlier version's journal
+inline constexpr char kEarlierNamedMessageKind = 'N';  // read only: an earlier version's journal
 inline constexpr char kRenamedKind = 'R';
 inline constexpr size_t kKindSize = 1;
 inline constexpr size_t kLengthSize = 4;
@@ -57,7 +66,7 @@ inline constexpr size_t kCheckSize = 4;
 inline constexpr size_t kBodyOffset = kKindSize + kLengthSize + kBatchSize;
 inline constexpr size_t kFrameSize = kBodyOffset + kCheckSize;
 inline constexpr size_t kPlacingSize = 4 + 2 + 8 + 4 + 4;
-inline constexpr size_t kMessageBodySize = kPlacingSize + 2 * kRecordSize;  // every message entry's
+inline constexpr size_t kMessageBodySize = kPlacingSize + kRecordSize;  // every message entry's
 inline constexpr uint32_t kNoPacket = 0xFFFFFFFFu;
 inline constexpr size_t kLongestBody = 1 << 16;  // longer bodies are damage, not entries
 }  // namespace JournalLayout
@@ -73,9 +82,9 @@ struct JournalPacket {
   std::string temporary;     // a new packet's name until the batch commits
 };
 
-// A message of the batch: where its packed bytes went, and its export mark.
-// The two header records are views: of the bytes the writer hands in, or of
-// the journal as read, valid during the callback that gets them.
+// A message of the batch: where its packed bytes went, and the header that
+// gets its export mark. The header record is a view: of the bytes the writer
+// hands in, or of the journal as read, valid during the callback that gets it.
 struct JournalMessage {
   uint32_t packet = JournalLayout::kNoPacket;
   int16_t record = 0;         // its header record in the message base
@@ -83,11 +92,6 @@ struct JournalMessage {
   uint32_t length = 0;
   uint32_t check = 0;         // CRC-32 of the packed bytes
   std::string_view asRead;    // the header record as the scan read it (128 bytes)
-  std::string_view marked;    // the header record with the export mark, as the run writes it (128 bytes)
-  // For the writer: marked is putNamesAndExportMark of asRead and these
-  // names, so the short form keeps the names instead.
-  bool byNames = false;
-  std::string_view fromName, toName;
 };
 
 // CRC-32 (as zlib computes it) of bytes.

@@ -1,5 +1,6 @@
-// The export mark: the header rewritten with "." in the time field and "*"
-// after the subject, and nothing else of the record changed but the names.
+// The export mark: "." in the time field and "*" after the subject, and
+// nothing else of the record changed, whatever the run made of the header
+// for the packet (the names re-cased).
 #include "msgbase/export_mark.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ class ExportMarkTest : public MessageBaseFixture {
 };
 
 // The whole path as the run takes it: scan, text, names re-cased, mark.
-TEST_F(ExportMarkTest, ExactlyTheMarkAndTheNamesChange) {
+TEST_F(ExportMarkTest, ExactlyTheMarkChanges) {
   openWithHeader(headerBytes("12:34:56", "1:234/6"));
   runState.currentRecord = 3;
   findNextNetmail();
@@ -57,12 +58,10 @@ TEST_F(ExportMarkTest, ExactlyTheMarkAndTheNamesChange) {
   messageHeader.toName = "Jane Sysop";
   writeCurrentExportMark();
   std::string marked =
-      " 42  John Caller                    Jane Sysop            12:34.56\x07" "05-07-931:234/6*                 "
+      " 42  JOHN CALLER                    JANE SYSOP            12:34.56\x07" "05-07-931:234/6*                 "
       "^READ^\x00\xFF       \xE1" "2   \x00\x01\x0C\x1B\x5A\x00\x1E\xFF"s;
   ASSERT_EQ(marked.size(), 128u);
   EXPECT_EQ(baseBytes(), originalWith(3, marked));
-  EXPECT_EQ(messageHeader.time, "12:34.56");
-  EXPECT_EQ(messageHeader.subject, fitToWidth("1:234/6", 25));
 }
 
 TEST_F(ExportMarkTest, TheTimeAndSubjectMarks) {
@@ -88,56 +87,34 @@ TEST_F(ExportMarkTest, TheTimeAndSubjectMarks) {
   }
 }
 
-TEST_F(ExportMarkTest, NamesAreWrittenInTheirCurrentFormCutToTheirFields) {
-  openWithHeader(headerBytes("12:34:56", "1:234/6"));
-  messageHeader.fromName = "Jane Q. Sysop-Operator-With-A-Long-Name";
-  messageHeader.toName = "";
-  writeCurrentExportMark();
-  std::string expected = headerBytes("12:34.56", "1:234/6*");
-  expected.replace(5, 31, "Jane Q. Sysop-Operator-With-A-L");
-  expected.replace(36, 22, std::string(22, ' '));
-  EXPECT_EQ(recordOf(baseBytes(), 3), expected);
-}
-
-// Names read as stored lose only their trailing blanks, which the blank
-// filling puts back; any other byte stays as it was.
-TEST_F(ExportMarkTest, NamesAsReadAreWrittenBackUnchanged) {
+// Whatever the run made of the header for the packet, the board keeps its
+// own bytes: the board shows a private message to its writer by comparing
+// his name, in upper case, with the names as it wrote them.
+TEST_F(ExportMarkTest, FieldsTheRunChangedStayAsTheBoardWroteThem) {
   std::string header = headerBytes("12:34:56", "1:234/6");
   header.replace(5, 31, fitToWidth("JOHN\0CALLER\0"s, 31));
-  openWithHeader(header);
-  writeCurrentExportMark();
-  std::string expected = header;
-  expected[63] = '.';
-  expected[82] = '*';
-  EXPECT_EQ(baseBytes(), originalWith(3, expected));
-}
-
-// The marked record is the field by field rebuild of the header, whether
-// the run changed its names only (then the record as read with the names
-// put in) or other fields as well.
-TEST_F(ExportMarkTest, TheMarkedRecordIsTheRebuiltHeaderWhateverChanged) {
   const struct {
     const char* what;
     std::string MessageHeader::*member;
     std::string value;
-    bool onlyNames;
   } cases[] = {
-      {"nothing", nullptr, "", true},
-      {"a name", &MessageHeader::fromName, "Jane Q. Sysop-Operator-With-A-Long-Name", true},
-      {"a name emptied", &MessageHeader::toName, "", true},
-      {"the subject", &MessageHeader::subject, "2:280/1", false},
-      {"the time, already marked", &MessageHeader::time, "12:34.56", false},
-      {"the date, cut short", &MessageHeader::date, "05-07", false},
+      {"nothing", nullptr, ""},
+      {"the writer re-cased", &MessageHeader::fromName, "John\0caller\0"s},
+      {"a name longer than its field", &MessageHeader::fromName, "Jane Q. Sysop-Operator-With-A-Long-Name"},
+      {"a name emptied", &MessageHeader::toName, ""},
+      {"the subject", &MessageHeader::subject, "2:280/1"},
+      {"the time, already marked", &MessageHeader::time, "12:34.56"},
+      {"the date, cut short", &MessageHeader::date, "05-07"},
   };
+  std::string expected = header;
+  expected[63] = '.';
+  expected[82] = '*';
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    openWithHeader(headerBytes("12:34:56", "1:234/6"));
+    openWithHeader(header);
     if (c.member) messageHeader.*c.member = c.value;
-    MessageHeader header = messageHeader;
-    std::string record(128, '?');
-    EXPECT_EQ(putMarkedHeaderRecord(record.data()), c.onlyNames);
-    EXPECT_EQ(record, headerRecord(withExportMark(header)));
-    EXPECT_EQ(messageHeader.time, withExportMark(header).time);
+    writeCurrentExportMark();
+    EXPECT_EQ(baseBytes(), originalWith(3, expected));
     fileSlots = {};
   }
 }

@@ -83,8 +83,8 @@ void overwrite(const std::string& name, size_t offset, const std::string& bytes)
 
 // Three messages in one batch; once they are in their packet and before
 // their marks, a caller kills the second and the sysop edits the third's
-// addressee. The first is marked as the run rebuilds it (names re-cased);
-// the other two keep the board's bytes with only the mark put in.
+// addressee. Each keeps the board's bytes with only the mark put in (the
+// first's names as the board wrote them, not re-cased as in the packet).
 TEST(ExportBatch, HeadersTheBoardChangesWhileTheBatchIsOpenKeepTheBoardsBytes) {
   ScratchBoard board;
   board.writeStandardConfig();
@@ -112,8 +112,10 @@ TEST(ExportBatch, HeadersTheBoardChangesWhileTheBatchIsOpenKeepTheBoardsBytes) {
   edited.replace(36, 22, fitToWidth("SOMEONE ELSE", 22));
   edited[63] = '.';
   edited[82] = '*';
-  EXPECT_EQ(after.substr(2 * 128 + 5, 31), fitToWidth("John Caller", 31));  // rebuilt: re-cased
-  EXPECT_EQ(after[2 * 128 + 63], '.');
+  std::string first = base.substr(2 * 128, 128);
+  first[63] = '.';
+  first[82] = '*';
+  EXPECT_EQ(after.substr(2 * 128, 128), first);
   EXPECT_EQ(after.substr(second, 128), killed);
   EXPECT_EQ(after.substr(third, 128), edited);
   OutboundFindings outbound = readOutbound("OUT");

@@ -39,9 +39,8 @@ JournalMessage messageEntry(uint32_t packet, int16_t record) {
   message.length = 300 + static_cast<uint32_t>(record);
   message.check = 0xDEADBEEFu ^ static_cast<uint32_t>(record);
   // Views of records that outlive every entry: 128 times one letter each.
-  static const std::vector<std::string> lower = records('a'), upper = records('A');
+  static const std::vector<std::string> lower = records('a');
   message.asRead = lower[record % 26];
-  message.marked = upper[record % 26];
   return message;
 }
 
@@ -61,7 +60,7 @@ std::vector<std::string> readBack(const std::string& bytes) {
       [&seen](const JournalMessage& m) {
         seen.push_back("M" + std::to_string(m.packet) + " " + std::to_string(m.record) + " " +
                        std::to_string(m.start) + " " + std::to_string(m.length) + " " + std::to_string(m.check) +
-                       " " + std::string(m.asRead.substr(0, 1)) + std::string(m.marked.substr(0, 1)));
+                       " " + std::string(m.asRead.substr(0, 1)) + std::to_string(m.asRead.size()));
       },
       [&seen] { seen.push_back("R"); });
   return seen;
@@ -92,9 +91,9 @@ TEST(ExportJournal, EveryFieldReadsBackAsWritten) {
   EXPECT_EQ(written.read, (std::vector<std::string>{
                               "P0 new OUT/00EA0000.OUT OUT/00EA0000.OUT.tarsier-new 0 1230066625199609624 2",
                               "P1 OUT/00EA0001.OUT  4086 1230066625199609624 2",
-                              "M0 3 3058 303 3735928556 dD",
-                              "M4294967295 5 5058 305 3735928554 fF",
-                              "M0 7 7058 307 3735928552 hH",
+                              "M0 3 3058 303 3735928556 d128",
+                              "M4294967295 5 5058 305 3735928554 f128",
+                              "M0 7 7058 307 3735928552 h128",
                               "R",
                           }));
 }
@@ -137,53 +136,67 @@ TEST(ExportJournal, ALongJournalIsReadWhole) {
   EXPECT_EQ(readBack(bytes).size(), static_cast<size_t>(kMessages));
 }
 
-// A message's marked record reads back byte for byte in either form: the
-// short one, given by the names (the record as read with the names put in,
-// cut to their fields, and the export mark), or whole.
-TEST(ExportJournal, AMarkedRecordReadsBackAsWrittenInEitherForm) {
-  using std::string_literals::operator""s;
-  auto header = [](const std::string& from, const std::string& to, const std::string& time,
-                   const std::string& subject, const std::string& date = "05-07-93") {
-    std::string record = " " + fitToWidth("42", 4) + fitToWidth(from, 31) + fitToWidth(to, 22) + time + " " + date +
-                         fitToWidth(subject, 25) + fitToWidth("^READ^\x00\xFF"s, 15) + "\xE1" + "2   " +
-                         "\x00\x01\x0C\x1B\x5A\x00\x1E\xFF"s;
-    EXPECT_EQ(record.size(), 128u);
-    return record;
+// An entry framed by hand: kind, body length, batch, body, CRC-32 of all before it.
+std::string framed(char kind, uint32_t batch, const std::string& body) {
+  auto u32 = [](uint32_t value) {
+    std::string bytes;
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>(value >> (8 * i));
+    return bytes;
   };
-  const std::string asRead = header("JOHN CALLER", "JANE SYSOP", "12:34:56", "1:234/6");
-  const std::string longName(40, 'x');
+  std::string entry = std::string(1, kind) + u32(static_cast<uint32_t>(body.size())) + u32(batch) + body;
+  return entry + u32(checkOf(entry));
+}
+
+// A message entry is its placing and the header as read, nothing more; the
+// two forms an earlier version wrote, which also carried the marked record
+// with re-cased names (whole, or as the names), read as the same message:
+// its header as read, the rest passed over.
+TEST(ExportJournal, AMessageEntryAndAnEarlierVersionsFormsReadAsTheHeaderAsRead) {
+  using std::string_literals::operator""s;
+  const std::string asRead = " 42  " + fitToWidth("JOHN CALLER", 31) + fitToWidth("JANE SYSOP", 22) +
+                             "12:34:56 05-07-93" + fitToWidth("1:234/6", 25) + fitToWidth("^READ^\x00\xFF"s, 15) +
+                             "\xE1" "2   \x00\x01\x0C\x1B\x5A\x00\x1E\xFF"s;
+  ASSERT_EQ(asRead.size(), 128u);
+  std::string marked = asRead;
+  marked.replace(5, 53, fitToWidth("John Caller", 31) + fitToWidth("Jane Sysop", 22));
+  // packet 0, record 3, start 3058, length 303, check DEADBEECh
+  const std::string placing = "\x00\x00\x00\x00\x03\x00\xF2\x0B\x00\x00\x00\x00\x00\x00\x2F\x01\x00\x00\xEC\xBE\xAD\xDE"s;
+  JournalMessage message = messageEntry(0, 3);
+  message.asRead = asRead;
+  EXPECT_EQ(journalEntry(5, message), framed('H', 5, placing + asRead));
   const struct {
     const char* what;
-    bool byNames;
-    std::string fromName, toName, marked;
+    std::string entry;
   } cases[] = {
-      {"names re-cased", true, "John Caller", "Jane Sysop", header("John Caller", "Jane Sysop", "12:34.56", "1:234/6*")},
-      {"names longer than their fields", true, longName, longName, header(longName, longName, "12:34.56", "1:234/6*")},
-      {"a name with a NUL and none", true, "Jo\0hn"s, "", header("Jo\0hn"s, "", "12:34.56", "1:234/6*")},
-      {"whole", false, "", "", header("John Caller", "Jane Sysop", "12:34.56", "1:234/6*", "05-08-93")},
+      {"this version's", journalEntry(5, message)},
+      {"an earlier version's, whole", framed('M', 5, placing + asRead + marked)},
+      {"an earlier version's, by the names", framed('N', 5, placing + asRead + "\x0B" "John Caller" "\x0A" "Jane Sysop")},
+      {"an earlier version's, names of none", framed('N', 5, placing + asRead + "\x00\x00"s)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    JournalMessage message = messageEntry(0, 3);
-    message.asRead = asRead;
-    if (!c.byNames) message.marked = c.marked;
-    message.byNames = c.byNames;
-    message.fromName = c.fromName;
-    message.toName = c.toName;
-    std::string entry = journalEntry(5, message);
-    EXPECT_EQ(entry[0], c.byNames ? 'N' : 'M');
     ScratchBoard board;
-    board.writeFile("TARSIER.JNL", entry + journalEntry(5, messageEntry(1, 4)));
+    board.writeFile("TARSIER.JNL", c.entry + journalEntry(5, messageEntry(1, 4)));
     auto file = posixFileSystem().open("TARSIER.JNL", OpenMode::kReadOnly);
     std::vector<std::string> seen;
     readJournal(
         *file, [](const JournalPacket&) {},
         [&seen](const JournalMessage& m) {
-          seen.push_back(std::to_string(m.record) + " " + std::to_string(m.start) + " " + std::string(m.asRead) +
-                         std::string(m.marked));
+          seen.push_back(std::to_string(m.packet) + " " + std::to_string(m.record) + " " + std::to_string(m.start) +
+                         " " + std::to_string(m.length) + " " + std::to_string(m.check) + " " + std::string(m.asRead));
         });
-    EXPECT_EQ(seen, (std::vector<std::string>{"3 3058 " + asRead + c.marked,
-                                              "4 4058 " + std::string(128, 'e') + std::string(128, 'E')}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"0 3 3058 303 3735928556 " + asRead,
+                                              "1 4 4058 304 3735928555 " + std::string(128, 'e')}));
+  }
+  // An earlier entry whose body is not of its form ends the journal, as damage does.
+  for (const std::string& odd : {framed('M', 5, placing + asRead), framed('N', 5, placing + asRead + "\x05Jo"s),
+                                 framed('N', 5, placing + asRead + "\x00\x00\x00"s)}) {
+    ScratchBoard board;
+    board.writeFile("TARSIER.JNL", odd + journalEntry(5, messageEntry(1, 4)));
+    auto file = posixFileSystem().open("TARSIER.JNL", OpenMode::kReadOnly);
+    int messages = 0;
+    readJournal(*file, [](const JournalPacket&) {}, [&messages](const JournalMessage&) { ++messages; });
+    EXPECT_EQ(messages, 0);
   }
 }
 

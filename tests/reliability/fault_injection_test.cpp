@@ -42,6 +42,10 @@
 #include <string>
 #include <vector>
 
+#include "common/bytes.h"
+#include "common/text.h"
+#include "packet/export_journal.h"
+#include "packet/name_case.h"
 #include "pktformat/packet_reader.h"
 #include "support/board.h"
 #include "support/faulty_file_system.h"
@@ -749,6 +753,83 @@ TEST_F(FaultInjectionTest, AnUnfinishedBatchWaitsWhileANodeOfItIsBusy) {
   EXPECT_EQ(runInProcess({}), 0);
   EXPECT_EQ(readWholeFile(kBaseName), image_.markedBase);
   EXPECT_FALSE(journalHoldsABatch());
+  EXPECT_TRUE(tagsOutside(readOutbound(kOutbound), allTags(), 1, 1).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The journal as an earlier version wrote it: each message entry (placing,
+// header as read) in one of that version's forms, which also carried the
+// marked record with the names re-cased: by the names (kind 'N') and whole
+// (kind 'M'), in turn. Returns the marked records the whole ones gave, by
+// header record.
+std::map<int, std::string> rewriteJournalAsAnEarlierVersion(ScratchBoard& board) {
+  constexpr size_t kFrame = 9, kPlacing = 22;
+  const std::string journal = readWholeFile(kJournalName);
+  std::string earlier;
+  std::map<int, std::string> markedRecords;
+  bool byNames = true;
+  for (size_t at = 0; at + kFrame + 4 <= journal.size() && journal[at] != '\0';) {
+    size_t length = getU32le(journal, at + 1);
+    std::string frameStart = journal.substr(at, 5 + 4);
+    std::string body = journal.substr(at + kFrame, length);
+    at += kFrame + length + 4;
+    if (frameStart[0] == 'H') {
+      std::string asRead = body.substr(kPlacing, kRecordSize);
+      std::string fromName = capitaliseName(trimTrailingBlanks(asRead.substr(5, 31)));
+      std::string toName = capitaliseName(trimTrailingBlanks(asRead.substr(36, 22)));
+      if (byNames) {
+        frameStart[0] = 'N';
+        body += static_cast<char>(fromName.size()) + fromName + static_cast<char>(toName.size()) + toName;
+      } else {
+        std::string marked = asRead;
+        marked.replace(5, 31, fitToWidth(fromName, 31));
+        marked.replace(36, 22, fitToWidth(toName, 22));
+        marked[63] = '.';
+        size_t subjectEnd = marked.find_last_not_of(' ', 99);
+        if (subjectEnd < 99) marked[subjectEnd + 1] = '*';
+        frameStart[0] = 'M';
+        body += marked;
+        markedRecords[getU16le(body, 4)] = marked;
+      }
+      byNames = !byNames;
+    }
+    std::string entry = frameStart + body;
+    for (size_t i = 0; i < 4; ++i) entry[1 + i] = static_cast<char>(body.size() >> (8 * i));
+    putU32le(entry, checkOf(entry));
+    earlier += entry;
+  }
+  board.writeFile(kJournalName, earlier);
+  return markedRecords;
+}
+
+// A batch an earlier version left unfinished, after an upgrade: its marked
+// records re-cased the names, which this version never writes into the
+// board. The mark goes into each header as the board wrote it; a header
+// whose earlier mark reached the board before that run stopped keeps it as
+// it is (it is marked: never marked again, never sent again). Every message
+// goes out once.
+TEST_F(FaultInjectionTest, AJournalAnEarlierVersionLeftIsFinishedAfterAnUpgrade) {
+  ScratchBoard board;
+  copyBoard(image_.directory, board.path());
+  ASSERT_NO_FATAL_FAILURE(runStoppedBeforeItsMarks());
+  std::map<int, std::string> markedRecords = rewriteJournalAsAnEarlierVersion(board);
+  ASSERT_FALSE(markedRecords.empty());
+  // The earlier run wrote its first whole entry's mark before it stopped.
+  const auto& [writtenRecord, writtenMark] = *markedRecords.begin();
+  std::string base = readWholeFile(kBaseName);
+  base.replace(static_cast<size_t>(writtenRecord - 1) * kRecordSize, kRecordSize, writtenMark);
+  board.writeFile(kBaseName, base);
+  std::map<std::string, std::string> outbound = outboundSnapshot(kOutbound);
+
+  ASSERT_EQ(runInProcess({}), 0);
+  std::string expected = image_.markedBase;
+  expected.replace(static_cast<size_t>(writtenRecord - 1) * kRecordSize, kRecordSize, writtenMark);
+  EXPECT_EQ(readWholeFile(kBaseName), expected);
+  EXPECT_FALSE(journalHoldsABatch());
+  EXPECT_EQ(outboundSnapshot(kOutbound), outbound) << "the batch's packets were whole: nothing cut, nothing added";
   EXPECT_TRUE(tagsOutside(readOutbound(kOutbound), allTags(), 1, 1).empty());
 }
 

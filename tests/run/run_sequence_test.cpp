@@ -75,13 +75,11 @@ BoardMessage netmail(const std::string& destination) {
 }
 
 // The base with its headers marked as the run marks an exported message:
-// "." in the time field, "*" after the subject, the names as given.
-std::string markedBase(std::string base, const std::vector<int>& headerRecords, const std::string& fromName,
-                       const std::string& toName) {
+// "." in the time field, "*" after the subject, every other byte as the
+// board wrote it (the names in upper case).
+std::string markedBase(std::string base, const std::vector<int>& headerRecords) {
   for (int record : headerRecords) {
     size_t at = static_cast<size_t>(record - 1) * 128;
-    base.replace(at + 5, 31, fromName + std::string(31 - fromName.size(), ' '));
-    base.replace(at + 36, 22, toName + std::string(22 - toName.size(), ' '));
     base[at + 63] = '.';
     size_t subjectEnd = base.find_last_not_of(' ', at + 99);
     if (subjectEnd < at + 99) base[subjectEnd + 1] = '*';
@@ -350,7 +348,7 @@ TEST_F(RunTest, AMessageBaseCutAtEveryLengthEndsInOrder) {
     if (after == cut) continue;
     std::string header = cut;
     if (header.size() < 3 * 128) header.resize(3 * 128, '\0');
-    EXPECT_EQ(after, markedBase(header, {3}, "John Caller", "Jane Sysop"));
+    EXPECT_EQ(after, markedBase(header, {3}));
     EXPECT_EQ(outboundFiles(), (Lines{"00EA0006.OUT"}));
   }
 }
@@ -373,10 +371,8 @@ TEST_F(RunTest, ABadDestinationIsMarkedAndTheNextMessageExported) {
   EXPECT_EQ(last.cell(8, 1).background, Colour::kRed);
   EXPECT_EQ(logLines(), (Lines{kStarted, "Drat!...The destination address appears to not be proper.",
                                exportLine("1:234/6"), kEndedNormally}));
-  // The bad message keeps its names as read; the exported one is re-cased.
-  std::string expected = markedBase(base, {3}, "JOHN CALLER", "JANE SYSOP");
-  expected = markedBase(expected, {5}, "John Caller", "Jane Sysop");
-  EXPECT_EQ(board.readFile("MAINM.DEF"), expected);
+  // The bad message and the exported one keep their names as the board wrote them.
+  EXPECT_EQ(board.readFile("MAINM.DEF"), markedBase(base, {3, 5}));
   EXPECT_EQ(outboundFiles(), (Lines{"00EA0006.OUT"}));
 }
 
@@ -408,7 +404,7 @@ TEST_F(RunTest, ARepliedNetmailGoesToTheAddressBehindTheReplyMark) {
   EXPECT_EQ(logLines(), (Lines{kStarted, exportLine("1:234/10"), exportLine("1:234/20.7"), kEndedNormally}));
   // The replies are marked like any netmail (a second "*" behind the one
   // they carry); the local reply is left byte for byte.
-  std::string marked = markedBase(base, {3, 7}, "John Caller", "Jane Sysop");
+  std::string marked = markedBase(base, {3, 7});
   EXPECT_EQ(marked.substr(2 * 128 + 75, 25), fitToWidth("(R)1:234/10**", 25));
   EXPECT_EQ(board.readFile("MAINM.DEF"), marked);
 }
@@ -428,7 +424,7 @@ TEST_F(RunTest, AMissingOutboundDirectorySkipsOnlyThatMessage) {
                                "ERROR!  Error was  76  on message number 1   ", exportLine("1:234/6"),
                                kEndedNormally}));
   // The failed message's names went as far as the packet step had taken them.
-  EXPECT_EQ(board.readFile("MAINM.DEF"), markedBase(base, {3, 5}, "John Caller", "Jane Sysop"));
+  EXPECT_EQ(board.readFile("MAINM.DEF"), markedBase(base, {3, 5}));
   EXPECT_EQ(outboundFiles(), (Lines{"00EA0006.OUT"}));
   EXPECT_FALSE(board.exists("OUT.002"));
 }
@@ -657,7 +653,7 @@ TEST_F(RunTest, TwoRunsExportEachMessageOnce) {
   std::string packet6 = board.readFile("OUT/00EA0006.OUT");
   std::string packet7 = board.readFile("OUT/00EA0007.OUT");
   std::string marked = board.readFile("MAINM.DEF");
-  EXPECT_EQ(marked, markedBase(base, {3, 5}, "John Caller", "Jane Sysop"));
+  EXPECT_EQ(marked, markedBase(base, {3, 5}));
   // Each message's progress rows from row 5, the second over the first.
   EXPECT_EQ(reportScreen().rowText(5), row("Creating FTSC-0001 Netmail Packet for 1:234/7" + std::string(33, ' ')));
 
@@ -686,7 +682,7 @@ TEST_F(RunTest, NetmailOfABusyNodeIsLeftUnmarkedForTheNextRun) {
   EXPECT_EQ(runInProcess(), 3);
   const std::string left = "Left for the next run: 2 netmail for busy node 1:234/6 (OUT/00ea0006.bsy)";
   EXPECT_EQ(logLines(), (Lines{kStarted, exportLine("1:234/7"), left, kEndedNormally}));
-  EXPECT_EQ(board.readFile("MAINM.DEF"), markedBase(base, {5}, "John Caller", "Jane Sysop"));
+  EXPECT_EQ(board.readFile("MAINM.DEF"), markedBase(base, {5}));
   EXPECT_EQ(outboundFiles(), (std::vector<std::string>{"00EA0007.OUT", "00ea0006.bsy"}));
   EXPECT_EQ(board.readFile("OUT/00ea0006.bsy"), "1\n");
   bool shown = false;
@@ -695,7 +691,7 @@ TEST_F(RunTest, NetmailOfABusyNodeIsLeftUnmarkedForTheNextRun) {
 
   std::remove("OUT/00ea0006.bsy");  // the session is over
   EXPECT_EQ(runInProcess(), 0);
-  EXPECT_EQ(board.readFile("MAINM.DEF"), markedBase(base, {3, 5, 7}, "John Caller", "Jane Sysop"));
+  EXPECT_EQ(board.readFile("MAINM.DEF"), markedBase(base, {3, 5, 7}));
   EXPECT_EQ(outboundFiles(), (std::vector<std::string>{"00EA0006.OUT", "00EA0007.OUT"}));
 }
 
