@@ -3,7 +3,8 @@
 // scripted caller; Tarsier exports the netmail the caller left from the
 // board's own message file; binkd carries the packet over 127.0.0.1 to a
 // second system, whose CrashMail tosses it; and the board, called again,
-// still reads its message file after Tarsier's export mark. Then the other
+// still reads its message file after Tarsier's export mark, and shows the
+// writer his netmail. Then the other
 // way: the other system answers, binkd brings the answer into the board's
 // inbound, tarsier-toss posts it, the caller is told of it at log-on, reads
 // it and replies with the board's own R)eply, and Tarsier exports the reply
@@ -95,18 +96,21 @@ std::vector<Exchange> newCallerLeavesNetmail() {
 }
 
 // The same caller again: logs on and S)cans the message base from message 1,
-// which lists every header the board finds in its file.
-std::vector<Exchange> returningCallerScansMessages() {
-  return {
+// which lists every header the board finds in its file (and shows him), then
+// R)eads the message numbered readNumber, if one is given, N)o more after it.
+std::vector<Exchange> returningCallerScansMessages(const std::string& readNumber = "") {
+  std::vector<Exchange> script = {
       {"What is your FIRST name?", "John"},
       {"What is your LAST name?", "Caller"},
       {"Enter Password (dots echo)?", kPassword},
       {"Check conferences for mail ([Y],N)?", "N"},
       {"MAIN command", "S"},
       {"M)ine, text, [Q]uit)?", "1"},
-      {"MAIN command", "G"},
-      {"End session (Y,[N])?", "Y"},
   };
+  if (!readNumber.empty())
+    script.insert(script.end(), {{"MAIN command", "R"}, {"[Q]uit)?", readNumber}, {"R)eply,T)hread", "N"}});
+  script.insert(script.end(), {{"MAIN command", "G"}, {"End session (Y,[N])?", "Y"}});
+  return script;
 }
 
 const std::vector<std::string> kAnswerLines = {"Hello John,", "your netmail came; this is the answer."};
@@ -347,13 +351,13 @@ TEST_F(RealBoard, NetmailGoesBothWaysAndTheBoardStillReadsItsFile) {
 
   // The second call: the board takes its file as it stands after the mark
   // (its count of active messages and the next number at log-on) and scans
-  // it from message 1 to the end of the messages.
-  //
-  // The scan does not list message 2 to its writer: a private message is
-  // shown only to its writer and its addressee, which the board finds by
-  // comparing the caller's name (upper case) with the header's names, and
-  // Tarsier's mark writes those names back capitalised ("John Caller").
-  const std::string second = call("second", root, returningCallerScansMessages(), "please call again!");
+  // it from message 1 to the end of the messages; the writer then reads his
+  // netmail. A private message is shown only to its writer and its
+  // addressee, which the board finds by comparing the caller's name (upper
+  // case) with the header's names: the mark leaves them as the board wrote
+  // them.
+  const std::string leftNumber(trimTrailingBlanks(left->field(HeaderLayout::kNumber)));
+  const std::string second = call("second", root, returningCallerScansMessages(leftNumber), "please call again!");
   EXPECT_NE(second.find("# active msgs: 2  Next msg # 3"), std::string::npos);
   const size_t list = second.find("Message base MAIN");
   ASSERT_NE(list, std::string::npos);
@@ -361,6 +365,14 @@ TEST_F(RealBoard, NetmailGoesBothWaysAndTheBoardStillReadsItsFile) {
   ASSERT_NE(end, std::string::npos);
   const std::string listing = second.substr(list, end - list);
   EXPECT_TRUE(std::regex_search(listing, std::regex(R"(\n 1 +01-27 RBBS-PC AUTHORS +-> ALL +WELCOME!)"))) << listing;
+  EXPECT_TRUE(std::regex_search(listing, std::regex("\n\\*" + leftNumber + " +" + left->field(HeaderLayout::kDate).substr(0, 5) +
+                                                    " JOHN CALLER +-> BOB NODE +1:234/10\\*")))
+      << listing;
+  const size_t read = second.find("Msg #: *" + leftNumber, end);
+  ASSERT_NE(read, std::string::npos) << "the writer could not read his netmail";
+  const std::string shown = second.substr(read, second.find("R)eply,T)hread", read) - read);
+  EXPECT_NE(shown.find("Re:  1:234/10*"), std::string::npos) << shown;
+  for (const std::string& line : kTypedLines) EXPECT_NE(shown.find(line), std::string::npos) << shown;
 
   // The other way. The other system answers: a netmail written there (its
   // *.msg area, 1.msg being the area's highwater mark), packed by CrashMail's
@@ -427,16 +439,20 @@ TEST_F(RealBoard, NetmailGoesBothWaysAndTheBoardStillReadsItsFile) {
 
   // The last call: the board still reads its file after the reply's mark.
   const std::string last = call("last", root, returningCallerScansMessages(), "please call again!");
-  // The caller's own reply is not listed to him, as with his first message.
+  // The caller's own reply is listed to him after its mark, as his first message.
   EXPECT_NE(last.find("# active msgs: 4  Next msg # 5"), std::string::npos);
   const size_t lastList = last.find("Message base MAIN");
   ASSERT_NE(lastList, std::string::npos);
   const size_t lastEnd = last.find("End Msgs", lastList);
   ASSERT_NE(lastEnd, std::string::npos);
-  EXPECT_TRUE(std::regex_search(last.substr(lastList, lastEnd - lastList),
-                                std::regex("\n\\*" + answerNumber + " +" + posted->field(HeaderLayout::kDate).substr(0, 5) +
-                                           " BOB NODE +-> JOHN CALLER +1:234/10\\*")))
-      << last.substr(lastList, lastEnd - lastList);
+  const std::string lastListing = last.substr(lastList, lastEnd - lastList);
+  EXPECT_TRUE(std::regex_search(lastListing, std::regex("\n\\*" + answerNumber + " +" + posted->field(HeaderLayout::kDate).substr(0, 5) +
+                                                        " BOB NODE +-> JOHN CALLER +1:234/10\\*")))
+      << lastListing;
+  EXPECT_TRUE(std::regex_search(lastListing, std::regex("\n\\*" + std::string(trimTrailingBlanks(reply->field(HeaderLayout::kNumber))) +
+                                                        " +" + reply->field(HeaderLayout::kDate).substr(0, 5) +
+                                                        " JOHN CALLER +-> BOB NODE +\\(R\\)1:234/10\\*")))
+      << lastListing;
 }
 
 #else
