@@ -135,6 +135,10 @@ void Console::writeLine(std::initializer_list<std::string_view> texts) {
   lineEnd();
 }
 
+void Console::writeTranscriptLine(std::string_view text) {
+  if (output_) output_->transcriptLine(text);
+}
+
 void Console::bell() {
   if (output_) output_->bell();
   lineEnd();

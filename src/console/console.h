@@ -52,6 +52,9 @@ class ConsoleOutput {
   // True for a plain transcript (a log file, a pipe), which shows the lines
   // written but not the screen's fixed rows.
   virtual bool isTranscript() const { return false; }
+  // A line of its own that only a transcript shows, gathered with the lines
+  // around it (a screen shows its text on a fixed row instead).
+  virtual void transcriptLine(std::string_view) {}
   // Shows what has been drawn so far (an output that collects its drawing
   // sends it here in one piece); the run calls it once per message.
   virtual void refresh() {}
@@ -81,6 +84,9 @@ class Console {
   void writeLine(std::string_view text);
   void writeLine(std::initializer_list<std::string_view> texts);
   // Sounds the bell, then ends the line.
+  // text as a line of the transcript only, leaving the screen as it is
+  // (see ConsoleOutput::transcriptLine).
+  void writeTranscriptLine(std::string_view text);
   void bell();
   // Waits the seconds, or less when a key is pressed.
   void pause(int seconds);

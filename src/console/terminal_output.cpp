@@ -158,6 +158,12 @@ void PlainConsoleOutput::lineEnded() {
   if (endedSize_ >= kMostPending) writeEndedLines();
 }
 
+void PlainConsoleOutput::transcriptLine(std::string_view text) {
+  if (lineOpen_) lineEnded();
+  appendCp437Glyphs(pending_, text);
+  lineEnded();
+}
+
 void PlainConsoleOutput::refresh() {
   if (delivery_ == Delivery::kInPieces && !urgent_ && endedSize_ < kPiece) return;
   writeEndedLines();

@@ -69,6 +69,8 @@ class PlainConsoleOutput : public ConsoleOutput {
   void scrolled(uint8_t, uint8_t) override {}
   void bell() override {}
   bool isTranscript() const override { return true; }
+  // Ends an open line, then adds text as a line: it waits like the others.
+  void transcriptLine(std::string_view text) override;
   // Writes the lines ended so far in one call (in pieces: once a piece has
   // gathered, or something is urgent).
   void refresh() override;

@@ -90,10 +90,15 @@ void capitaliseNames() {
   capitaliseNameInPlace(messageHeader.fromName);
 }
 
-// A message's step on the status line (keeping the cursor's row, or not);
-// a plain transcript shows only the message's own lines.
+// A message's step on the status line (keeping the cursor's row, or not).
+// A plain transcript gets it as a line among the message's own, without
+// its padding and without the status line's move, which would write the
+// transcript out at once for every message.
 void showMessageStage(std::string_view text, bool keepingRow) {
-  if (!console.drawsEveryMessage()) return;
+  if (!console.drawsEveryMessage()) {
+    console.writeTranscriptLine(trimTrailingBlanks(text));
+    return;
+  }
   if (keepingRow) showStageKeepingRow(text);
   else showStage(text);
 }

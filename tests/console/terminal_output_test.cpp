@@ -198,12 +198,38 @@ TEST_F(RendererTest, PlainOutputIsTheTextWithOneLinePerLineEnd) {
   EXPECT_EQ(text.back(), '\n');
 }
 
+// A line only for the transcript (a message's step, which a screen shows on
+// the status line): a line of its own, after an open line ends; the screen
+// model and an ANSI screen are left as they are.
+TEST_F(RendererTest, ATranscriptLineIsALineOfItsOwnOnlyInTheTranscript) {
+  PlainConsoleOutput plain(captured.fd());
+  console.setOutput(&plain);
+  console.locate(5, 1);
+  console.write("From:  John Caller");
+  console.writeTranscriptLine("Writing message to OUTBOUND netmail area");
+  console.writeLine(" (the rest)");
+  plain.finish();
+  EXPECT_EQ(captured.text(), "From:  John Caller\nWriting message to OUTBOUND netmail area\n (the rest)\n");
+  EXPECT_EQ(console.rowText(5).substr(0, 30), "From:  John Caller (the rest) ");
+  EXPECT_EQ(console.rowText(6), std::string(80, ' '));
+
+  CapturedOutput screen;
+  AnsiConsoleOutput ansi(screen.fd());
+  console.setOutput(&ansi);
+  console.writeTranscriptLine("Writing message to OUTBOUND netmail area");
+  console.refresh();
+  console.setOutput(nullptr);
+  EXPECT_EQ(screen.text(), "");
+}
+
 // Into a file the transcript goes in pieces: the lines of many messages
-// wait for a few kilobytes, a move of the cursor (a step's text, a report),
-// a pause or a bell writes them at once, and the end writes the rest. What
-// is written is what one write per refresh gives, in the same order.
+// (a message's steps among them) wait for a few kilobytes, a move of the
+// cursor (a step of the run, a report), a pause or a bell writes them at
+// once, and the end writes the rest. What is written is what one write per
+// refresh gives, in the same order.
 TEST_F(RendererTest, PlainOutputIntoAFileWritesInPieces) {
   auto progress = [](int message) {
+    console.writeTranscriptLine("Writing message to OUTBOUND netmail area");
     console.writeLine("Creating FTSC-0001 Netmail Packet for 1:234/" + std::to_string(message));
     console.writeLine("From:  John Caller     To:  Jane Sysop");
     console.refresh();

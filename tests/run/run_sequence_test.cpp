@@ -642,6 +642,30 @@ TEST_F(RunTest, TheEndLineCarriesTheRunsFigures) {
   }
 }
 
+// Off a terminal the transcript holds each message's three steps, as lines
+// of their own before the message's own lines, without the status line's
+// padding.
+TEST_F(RunTest, ThePlainTranscriptHoldsEachMessagesSteps) {
+  board.writeStandardConfig();
+  MessageBaseBuilder builder;
+  builder.add(netmail("1:234/6")).add(netmail("1:234/6"));
+  board.writeFile("MAINM.DEF", builder.bytes());
+  std::string out;
+  ASSERT_EQ(runBinary({}, &out), 0) << out;
+  Lines steps;
+  for (size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::string line(trimTrailingBlanks(std::string_view(out).substr(start, end - start)));
+    for (const char* first : {"Extracting", "Converting", "Writing", "Creating", "Appending", "From:"})
+      if (line.rfind(first, 0) == 0) steps.push_back(line);
+  }
+  const std::string from = "From:  John Caller     To:  Jane Sysop";
+  EXPECT_EQ(steps, (Lines{"Extracting message text from Netmail Message Base", "Converting Origin Address to Hex Equivalent",
+                          "Writing message to OUTBOUND netmail area", "Creating FTSC-0001 Netmail Packet for 1:234/6", from,
+                          "Extracting message text from Netmail Message Base", "Converting Origin Address to Hex Equivalent",
+                          "Writing message to OUTBOUND netmail area", "Appending Netmail Packet for 1:234/6", from}))
+      << out;
+}
+
 TEST_F(RunTest, TwoRunsExportEachMessageOnce) {
   board.writeStandardConfig();
   MessageBaseBuilder builder;
