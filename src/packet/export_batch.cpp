@@ -53,6 +53,7 @@ struct BatchPacket {
   std::string terminator;        // the two bytes at onDisk - 2, put back when a write fails
   std::string pending;           // added and not yet written, without the terminator
   std::vector<uint32_t> pendingMessages;  // the journal's numbers of the messages in pending
+  std::vector<uint32_t> newMessages;      // while under its temporary name: the batch's messages in it
   bool unsynced = false;         // written since it was last put on disk
   int64_t journalNumber = -1;    // its packet entry in the batch's journal; -1: none yet
 
@@ -86,6 +87,9 @@ std::list<BatchPacket*> openOrder;                     // most recently written 
 std::vector<BatchPacket*> dirtyPackets;                // those with pending bytes
 
 Batch batch;
+// Messages of batches before this one that a failure took back (see
+// messagesTakenBack).
+size_t takenBackEarlier = 0;
 
 void addPending(BatchPacket& packet, std::string_view bytes) {
   if (packet.pending.empty()) {
@@ -276,6 +280,7 @@ void failIfBroken() {
 
 // The batch is over: nothing of it is left in the journal.
 void startNextBatch() {
+  takenBackEarlier += batch.revoked.size();
   batch.number = newBatchNumber();
   batch.packetEntries = 0;
   batch.messageEntries = 0;
@@ -423,6 +428,7 @@ void commitInOrder() {
     fileSystem().rename(packet.temporary, packet.path);
     settleRunFile();
     packet.temporary.clear();
+    packet.newMessages.clear();
     directories.insert(parentPath(packet.path));
   }
   if (!directories.empty()) {
@@ -485,6 +491,7 @@ void addToPacket(const std::string& builtName, const PacketPlace& where, const s
   batch.currentJournaled = true;
   addPending(packet, message);
   packet.pendingMessages.push_back(number);
+  if (!packet.temporary.empty()) packet.newMessages.push_back(number);
   noteWritten(packet);
   if (batch.pendingBytes + batch.journalPending.size() >= kWritePiece) writeAllPending();
 }
@@ -501,6 +508,16 @@ void markExported() {
 bool batchDue() { return Clock::now() - batch.started >= std::chrono::seconds(kBatchSeconds); }
 
 bool batchCanCommit() { return batch.brokenWith == 0; }
+
+size_t messagesTakenBack() {
+  std::set<uint32_t> taken(batch.revoked.begin(), batch.revoked.end());
+  for (const auto& [name, packet] : packets) {
+    taken.insert(packet.pendingMessages.begin(), packet.pendingMessages.end());
+    if (!packet.temporary.empty()) taken.insert(packet.newMessages.begin(), packet.newMessages.end());
+  }
+  if (batch.currentJournaled) taken.erase(batch.messageEntries - 1);  // the message in hand
+  return takenBackEarlier + taken.size();
+}
 
 void commitBatch() {
   failIfBroken();
@@ -577,4 +594,5 @@ void resetExportBatch() {
   dirtyPackets.clear();
   packets.clear();
   batch = Batch{};
+  takenBackEarlier = 0;
 }

@@ -68,6 +68,14 @@ void commitBatch();
 // False once a write to the journal or a commit has failed.
 bool batchCanCommit();
 
+// The messages of the run that went into a packet and that a failure took
+// back out of the outbound: their bytes were cut off again or never
+// written, or their new packet was never renamed into place (it goes when
+// the batch's files are closed). None of them is marked, and the next run
+// sends them. The message in hand, not yet handed to the batch's mark, is
+// not counted. Asked before closeBatchFiles.
+size_t messagesTakenBack();
+
 // Finishes the batch that a stopped run left in the journal, as above,
 // holding the busy flag of every node whose packet it touches. Called with
 // the message base open and the board lock held, before the header scan.

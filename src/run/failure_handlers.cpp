@@ -264,11 +264,15 @@ RunPoint handleFailure(const Failure& failure) {
   }
 }
 
+void leaveMessageInHand() {
+  if (runState.stage >= FailureStage::kTextExport && runState.stage != FailureStage::kExportMark &&
+      runState.fate != MessageFate::kRefused)
+    runState.leftForNextRun = add16(runState.leftForNextRun, 1);
+}
+
 RunPoint abnormalEnd() {
   runState.endedAbnormally = true;
-  // A message in hand from its text on, and not refused, stays unmarked.
-  if (runState.stage >= FailureStage::kTextExport && runState.fate != MessageFate::kRefused)
-    runState.leftForNextRun = add16(runState.leftForNextRun, 1);
+  reportMessagesTakenBack();
   reportNodesLeft();
   console.writeLine(errorLine(runState.lastFailure));
   console.bell();

@@ -16,7 +16,14 @@ struct UncaughtFailure {
 // when no stage is in force.
 RunPoint handleFailure(const Failure& failure);
 
-// The abnormal end: the error line, the bell, a pause, the two log lines.
+// Counts the message in hand at a failure that ends the run as left for
+// the next run: one taken from its text on, neither refused nor handed to
+// the batch's mark (whose messages the batch counts). Before the batch's
+// last commit, which leaves the stage at the export mark when it fails.
+void leaveMessageInHand();
+
+// The abnormal end: the messages taken back, the error line, the bell, a
+// pause, the two log lines.
 RunPoint abnormalEnd();
 
 // The console report of a failure that no stage caught.

@@ -3,6 +3,8 @@
 // and the segment; its stage's handler names the point where the run goes on.
 #include "run/run_sequence.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <new>
 #include <utility>
@@ -216,11 +218,21 @@ void reportNodesLeft() {
   }
 }
 
+void reportMessagesTakenBack() {
+  int16_t taken = static_cast<int16_t>(std::min<size_t>(messagesTakenBack(), INT16_MAX));
+  if (taken == 0) return;
+  runState.sentCount = add16(runState.sentCount, static_cast<int16_t>(-taken));
+  runState.leftForNextRun = add16(runState.leftForNextRun, taken);
+  std::string line = std::string(kTakenBackStart) + std::to_string(taken) + std::string(kTakenBackEnd);
+  console.writeLine(line);
+  activityLog.writeLine(line);
+}
+
 namespace {
 
 // The normal end: the last batch put on disk with its marks.
 RunPoint normalEnd() {
-  setStage(FailureStage::kExportMark);     commitBatch();  closeBatchFiles();
+  setStage(FailureStage::kExportMark);     commitBatch();  reportMessagesTakenBack();  closeBatchFiles();
   if (runState.exportedCount == 0 && runState.leftForNextRun == 0) console.writeLine(kNoNewMail);
   reportNodesLeft();
   activityLog.writeStampedLine(endLine(kEndedNormallyLine));
@@ -230,7 +242,7 @@ RunPoint normalEnd() {
 // A signal asked the run to stop: the messages exported so far are in
 // their packets, marked and logged; the rest waits for the next run.
 RunPoint stoppedEnd() {
-  setStage(FailureStage::kExportMark);     commitBatch();  closeBatchFiles();
+  setStage(FailureStage::kExportMark);     commitBatch();  reportMessagesTakenBack();  closeBatchFiles();
   std::string line = "Tarsier was stopped by signal " + std::to_string(stopSignal()) +
                      "; the netmail not yet exported waits for the next run.";
   console.locate(kMessageAreaTopRow, 1);
@@ -287,7 +299,7 @@ RunPoint runSegment(RunPoint point) {
     case RunPoint::kLeaveForNextRun: return leaveForNextRun();
     case RunPoint::kBoardBusy: return boardBusy();
     case RunPoint::kNormalEnd: return normalEnd();
-    case RunPoint::kAbnormalEnd: finishBatchBeforeAbnormalEnd(); return abnormalEnd();
+    case RunPoint::kAbnormalEnd: leaveMessageInHand(); finishBatchBeforeAbnormalEnd(); return abnormalEnd();
     case RunPoint::kStopped: return stoppedEnd();
     case RunPoint::kClosingSequence: return closingSequence();
     case RunPoint::kExit: break;

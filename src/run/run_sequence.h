@@ -60,3 +60,8 @@ std::string endReason();
 // The console and log line of each busy node: how much netmail was left
 // for it. Written by the normal and the abnormal end.
 void reportNodesLeft();
+
+// The console and log line of the messages a failure took back out of the
+// outbound (messagesTakenBack), if any; they count as left for the next
+// run, not as exported. Written once, by whichever end the run takes.
+void reportMessagesTakenBack();

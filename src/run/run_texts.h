@@ -30,6 +30,10 @@ inline constexpr std::string_view kBoardBusyLine = "Tarsier (0.57) Not run: anot
 // 1:234/10 (OUT/00ea000a.bsy)".
 inline constexpr std::string_view kLeftStart = "Left for the next run: ";
 inline constexpr std::string_view kLeftMiddle = " netmail for busy node ";
+// The messages a failure took back out of the outbound after their log lines.
+inline constexpr std::string_view kTakenBackStart = "Taken back: ";
+inline constexpr std::string_view kTakenBackEnd =
+    " netmail logged above are not in the outbound and not marked; the next run sends them.";
 inline constexpr std::string_view kBatchLeft = "the last run's unfinished batch, nothing new: its node is busy ";
 
 inline constexpr std::string_view kFarewellThanks = "Thank you for using Tarsier - Netmail for RBBS-PC";

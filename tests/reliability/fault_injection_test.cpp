@@ -834,3 +834,66 @@ TEST_F(FaultInjectionTest, AJournalAnEarlierVersionLeftIsFinishedAfterAnUpgrade)
 }
 
 }  // namespace
+
+namespace {
+
+// A batch that fails at its end, after every message's log line: what the
+// failure took back out of the outbound is said in the log, and the end
+// line's figures are what the outbound and the marks hold. A batch whose
+// journal or packets could not be written holds nothing: its five packet
+// messages are taken back (and go out with the next run), the skipped one
+// stays skipped. A batch stopped at its marks is in its packets: nothing is
+// taken back, and the next run only marks. Either way the rerun leaves every
+// message marked and in the outbound once.
+TEST_F(FaultInjectionTest, ABatchThatFailsAtItsEndSaysWhatItTookBack) {
+  const std::string kMarkFailed = "Drat!...Tarsier crashed while trying to mark message as sent.";
+  const std::string takenBack =
+      "Taken back: 5 netmail logged above are not in the outbound and not marked; the next run sends them.";
+  const struct {
+    const char* what;
+    const char* path;
+    int error;
+    std::vector<std::string> reportLines;  // after the export lines, before the ERROR! line
+
+    const char* figures;
+  } cases[] = {
+      {"the journal cannot be written (disk full)", kJournalName, ENOSPC, {kMarkFailed, takenBack},
+       "0 exported, 5 left for the next run, 1 skipped"},
+      {"a packet cannot be written (disk full)", "00EA0006.OUT", ENOSPC, {kMarkFailed, takenBack},
+       "0 exported, 5 left for the next run, 1 skipped"},
+      {"the first mark cannot be written", kBaseName, EIO, {kMarkFailed}, "5 exported, 0 left for the next run, 1 skipped"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchBoard board;
+    copyBoard(image_.directory, board.path());
+    FaultPlan plan;
+    plan.failAt = 1;
+    plan.platformError = c.error;
+    plan.pathContains = c.path;
+    plan.counts = [](FileOperation seen) { return seen == FileOperation::kWrite; };
+    FaultyFileSystem faulty(plan);
+    ASSERT_EQ(runInProcess({}, &faulty), 1);
+    ASSERT_TRUE(faulty.injected());
+    std::vector<std::string> log = lines(readWholeFile(kLogName).substr(image_.log.size()));
+    auto exportLine = std::find_if(log.rbegin(), log.rend(), [](const std::string& line) { return line.rfind("  From:  ", 0) == 0; });
+    ASSERT_NE(exportLine, log.rend());
+    auto afterExports = exportLine.base();
+    std::vector<std::string> report(afterExports, afterExports + static_cast<long>(c.reportLines.size() + 1));
+    EXPECT_EQ(report.back().substr(0, 18), "ERROR!  Error was ");
+    report.pop_back();
+    EXPECT_EQ(report, c.reportLines) << joined(log);
+    EXPECT_EQ(log.back().substr(20), std::string(kEndedAbnormallyEnd) + ": " + c.figures);
+    EXPECT_EQ(readWholeFile(kBaseName), image_.base);
+    if (c.reportLines.size() > 1) {
+      EXPECT_EQ(outboundSnapshot(kOutbound), image_.outbound);
+    }
+
+    runInProcess({});
+    EXPECT_EQ(readWholeFile(kBaseName), image_.markedBase);
+    EXPECT_FALSE(journalHoldsABatch());
+    EXPECT_TRUE(tagsOutside(readOutbound(kOutbound), allTags(), 1, 1).empty());
+  }
+}
+
+}  // namespace
