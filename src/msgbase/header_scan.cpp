@@ -132,9 +132,12 @@ void keepToOwnRecords() {
   int16_t header = runState.currentRecord;
   int16_t realNext = realEndOfMessage(header, runState.nextHeaderRecord);
   if (realNext == runState.nextHeaderRecord) return;
+  // The count as a number between blanks, whichever way the field holds it ("200 ", " 200").
+  std::string_view count = trimTrailingBlanks(messageHeader.recordCount);
+  count.remove_prefix(std::min(count.find_first_not_of(' '), count.size()));
   std::string report = "The message header in " + settings.msgBase + " may be corrupt: message " +
-                       std::string(trimTrailingBlanks(messageHeader.number)) + " counts" +
-                       messageHeader.recordCount + " records, " + std::to_string(realNext - header) + " are its own.";
+                       std::string(trimTrailingBlanks(messageHeader.number)) + " counts " + std::string(count) +
+                       " records, " + std::to_string(realNext - header) + " are its own.";
   activityLog.writeLine(report);
   console.writeLine(report);
   runState.nextHeaderRecord = realNext;

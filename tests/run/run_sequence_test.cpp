@@ -535,7 +535,10 @@ TEST_F(RunTest, AnOverstatedRecordCountKeepsToItsOwnText) {
   const struct {
     const char* what;
     bool damagedIsNetmail;
-  } cases[] = {{"a netmail counting 200 records", true}, {"a public message counting 200 records", false}};
+    const char* countText;  // as the field holds it
+  } cases[] = {{"a netmail counting 200 records", true, "200 "},
+               {"a netmail counting 200 records, the count behind a blank", true, " 200"},
+               {"a public message counting 200 records", false, "200 "}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchBoard scratch;
@@ -543,7 +546,7 @@ TEST_F(RunTest, AnOverstatedRecordCountKeepsToItsOwnText) {
     BoardMessage damaged = netmail(c.damagedIsNetmail ? "1:234/1" : "Meeting");
     damaged.number = "0001";
     damaged.lines = {"First letter."};
-    damaged.countText = " 200";
+    damaged.countText = c.countText;
     MessageBaseBuilder builder;
     builder.add(damaged);
     for (int n = 2; n <= 6; ++n) {
