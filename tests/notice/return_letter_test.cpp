@@ -106,8 +106,10 @@ class ReturnLetterTest : public ::testing::Test {
   }
 
   void usePath(const std::string& path) { setEnvironment("PATH", path); }
-  // The stand-in first on PATH.
-  void useStandInPath() { usePath(board.path() + "/bin" + kPathListSeparator + savedPath_); }
+  // The stand-in's directory alone as PATH: no msgform installed on the
+  // machine is ever found (a PATH search goes on past a msgform that is no
+  // program), and the stand-in needs nothing else.
+  void useStandInPath() { usePath(board.path() + "/bin"); }
 
   // The stand-in program (see support/msgform_stand_in.cpp) as bin/msgform,
   // doing what action says when it runs.
@@ -318,7 +320,7 @@ TEST_F(ReturnLetterTest, FailuresInsideTheLetterStopTheRun) {
 // With the real msgform the letter lands in the message base as a private
 // message to the writer, after the messages there, and is no netmail itself.
 TEST_F(ReturnLetterTest, TheRealMsgformPostsTheLetterIntoTheMessageBase) {
-  usePath(std::filesystem::path(MSGFORM_BINARY).parent_path().string() + kPathListSeparator + std::getenv("PATH"));
+  usePath(std::filesystem::path(MSGFORM_BINARY).parent_path().string());
   board.writeConfig({"SYSOP Jane Sysop", "MSGBASE MAIN M.DEF", "ADDRESS 1:234/5", "FLAVOR OUT", "OUTBOUND OUT"});
   badThenGood().writeTo("MAIN M.DEF");
   EXPECT_EQ(run({"rts"}), statusNumber(ExitStatus::kMailLeft));
