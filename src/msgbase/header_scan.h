@@ -9,7 +9,8 @@
 
 extern MessageHeader messageHeader;
 // The current message's header record as the scan read it, byte for byte:
-// the export mark compares the record with it before writing over it.
+// the export mark compares the record on disk with it before putting the
+// mark in.
 extern std::string headerAsRead;
 
 // Reads headers from runState.currentRecord on into messageHeader and stops

@@ -50,7 +50,7 @@ PacketPlace placeOfPacket(const std::string& builtName);
 // one is opened on first use: one that is too short to continue fails
 // with 63; one that a stopped run left with a cut-off last message is cut
 // back to its last whole message first. The journal entry of the message
-// carries its export mark, from the current message.
+// carries its header as the scan read it, which its mark goes into.
 void addToPacket(const std::string& builtName, const PacketPlace& place, const std::string& packedMessage);
 
 // The export-mark step: the current message's mark joins the batch (a
