@@ -56,6 +56,7 @@ class PlainConsoleOutput : public ConsoleOutput {
   // in pieces of some kilobytes, and at once at every pause, bell, move of
   // the cursor (a step's text, a report) and at the end.
   enum class Delivery { kEveryRefresh, kInPieces };
+  // A descriptor below 0 takes the lines and writes nothing.
   explicit PlainConsoleOutput(int fd, Delivery delivery = Delivery::kEveryRefresh)
       : fd_(fd), delivery_(delivery) {}
   // Ends the open line and writes everything.
@@ -94,7 +95,14 @@ PlainConsoleOutput::Delivery plainDeliveryForStandardOutput();
 // 80 columns and 25 rows.
 bool terminalFitsConsole();
 
+// What goes to standard output when it is no terminal that fits the
+// console: the plain transcript, or nothing (a quiet run for a scheduler,
+// whose failures go to standard error and the log).
+enum class ConsoleTranscript { kPlainLines, kNone };
+
 // Installs the output that suits standard output (ANSI on a terminal that
-// fits the console, plain text otherwise); detaching restores the terminal.
-void attachConsoleToStandardOutput();
+// fits the console, plain text or nothing otherwise, as offTerminal asks);
+// true when the console is drawn on a terminal. Detaching restores the
+// terminal.
+bool attachConsoleToStandardOutput(ConsoleTranscript offTerminal = ConsoleTranscript::kPlainLines);
 void detachConsoleFromStandardOutput();

@@ -548,18 +548,13 @@ void fillUp(const std::string& path) {
   ::close(fd);
 }
 
-// The packet stage's report of a failure that is not the message's: the
-// cause named, the message left unmarked, the abnormal end.
+// The packet stage's report of a failure that is not the message's, after
+// its first two lines (the stage's text, the file and the system's words):
+// the cause named, the message left unmarked, the abnormal end.
 std::vector<std::string> packetFailureLines(int errorNumber, std::string_view meaning, const Netmail& mail) {
-  return {"Drat!...Tarsier choked while trying to write netmail packet.",
-          "Does the outbound directory exist for this message???",
-          "The cause: error " + std::to_string(errorNumber) + ", " + std::string(meaning) + ".",
+  return {"The cause: error " + std::to_string(errorNumber) + ", " + std::string(meaning) + ".",
           "The message is left unmarked; the next run will send it.",
           "ERROR!  Error was  " + std::to_string(errorNumber) + "  on message " + mail.number};
-}
-
-bool containsBlock(const std::vector<std::string>& lines, const std::vector<std::string>& block) {
-  return std::search(lines.begin(), lines.end(), block.begin(), block.end()) != lines.end();
 }
 
 // After a run whose first packet failed with errorNumber: the report, the
@@ -574,7 +569,13 @@ void expectFirstPacketLeft(const BoardImage& image, int status, const std::strin
   EXPECT_TRUE(violations.empty()) << violations.report();
   std::vector<std::string> log = crlfLines(readWholeFile(kLogName).substr(image.log.size()));
   std::vector<std::string> report = packetFailureLines(errorNumber, meaning, kNetmail[0]);
-  EXPECT_TRUE(containsBlock(log, report)) << output;
+  auto block = std::search(log.begin(), log.end(), report.begin(), report.end());
+  ASSERT_TRUE(block != log.end() && block - log.begin() >= 2) << output;
+  // The outbound is there: no question whether it exists; the file and the
+  // system's words are in the log, not only on standard error.
+  EXPECT_EQ(block[-2], "Drat!...Tarsier choked while trying to write netmail packet.");
+  EXPECT_NE(block[-1].find(": "), std::string::npos) << block[-1];
+  EXPECT_NE(output.find(block[-1]), std::string::npos) << output;
   EXPECT_EQ(log.back().substr(20, kEndedAbnormallyEnd.size()), kEndedAbnormallyEnd);
   EXPECT_NE(output.find("tarsier: ended abnormally: error " + std::to_string(errorNumber) + " on message 0001"),
             std::string::npos)
