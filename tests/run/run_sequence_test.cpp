@@ -260,6 +260,52 @@ TEST_F(RunTest, AbnormalEndsReportAndLogTheirStagesFailure) {
   }
 }
 
+// A message base that cannot be opened is named with the system's cause,
+// not called corrupt; a checkpoint record that cannot be read keeps the
+// board's own words for damage.
+TEST_F(RunTest, AMessageBaseThatCannotBeOpenedIsNamedNotCalledCorrupt) {
+  board.writeStandardConfig();
+  MessageBaseBuilder builder;
+  builder.add(netmail("1:234/6"));
+  std::string base = builder.bytes();
+  board.writeFile("MAINM.DEF", base);
+  FaultyFileSystem refused({.failAt = 1,
+                            .platformError = EACCES,
+                            .pathContains = "MAINM.DEF",
+                            .counts = [](FileOperation operation) { return operation == FileOperation::kOpen; }});
+  EXPECT_EQ(runInProcess({}, &refused), statusNumber(ExitStatus::kAbnormalEnd));
+  ASSERT_TRUE(refused.injected());
+  const Lines report = {"Drat!...Tarsier could not use the message base MAINM.DEF.", "open MAINM.DEF: Permission denied",
+                        "The cause: error 75, the file or directory may not be written."};
+  Lines rows = report;
+  rows.push_back("ERROR!  Error was  75  in MAINM.DEF");
+  EXPECT_EQ(rowsFromFive(reportScreen(), rows.size()), asRows(rows));
+  Lines log = {kStarted};
+  log.insert(log.end(), report.begin(), report.end());
+  log.push_back("ERROR!  Error was  75  in MAINM.DEF");
+  log.push_back(kEndedAbnormally);
+  EXPECT_EQ(logOf(board.readFile("TARSIER.LOG")), log);
+  EXPECT_EQ(board.readFile("MAINM.DEF"), base);
+  EXPECT_NE(endReason().find("open MAINM.DEF: Permission denied"), std::string::npos) << endReason();
+
+  // A checkpoint number beyond 16 bits is damage: the board's words.
+  board.writeFile("MAINM.DEF", base.substr(0, 67) + " 99999" + base.substr(73));
+  board.writeFile("TARSIER.LOG", "");
+  EXPECT_EQ(runInProcess(), statusNumber(ExitStatus::kAbnormalEnd));
+  EXPECT_EQ(logOf(board.readFile("TARSIER.LOG")),
+            (Lines{kStarted, "Drat!...The checkpoint record in MAINM.DEF may be corrupt.", "ERROR!  Error was  6  in MAINM.DEF",
+                   kEndedAbnormally}));
+}
+
+// Without a FLAVOR line the packets are normal mail: .OUT.
+TEST_F(RunTest, WithoutAFlavorThePacketsAreNormalMail) {
+  board.writeConfig({"SYSOP Jane Sysop", "MSGBASE MAINM.DEF", "ADDRESS 1:234/5", "OUTBOUND OUT"});
+  board.makeDirectory("OUT");
+  MessageBaseBuilder().add(netmail("1:234/6")).writeTo("MAINM.DEF");
+  EXPECT_EQ(runInProcess(), 0);
+  EXPECT_EQ(outboundFiles(), (Lines{"00EA0006.OUT"}));
+}
+
 TEST_F(RunTest, NoNetmailToExport) {
   board.writeStandardConfig();
   BoardMessage publicMessage;
