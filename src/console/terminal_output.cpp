@@ -153,6 +153,8 @@ void PlainConsoleOutput::putRun(int, int, std::string_view glyphs, uint8_t, uint
 }
 
 void PlainConsoleOutput::lineEnded() {
+  size_t end = pending_.find_last_not_of(' ');
+  pending_.resize(end == std::string::npos || end < endedSize_ ? endedSize_ : end + 1);
   pending_ += '\n';
   endedSize_ = pending_.size();
   lineOpen_ = false;

@@ -46,8 +46,10 @@ class AnsiConsoleOutput : public ConsoleOutput {
 };
 
 // Plain text: the characters in the order written, one output line per
-// console line end; a cursor move away from a written line ends it too.
-// Only whole lines are written.
+// console line end; a cursor move away from a written line ends it too. A
+// text that runs past column 80 stays on its line (the screen's wrap is no
+// line end of the transcript), and a line's trailing blanks, which only
+// cover the screen's row, are left out. Only whole lines are written.
 class PlainConsoleOutput : public ConsoleOutput {
  public:
   // When the lines go out. A reader that watches them (a terminal, a pipe
@@ -67,6 +69,8 @@ class PlainConsoleOutput : public ConsoleOutput {
   void put(int row, int column, const Cell& cell) override;
   void putRun(int row, int column, std::string_view glyphs, uint8_t foreground, uint8_t background) override;
   void lineEnded() override;
+  void lineWrapped() override {}
+  void wrappedLineEnded() override { lineEnded(); }
   void scrolled(uint8_t, uint8_t) override {}
   void bell() override {}
   bool isTranscript() const override { return true; }

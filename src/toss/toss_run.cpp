@@ -50,7 +50,7 @@ void setStage(TossStage stage) { tossState.stage = stage; }
 
 void progress(const std::string& line) {
   activityLog.writeLine(line);
-  console.writeLine(line.substr(0, kConsoleColumns - 1));
+  console.writeLine(line);
 }
 
 // The settings the toss cannot do without.
