@@ -3,9 +3,10 @@
 // each keyword on its own. The file lives in memory, so only the reader is
 // exercised. Whatever the file holds, a value is at most 25 characters
 // (the paths MSGBASE and OUTBOUND whole) without a ";" and without trailing
-// blanks, the first matching line
-// decides the same way every time, and the only failure is an overflow of
-// ELVISMODE or INTL (error 6).
+// blanks or tabs, the first matching line decides the same way every time,
+// and the only failures are a line refused (error 5: no keyword of the
+// file, a numbered line past its list's end) and an overflow of ELVISMODE
+// or INTL (error 6).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -67,7 +68,7 @@ class MemoryFileSystem : public FileSystem {
 void checkValue(const std::string& value) {
   FUZZ_CHECK(value.size() <= 25, "a value is at most 25 characters");
   FUZZ_CHECK(value.find(';') == std::string::npos, "a value holds no ';'");
-  FUZZ_CHECK(value.empty() || value.back() != ' ', "a value has no trailing blanks");
+  FUZZ_CHECK(value.empty() || (value.back() != ' ' && value.back() != '\t'), "a value has no trailing blanks or tabs");
 }
 
 }  // namespace
@@ -82,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     loadSettings();
   } catch (const Failure& failure) {
-    FUZZ_CHECK(failure.errorNumber == ErrorNumber::kOverflow, "loadSettings fails only on a numeric overflow");
+    FUZZ_CHECK(failure.errorNumber == ErrorNumber::kOverflow || failure.errorNumber == ErrorNumber::kIllegalFunctionCall,
+               "loadSettings fails only on a line refused or a numeric overflow");
     overflowed = true;
   }
   FUZZ_CHECK(overflowed || !fileSlots.configOrMessageBase, "the configuration file is closed after reading");
@@ -111,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& entry : entries) {
       FUZZ_CHECK(!entry.empty(), "an empty value ends a list");
       FUZZ_CHECK(entry.find(';') == std::string::npos, "a list value holds no ';'");
-      FUZZ_CHECK(entry.back() != ' ', "a list value has no trailing blanks");
+      FUZZ_CHECK(entry.back() != ' ' && entry.back() != '\t', "a list value has no trailing blanks or tabs");
     }
     if (!overflowed) FUZZ_CHECK(loaded.*list.values == entries, "loadSettings stores each list");
   }

@@ -87,11 +87,12 @@ std::string checkpointField(int value, const RecordField& field) {
 std::vector<std::string> letterLines(std::string_view bytes) {
   std::vector<std::string> lines;
   while (!bytes.empty()) {
-    size_t end = bytes.find('\r');
+    size_t end = bytes.find_first_of("\r\n");
     lines.emplace_back(bytes.substr(0, end));
     if (end == std::string_view::npos) break;
+    bool carriageReturn = bytes[end] == '\r';
     bytes.remove_prefix(end + 1);
-    if (!bytes.empty() && bytes[0] == '\n') bytes.remove_prefix(1);
+    if (carriageReturn && !bytes.empty() && bytes[0] == '\n') bytes.remove_prefix(1);
   }
   lines.resize(std::max<size_t>(lines.size(), 2));
   return lines;
@@ -191,11 +192,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int status = runMsgform(arguments, out, errors);
   setFileSystem(nullptr);
 
-  FUZZ_CHECK(status == 0 || status == 1, "msgform exits with 0 or 1");
+  FUZZ_CHECK(status == 0 || status == 1 || status == 2, "msgform exits with 0, 1 or 2");
   std::map<std::string, std::string> after = directoryContents();
   bool helpOrVersion = asksForHelpOrVersion(arguments);
   FUZZ_CHECK(out.str().empty() != helpOrVersion, "only --help and --version write to the output");
-  if (status == 1) {
+  if (status == 2) {
+    FUZZ_CHECK(errors.str().find("Usage: msgform ") != std::string::npos, "a command line not understood gets the usage");
+    FUZZ_CHECK(after == before, "a refusal leaves every file as it was");
+  } else if (status == 1) {
     std::string error = errors.str();
     FUZZ_CHECK(error.substr(0, 9) == "msgform: " && error.find_first_of("\r\n") == error.size() - 1,
                "a refusal writes one line to the error stream");

@@ -4,4 +4,4 @@ RunState runState;
 std::string modeText;
 FileSlots fileSlots;
 
-bool rtsMode() { return modeText == "RTS"; }
+bool rtsMode() { return modeText == kRtsModeText; }

@@ -75,6 +75,9 @@ extern RunState runState;
 extern std::string modeText;           // the command line, upper-cased; "RTS" turns on RTS mode
 extern FileSlots fileSlots;
 
+// The mode text that turns on RTS mode.
+inline constexpr std::string_view kRtsModeText = "RTS";
+
 // True when the run's mode text is exactly "RTS".
 bool rtsMode();
 

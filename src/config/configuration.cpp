@@ -1,9 +1,16 @@
 // Reading TARSIER.CFG. Lines end at CR LF, at a CR or a LF alone, at a
-// Ctrl-Z (which also ends the file) or at the physical end of the file. The
-// reader goes back to the top for every keyword, as the lookup asks.
+// Ctrl-Z (which also ends the file) or at the physical end of the file; a
+// UTF-8 byte-order mark that an editor put in front of the first line is
+// passed over. The reader goes back to the top for every keyword, as the
+// lookup asks.
 #include "config/configuration.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "common/error_number.h"
 #include "common/failure.h"
@@ -21,11 +28,19 @@ constexpr char kCtrlZ = 0x1A;
 constexpr size_t kMaxValueLength = 25;
 constexpr size_t kShortLine = 3;  // lines shorter than this are passed over
 constexpr size_t kChunkSize = 4096;
+constexpr std::string_view kUnknownKeyword = "not a keyword of TARSIER.CFG";
+constexpr std::string_view kNoKeyword = "no keyword at the start of the line";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Reads lines from the open configuration file through the file abstraction.
 class LineReader {
  public:
-  explicit LineReader(File& file) : file_(file) {}
+  explicit LineReader(File& file) : file_(file) {
+    bool marked = true;
+    for (size_t i = 0; i < kByteOrderMark.size() && marked; ++i)
+      marked = byteAt(static_cast<int64_t>(i)) == static_cast<unsigned char>(kByteOrderMark[i]);
+    if (marked) position_ = static_cast<int64_t>(kByteOrderMark.size());
+  }
 
   // The end test: the physical end of the file or a Ctrl-Z at the position.
   bool atEnd() {
@@ -65,11 +80,18 @@ class LineReader {
   std::string chunk_;
 };
 
-// A line with its trailing comment (from the first ";") and the blanks before it removed.
+// A text without the blanks and tabs at its end: an editor's tab before a
+// comment is no part of the value.
+std::string_view trimTrailingSpace(std::string_view text) {
+  size_t end = text.find_last_not_of(" \t");
+  return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
+}
+
+// A line with its trailing comment (from the first ";") and the blanks and tabs before it removed.
 std::string withoutTrailingComment(const std::string& line) {
   size_t semicolon = line.find(';');
   if (semicolon == std::string::npos) return line;
-  return std::string(trimTrailingBlanks(std::string_view(line).substr(0, semicolon)));
+  return std::string(trimTrailingSpace(std::string_view(line).substr(0, semicolon)));
 }
 
 // The separator between a keyword and its value: one blank, tab or "=", or
@@ -132,7 +154,7 @@ SettingLine lookUp(std::string_view keyword, bool numbered, size_t maxLength) {
       if (numbered && line.size() > keywordLength && isDigit(line[keywordLength])) continue;
       size_t start = valueStart(line, keywordLength);
       if (line.size() <= start) return {"", lineNumber};
-      return {std::string(trimTrailingBlanks(std::string_view(line).substr(start, maxLength))), lineNumber};
+      return {std::string(trimTrailingSpace(std::string_view(line).substr(start, maxLength))), lineNumber};
     }
   }
   return {"", 0};
@@ -190,11 +212,102 @@ std::string valueOf(const ConfigurationKeyword& keyword) {
 
 }  // namespace
 
+namespace {
+
+bool isLetterOrDigit(char c) { return isDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// A numbered keyword of a list: the list's name and a number 1..99 written
+// without a leading zero (ROUTE1, PKTPWD12; not ROUTE0 or ROUTE01).
+bool isNumberedKeyword(std::string_view word) {
+  for (const NumberedConfigurationKeyword& list : kNumberedConfigurationKeywords) {
+    if (word.size() <= list.name.size() || word.substr(0, list.name.size()) != list.name) continue;
+    std::string_view number = word.substr(list.name.size());
+    if (number.size() > 2 || number[0] == '0') return false;
+    for (char c : number)
+      if (!isDigit(c)) return false;
+    return true;
+  }
+  return false;
+}
+
+bool isKnownKeyword(std::string_view word) {
+  for (const ConfigurationKeyword& keyword : kConfigurationKeywords)
+    if (word == keyword.name) return true;
+  return isNumberedKeyword(word);
+}
+
+}  // namespace
+
+namespace {
+
+// The numbered keywords' lines that checkKeywordLines saw, for the check
+// that each list has no gap.
+struct NumberedLine {
+  std::string keyword;
+  int line;
+};
+std::vector<NumberedLine> numberedLines;
+
+// A numbered line past the end of its list (ROUTE3 after ROUTE1, or after
+// an empty ROUTE2) would never be read: it is refused, not left aside.
+void checkListsHaveNoGap() {
+  for (const NumberedLine& numbered : numberedLines) {
+    for (const NumberedConfigurationKeyword& list : kNumberedConfigurationKeywords) {
+      if (numbered.keyword.rfind(list.name, 0) != 0) continue;
+      size_t count = (settings.*list.values).size();
+      size_t number = std::stoul(numbered.keyword.substr(list.name.size()));
+      if (number <= count + 1) continue;  // count + 1: the empty line that ends the list
+      std::string missing = std::string(list.name) + std::to_string(count + 1);
+      fail(ErrorNumber::kIllegalFunctionCall,
+           std::string(kConfigurationFileName) + " line " + std::to_string(numbered.line) + ": " + numbered.keyword +
+               ": never read, as its list ends where " + missing + " is missing or empty");
+    }
+  }
+}
+
+}  // namespace
+
+void checkKeywordLines() {
+  if (!fileSlots.configOrMessageBase) fail(ErrorNumber::kBadFileNumber, "configuration file not open");
+  numberedLines.clear();
+  LineReader reader(*fileSlots.configOrMessageBase);
+  for (int lineNumber = 1; !reader.atEnd(); ++lineNumber) {
+    std::string line = withoutTrailingComment(reader.readLine());
+    if (line.empty() || line[0] == ';' || trimTrailingSpace(line).empty()) continue;
+    size_t wordEnd = 0;
+    while (wordEnd < line.size() && isLetterOrDigit(line[wordEnd])) ++wordEnd;
+    std::string word = upperCase(std::string_view(line).substr(0, wordEnd));
+    if (isNumberedKeyword(word)) numberedLines.push_back({word, lineNumber});
+    if (isKnownKeyword(word)) continue;
+    std::string where = std::string(kConfigurationFileName) + " line " + std::to_string(lineNumber) + ": ";
+    if (word.empty())
+      fail(ErrorNumber::kIllegalFunctionCall, where + "\"" + line + "\": " + std::string(kNoKeyword));
+    std::string_view value = std::string_view(line).substr(wordEnd);
+    value.remove_prefix(std::min(value.size(), value.find_first_not_of(" \t=")));
+    // A mistyped packet password's line may hold the password: not shown.
+    bool secret = word.rfind("PKT", 0) == 0;
+    std::string shown = secret || value.empty() ? "" : " \"" + std::string(value) + "\"";
+    fail(ErrorNumber::kIllegalFunctionCall, where + word + shown + ": " + std::string(kUnknownKeyword));
+  }
+}
+
+void findSettingsFile() {
+  std::string name(kConfigurationFileName);
+  if (fileSystem().isRegularFile(name)) return;
+  std::error_code unknown;
+  std::string directory = std::filesystem::current_path(unknown).string();
+  bool directoryInItsPlace = fileSystem().isDirectory(name);
+  fail(directoryInItsPlace ? ErrorNumber::kPathFileAccessError : ErrorNumber::kFileNotFound,
+       "no " + name + " in " + (directory.empty() ? std::string(".") : directory) + ": " +
+           std::strerror(directoryInItsPlace ? EISDIR : ENOENT));
+}
+
 void loadSettings() {
   console.locate(kStatusRow, 1);
   console.setColours(Colour::kBrightWhite, Colour::kGreen);
   console.write(kFirstStatusLine);
   fileSlots.configOrMessageBase = fileSystem().open(std::string(kConfigurationFileName), OpenMode::kReadOnly);
+  checkKeywordLines();
   for (const ConfigurationKeyword& keyword : kConfigurationKeywords) {
     std::string value = valueOf(keyword);
     try {
@@ -206,6 +319,7 @@ void loadSettings() {
   }
   for (const NumberedConfigurationKeyword& list : kNumberedConfigurationKeywords)
     settings.*list.values = readNumberedConfigList(list.name);
+  checkListsHaveNoGap();
   auto file = std::move(fileSlots.configOrMessageBase);
   file->close();
 }

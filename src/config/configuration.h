@@ -18,7 +18,7 @@ struct Settings {
   int16_t elvisMode = 0;  // ELVISMODE: read and converted; it has no effect
   std::string expletive;  // EXPLETIVE: put in front of every failure report
   std::string address;    // ADDRESS: the main FidoNet address
-  std::string flavor;     // FLAVOR: extension of the packet files
+  std::string flavor;     // FLAVOR: extension of the packet files, one of kPacketFlavors (checkSettings)
   std::string outbound;   // OUTBOUND: the outbound directory
   std::array<std::string, 9> aka;  // AKA1..AKA9: alternative addresses, AKA1 first
   int16_t intl = 0;       // INTL: 1 puts an INTL line into every message
@@ -37,14 +37,41 @@ extern Settings settings;
 
 inline constexpr std::string_view kConfigurationFileName = "TARSIER.CFG";
 
+// The packet flavours a Bink-style outbound mailer (binkd, BinkleyTerm)
+// sends: normal, crash, direct, hold and immediate. FLAVOR is one of them,
+// in any case; a file with any other extension would never leave.
+inline constexpr std::array<std::string_view, 5> kPacketFlavors = {"OUT", "CUT", "DUT", "HUT", "IUT"};
+// The flavour of a TARSIER.CFG without a FLAVOR line: normal mail.
+inline constexpr std::string_view kDefaultPacketFlavor = "OUT";
+
+// TARSIER.CFG is a file in the current directory, the board's. Fails with
+// 53 (75 when a directory has its name) and a report that names the
+// directory looked in: "no TARSIER.CFG in /home/bbs: No such file or
+// directory". A run calls it before it makes any file (the board lock, the
+// log), so that a run in the wrong directory leaves nothing there.
+void findSettingsFile();
+
 // The configuration step: shows the first status line, opens TARSIER.CFG
 // into fileSlots.configOrMessageBase, reads the eighteen keywords and the
 // numbered lists (ROUTEn, PKTPWDn) into settings and closes the file. MSGBASE and OUTBOUND are taken whole, the
 // other texts up to 25 characters; OUTBOUND loses its trailing slashes.
-// Fails with 53 when the file is missing, with 6 when ELVISMODE or INTL
+// Fails with 53 when the file is missing, with 5 when a line holds no
+// keyword of the file (checkKeywordLines) or a numbered line lies past the
+// end of its list (ROUTE3 without ROUTE2), with 6 when ELVISMODE or INTL
 // does not fit into 16 bits (the report naming the line), with 62 when the
 // file shrinks under the reader.
 void loadSettings();
+
+// Every line of the open configuration file is a comment, blank, or begins
+// with a keyword that some program reads: one of the eighteen, or a number
+// 1..99 of a numbered list (ROUTE7). The keyword is the line's leading run
+// of letters and digits, in any case. Fails with 5 and a report naming the
+// line, its text and what is wrong, before any keyword is read, so that a
+// mistyped keyword never leaves its setting silently empty:
+// "TARSIER.CFG line 6: FLAVOUR \"OUT\": not a keyword of TARSIER.CFG". The
+// value of a line whose keyword begins with PKT is not shown, as it may
+// hold a packet password.
+void checkKeywordLines();
 
 // The value of a keyword in the open configuration file, read from the top:
 // the first line that begins with the keyword decides. A line holding only

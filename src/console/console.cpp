@@ -62,7 +62,7 @@ void Console::setColours(uint8_t foreground, uint8_t background) {
 
 // Moves to column 1 of the next row; at the bottom of the scrolling region
 // (or below it) rows 1-24 move up by one and the cursor stays on row 24.
-void Console::endLine() {
+void Console::endLine(bool wrapped) {
   column_ = 1;
   if (row_ < kScrollBottomRow) {
     ++row_;
@@ -72,7 +72,9 @@ void Console::endLine() {
     row_ = kScrollBottomRow;
     if (output_) output_->scrolled(foreground_, background_);
   }
-  if (output_) output_->lineEnded();
+  if (!output_) return;
+  if (wrapped) output_->lineWrapped();
+  else output_->lineEnded();
 }
 
 // A glyph in column 80 moves the cursor on to the next row at once.
@@ -85,7 +87,7 @@ void Console::endRun(size_t length) {
   wrapPending_ = false;
   column_ += static_cast<int>(length);
   if (column_ > kConsoleColumns) {
-    endLine();
+    endLine(true);
     wrapPending_ = true;
   }
 }
@@ -120,6 +122,7 @@ void Console::write(std::initializer_list<std::string_view> texts) {
 void Console::lineEnd() {
   if (wrapPending_) {
     wrapPending_ = false;
+    if (output_) output_->wrappedLineEnded();
     return;
   }
   endLine();

@@ -47,6 +47,12 @@ class ConsoleOutput {
   // colours: one call for a whole run of a text. By default a put per cell.
   virtual void putRun(int row, int column, std::string_view glyphs, uint8_t foreground, uint8_t background);
   virtual void lineEnded() = 0;
+  // A text ran past column 80 and goes on at the start of the next row: a
+  // line end on the screen, by default, but none of the text's own.
+  virtual void lineWrapped() { lineEnded(); }
+  // The text's own line end after such a wrap, which the screen's cursor
+  // has already taken.
+  virtual void wrappedLineEnded() {}
   virtual void scrolled(uint8_t foreground, uint8_t background) = 0;
   virtual void bell() = 0;
   // True for a plain transcript (a log file, a pipe), which shows the lines
@@ -120,7 +126,7 @@ class Console {
     return stored < kScrollBottomRow ? stored : stored - kScrollBottomRow;
   }
   void fillRow(size_t stored, uint8_t foreground, uint8_t background);
-  void endLine();
+  void endLine(bool wrapped = false);
   void lineEnd();
   size_t columnsLeft() const { return static_cast<size_t>(kConsoleColumns + 1 - column_); }
   // Where glyphs go from the cursor on (as many as fit the row's rest).

@@ -29,6 +29,7 @@
 namespace {
 
 void writeAll(int fd, std::string_view bytes) {
+  if (fd < 0) return;
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -152,6 +153,8 @@ void PlainConsoleOutput::putRun(int, int, std::string_view glyphs, uint8_t, uint
 }
 
 void PlainConsoleOutput::lineEnded() {
+  size_t end = pending_.find_last_not_of(' ');
+  pending_.resize(end == std::string::npos || end < endedSize_ ? endedSize_ : end + 1);
   pending_ += '\n';
   endedSize_ = pending_.size();
   lineOpen_ = false;
@@ -262,17 +265,20 @@ PlainConsoleOutput::Delivery plainDeliveryForStandardOutput() {
   return PlainConsoleOutput::Delivery::kEveryRefresh;
 }
 
-void attachConsoleToStandardOutput() {
-  if (switchToVirtualTerminal()) {
+bool attachConsoleToStandardOutput(ConsoleTranscript offTerminal) {
+  bool onTerminal = switchToVirtualTerminal();
+  if (onTerminal) {
     installStopHandlers(restoreConsoleWindowBeforeTheEnd);
     auto ansi = std::make_unique<AnsiConsoleOutput>(1);
     ansi->begin();
     standardOutput = std::move(ansi);
   } else {
     installStopHandlers();
-    standardOutput = std::make_unique<PlainConsoleOutput>(1, plainDeliveryForStandardOutput());
+    int fd = offTerminal == ConsoleTranscript::kNone ? -1 : 1;
+    standardOutput = std::make_unique<PlainConsoleOutput>(fd, plainDeliveryForStandardOutput());
   }
   console.setOutput(standardOutput.get());
+  return onTerminal;
 }
 #else
 // A second signal that ends the program at once (Ctrl-C, a hang-up, a kill)
@@ -303,20 +309,23 @@ PlainConsoleOutput::Delivery plainDeliveryForStandardOutput() {
   return PlainConsoleOutput::Delivery::kEveryRefresh;  // a pipe or a socket: someone reads along
 }
 
-void attachConsoleToStandardOutput() {
+bool attachConsoleToStandardOutput(ConsoleTranscript offTerminal) {
   // Output to a reader that has gone (tarsier | head) fails with EPIPE
   // instead of killing the run.
   ::signal(SIGPIPE, SIG_IGN);
-  if (terminalFitsConsole()) {
+  bool onTerminal = terminalFitsConsole();
+  if (onTerminal) {
     installStopHandlers(restoreTerminalAndDie);
     auto ansi = std::make_unique<AnsiConsoleOutput>(STDOUT_FILENO);
     ansi->begin();
     standardOutput = std::move(ansi);
   } else {
     installStopHandlers();
-    standardOutput = std::make_unique<PlainConsoleOutput>(STDOUT_FILENO, plainDeliveryForStandardOutput());
+    int fd = offTerminal == ConsoleTranscript::kNone ? -1 : STDOUT_FILENO;
+    standardOutput = std::make_unique<PlainConsoleOutput>(fd, plainDeliveryForStandardOutput());
   }
   console.setOutput(standardOutput.get());
+  return onTerminal;
 }
 
 #endif

@@ -46,8 +46,10 @@ class AnsiConsoleOutput : public ConsoleOutput {
 };
 
 // Plain text: the characters in the order written, one output line per
-// console line end; a cursor move away from a written line ends it too.
-// Only whole lines are written.
+// console line end; a cursor move away from a written line ends it too. A
+// text that runs past column 80 stays on its line (the screen's wrap is no
+// line end of the transcript), and a line's trailing blanks, which only
+// cover the screen's row, are left out. Only whole lines are written.
 class PlainConsoleOutput : public ConsoleOutput {
  public:
   // When the lines go out. A reader that watches them (a terminal, a pipe
@@ -56,6 +58,7 @@ class PlainConsoleOutput : public ConsoleOutput {
   // in pieces of some kilobytes, and at once at every pause, bell, move of
   // the cursor (a step's text, a report) and at the end.
   enum class Delivery { kEveryRefresh, kInPieces };
+  // A descriptor below 0 takes the lines and writes nothing.
   explicit PlainConsoleOutput(int fd, Delivery delivery = Delivery::kEveryRefresh)
       : fd_(fd), delivery_(delivery) {}
   // Ends the open line and writes everything.
@@ -66,6 +69,8 @@ class PlainConsoleOutput : public ConsoleOutput {
   void put(int row, int column, const Cell& cell) override;
   void putRun(int row, int column, std::string_view glyphs, uint8_t foreground, uint8_t background) override;
   void lineEnded() override;
+  void lineWrapped() override {}
+  void wrappedLineEnded() override { lineEnded(); }
   void scrolled(uint8_t, uint8_t) override {}
   void bell() override {}
   bool isTranscript() const override { return true; }
@@ -96,7 +101,14 @@ PlainConsoleOutput::Delivery plainDeliveryForStandardOutput();
 // 80 columns and 25 rows.
 bool terminalFitsConsole();
 
+// What goes to standard output when it is no terminal that fits the
+// console: the plain transcript, or nothing (a quiet run for a scheduler,
+// whose failures go to standard error and the log).
+enum class ConsoleTranscript { kPlainLines, kNone };
+
 // Installs the output that suits standard output (ANSI on a terminal that
-// fits the console, plain text otherwise); detaching restores the terminal.
-void attachConsoleToStandardOutput();
+// fits the console, plain text or nothing otherwise, as offTerminal asks);
+// true when the console is drawn on a terminal. Detaching restores the
+// terminal.
+bool attachConsoleToStandardOutput(ConsoleTranscript offTerminal = ConsoleTranscript::kPlainLines);
 void detachConsoleFromStandardOutput();

@@ -16,14 +16,14 @@ Letter letterFromBytes(std::string_view bytes) {
   std::vector<std::string> lines;
   size_t start = 0;
   while (start < bytes.size()) {
-    size_t end = bytes.find('\r', start);
+    size_t end = bytes.find_first_of("\r\n", start);
     if (end == std::string_view::npos) {
       lines.emplace_back(bytes.substr(start));
       break;
     }
     lines.emplace_back(bytes.substr(start, end - start));
     start = end + 1;
-    if (start < bytes.size() && bytes[start] == '\n') ++start;
+    if (bytes[end] == '\r' && start < bytes.size() && bytes[start] == '\n') ++start;
   }
   Letter letter;
   if (!lines.empty()) letter.fromName = lines[0];

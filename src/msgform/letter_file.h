@@ -1,7 +1,8 @@
 // The letter file that msgform posts, and that Tarsier writes as
 // TARSIER.LTR for a return-to-sender letter: line 1 the writer, line 2 the
-// subject, every further line the text. Lines end with CR LF; a lone CR
-// also ends a line when a letter is read. Both programs read and write the
+// subject, every further line the text. Lines end with CR LF; a lone CR or
+// a lone LF (a letter written on Linux) also ends a line when a letter is
+// read. Both programs read and write the
 // file through these.
 #pragma once
 

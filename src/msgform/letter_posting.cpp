@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "common/command_line.h"
 #include "common/error_number.h"
 #include "common/failure.h"
 #include "common/file_system.h"
@@ -34,15 +35,28 @@ constexpr int kFirstMessageArea = 2;  // record 1 is the checkpoint
 constexpr int64_t kLongestLetter = int64_t{32767} * static_cast<int64_t>(kRecordSize);
 
 constexpr const char* kUsage =
-    "Usage: msgform /LTR:file /MSG:msgbase [/PRI] [/NET] /TO:name\n"
-    "Posts a letter file (line 1 the writer, line 2 the subject, then the text)\n"
-    "as a message to name in an RBBS-PC message base. /PRI makes it private.\n"
-    "See msgform(1).\n";
-constexpr const char* kVersion = "msgform (Tarsier 0.57)\n";
+    "Usage: msgform /LTR:file /MSG:msgbase [/PRI] [/NET] /TO:name...\n"
+    "       msgform --help | --version\n"
+    "Posts a letter file (line 1 the writer, line 2 the subject, then the text;\n"
+    "lines end with CR LF, CR or LF) as a message to name in an RBBS-PC message\n"
+    "base.\n"
+    "\n"
+    "  /LTR:file     the letter file\n"
+    "  /MSG:msgbase  the message base (MAINM.DEF)\n"
+    "  /PRI          a private message\n"
+    "  /NET          a letter about netmail\n"
+    "  /TO:name...   the addressee: every argument after /TO: belongs to the name\n"
+    "  -h, --help    this text\n"
+    "  --version     the version\n"
+    "\n"
+    "Exit status: 0 the message was posted; 1 nothing was posted (one line on\n"
+    "standard error says why); 2 a command line not understood. See msgform(1).\n";
 
 [[noreturn]] void refuse(const std::string& reason, int16_t number = ErrorNumber::kIllegalFunctionCall) {
   throw MsgformError(reason, number);
 }
+
+[[noreturn]] void refuseCommandLine(const std::string& reason) { throw MsgformUsageError(reason); }
 
 [[noreturn]] void refuseFull(const std::string& reason) { refuse(reason, ErrorNumber::kDiskFull); }
 
@@ -92,13 +106,13 @@ MsgformRequest parseMsgformArguments(const std::vector<std::string>& arguments) 
       haveTo = true;
       request.toName = argument.substr(kToSwitch.size());
     } else {
-      refuse("unknown argument \"" + argument + "\"");
+      refuseCommandLine("unknown argument \"" + argument + "\"");
     }
   }
   request.toName = std::string(trimTrailingBlanks(request.toName));
-  if (request.letterPath.empty()) refuse("no letter file given (/LTR:file)");
-  if (request.messageBasePath.empty()) refuse("no message base given (/MSG:msgbase)");
-  if (request.toName.empty()) refuse("no addressee given (/TO:name)");
+  if (request.letterPath.empty()) refuseCommandLine("no letter file given (/LTR:file)");
+  if (request.messageBasePath.empty()) refuseCommandLine("no message base given (/MSG:msgbase)");
+  if (request.toName.empty()) refuseCommandLine("no addressee given (/TO:name)");
   return request;
 }
 
@@ -231,17 +245,24 @@ PostedMessage postLetter(const MsgformRequest& request, const PostingTime& when)
 }
 
 int runMsgform(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& errors) {
-  if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+  if (arguments.size() == 1 && isHelpArgument(arguments[0])) {
     out << kUsage;
     return 0;
   }
-  if (arguments.size() == 1 && arguments[0] == "--version") {
-    out << kVersion;
+  if (arguments.size() == 1 && isVersionArgument(arguments[0])) {
+    out << versionAnswer(kProgram);
     return 0;
+  }
+  if (arguments.empty()) {
+    errors << kUsage;
+    return kUsageExitStatus;
   }
   try {
     postLetter(parseMsgformArguments(arguments), localPostingTime());
     return 0;
+  } catch (const MsgformUsageError& error) {
+    errors << "msgform: " << oneLine(error.what()) << '\n' << kUsage;
+    return kUsageExitStatus;
   } catch (const MsgformError& error) {
     errors << "msgform: " << oneLine(error.what()) << '\n';
   } catch (const Failure& failure) {

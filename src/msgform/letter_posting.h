@@ -43,9 +43,16 @@ struct MsgformError : Failure {
       : Failure(number, reason) {}
 };
 
+// A command line that msgform cannot read: the program answers it with its
+// usage and exit status 2.
+struct MsgformUsageError : MsgformError {
+  using MsgformError::MsgformError;
+};
+
 // Reads the command line (switches in any case). Every argument after /TO:
 // belongs to the name, as a shell splits a name with blanks. Fails with
-// MsgformError on an unknown argument or a missing /LTR:, /MSG: or /TO:.
+// MsgformUsageError on an unknown argument or a missing /LTR:, /MSG: or
+// /TO:.
 MsgformRequest parseMsgformArguments(const std::vector<std::string>& arguments);
 
 

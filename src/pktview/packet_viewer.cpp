@@ -1,6 +1,7 @@
 // The viewer's command line and exit status.
 #include "pktview/packet_viewer.h"
 
+#include "common/command_line.h"
 #include "common/failure.h"
 #include "common/file_system.h"
 #include "pktformat/packet_reader.h"
@@ -10,13 +11,18 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: tarsier-pkt [--] FILE...\n"
+    "       tarsier-pkt --help | --version\n"
     "Shows each FidoNet type-2 packet: its header, every message (addresses,\n"
     "attributes, date, names, subject, kludge lines, text) and a verdict, OK or\n"
-    "where the packet is damaged. Exit status 0 when every file is a valid\n"
-    "packet, 1 when any is damaged, 2 for a usage error or an unreadable file.\n"
+    "where the packet is damaged.\n"
+    "\n"
+    "  --           every argument after it is a file, even one beginning with -\n"
+    "  -h, --help   this text\n"
+    "  --version    the version\n"
+    "\n"
+    "Exit status: 0 every file is a valid packet; 1 a packet is damaged; 2 a\n"
+    "command line not understood or a file that cannot be read.\n"
     "See tarsier-pkt(1).\n";
-
-constexpr const char* kVersion = "tarsier-pkt 0.57\n";
 constexpr const char* kProgram = "tarsier-pkt: ";
 
 }  // namespace
@@ -26,15 +32,15 @@ int runPacketViewer(const std::vector<std::string>& arguments, std::ostream& out
   std::vector<std::string> files;
   bool optionsEnded = false;
   for (const std::string& argument : arguments) {
-    if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
+    if (optionsEnded || ((argument.empty() || argument[0] != '-' || argument == "-") && !isHelpArgument(argument))) {
       files.push_back(argument);
     } else if (argument == "--") {
       optionsEnded = true;
-    } else if (argument == "--help" || argument == "-h") {
+    } else if (isHelpArgument(argument)) {
       out << kUsage;
       return kAllValid;
-    } else if (argument == "--version") {
-      out << kVersion;
+    } else if (isVersionArgument(argument)) {
+      out << versionAnswer("tarsier-pkt");
       return kAllValid;
     } else {
       err << kProgram << "unknown option " << visibleText(argument) << "\n" << kUsage;

@@ -27,6 +27,7 @@ constexpr std::string_view kLockOpenProblem = "There is a problem opening up TAR
 constexpr std::string_view kConfigurationText = "...Tarsier's configuration file is not proper.";
 constexpr std::string_view kCheckpointTextStart = "...The checkpoint record in ";
 constexpr std::string_view kCheckpointTextEnd = " may be corrupt.";
+constexpr std::string_view kMessageBaseFileText = "...Tarsier could not use the message base ";
 constexpr std::string_view kHeaderScanText = "...Tarsier terminated inside the Message Headers.";
 constexpr std::string_view kTextExportText = "...Tarsier terminated inside message text export.";
 constexpr std::string_view kOriginHexText = "...Tarsier terminated during origin conversion to hex.";
@@ -52,12 +53,46 @@ constexpr std::string_view kCauseStart = "The cause: error ";
 constexpr std::string_view kErrorWas = "ERROR!  Error was ";
 constexpr std::string_view kOnMessageNumber = " on message number ";
 constexpr std::string_view kOnMessage = " on message ";
+constexpr std::string_view kIn = " in ";
 
-// The stage's failure text, the second half of its expletive line.
-std::string failureText(FailureStage stage) {
+// A failure of a file or of the system under it (access refused, a full
+// disk, an I/O error, too many open files), not of the data it holds: its
+// report names the file and the system's cause, and no damage.
+bool isFileFailure(const Failure& failure) {
+  switch (failure.errorNumber) {
+    case ErrorNumber::kIllegalFunctionCall:
+    case ErrorNumber::kOverflow:
+    case ErrorNumber::kOutOfStringSpace:
+    case ErrorNumber::kInputPastEnd:
+    case ErrorNumber::kBadRecordNumber: return false;
+    default: return true;
+  }
+}
+
+// The file the run was at when no message is in hand: TARSIER.CFG while
+// the settings are read and checked, the message base after.
+std::string stageFile() {
+  if (runState.stage == FailureStage::kConfiguration || settings.msgBase.empty())
+    return std::string(kConfigurationFileName);
+  return settings.msgBase;
+}
+
+// Where the error happened, after its number: " on message number 42", or
+// " in MAINM.DEF" before any message was found.
+std::string errorPlace(std::string_view onMessage) {
+  std::string_view message = trimTrailingBlanks(messageHeader.number);
+  if (message.empty()) return std::string(kIn) + stageFile();
+  return std::string(onMessage) + messageHeader.number;
+}
+
+// The stage's failure text, the second half of its expletive line. The
+// checkpoint's own text, which speaks of damage, is for a record that
+// cannot be read; a message base that cannot be opened or read is named.
+std::string failureText(FailureStage stage, const Failure& failure) {
   switch (stage) {
     case FailureStage::kConfiguration: return std::string(kConfigurationText);
     case FailureStage::kCheckpoint:
+      if (isFileFailure(failure)) return std::string(kMessageBaseFileText) + settings.msgBase + ".";
       return std::string(kCheckpointTextStart) + settings.msgBase + std::string(kCheckpointTextEnd);
     case FailureStage::kHeaderScan: return std::string(kHeaderScanText);
     case FailureStage::kTextExport: return std::string(kTextExportText);
@@ -75,10 +110,12 @@ std::string failureText(FailureStage stage) {
   return "";
 }
 
-std::string expletiveLine() { return settings.expletive + failureText(runState.stage); }
+std::string expletiveLine(const Failure& failure) {
+  return settings.expletive + failureText(runState.stage, failure);
+}
 
 std::string errorLine(int16_t number) {
-  return std::string(kErrorWas) + numberForm(number) + std::string(kOnMessageNumber) + messageHeader.number;
+  return std::string(kErrorWas) + numberForm(number) + errorPlace(kOnMessageNumber);
 }
 
 // The number for the error lines, and the reason for standard error.
@@ -91,6 +128,12 @@ void noteFailure(const Failure& failure) {
                        (meaning.empty() ? "" : std::string(meaning) + ": ") + failure.what();
 }
 
+// The line that names what went wrong: "The cause: error 61, the disk is full."
+std::string causeLine(int16_t number) {
+  std::string_view meaning = errorMeaning(number);
+  return std::string(kCauseStart) + std::to_string(number) + (meaning.empty() ? "" : ", " + std::string(meaning)) + ".";
+}
+
 void reportPrefix() {
   console.locate(kMessageAreaTopRow, 1);
   console.setColours(Colour::kBrightWhite, Colour::kRed);
@@ -101,8 +144,18 @@ void reportPrefix() {
 void generalReport(const Failure& failure) {
   noteFailure(failure);
   reportPrefix();
-  activityLog.writeLine(expletiveLine());
-  console.writeLine(expletiveLine());
+  activityLog.writeLine(expletiveLine(failure));
+  console.writeLine(expletiveLine(failure));
+}
+
+// The file and the system's cause of a file's failure, on the console and
+// in the log: "open MAINM.DEF: Permission denied" and "The cause: error 75,
+// the file or directory may not be written."
+void reportFileAndCause(const Failure& failure) {
+  activityLog.writeLine(failure.what());
+  activityLog.writeLine(causeLine(failure.errorNumber));
+  console.writeLine(failure.what());
+  console.writeLine(causeLine(failure.errorNumber));
 }
 
 // The log stage also takes the board lock, before the log: a lock file that
@@ -118,14 +171,31 @@ RunPoint onLogOpen(const Failure& failure) {
   return RunPoint::kClosingSequence;
 }
 
+// TARSIER.CFG is not in the directory, looked for before any file is made:
+// the report goes to the console (and standard error), and the run ends
+// without making the log or the board lock there.
+RunPoint onSettingsNotFound(const Failure& failure) {
+  noteFailure(failure);
+  runState.endedAbnormally = true;
+  reportPrefix();
+  console.writeLine(expletiveLine(failure));
+  console.writeLine(failure.what());
+  console.writeLine(errorLine(failure.errorNumber));
+  console.bell();
+  console.pause(kReportPauseSeconds);
+  return RunPoint::kClosingSequence;
+}
+
 RunPoint onConfiguration(const Failure& failure) {
+  // The board lock is taken only once TARSIER.CFG is found, and is held
+  // until the log is closed.
+  if (!boardLockHeld()) return onSettingsNotFound(failure);
   if (auto file = std::move(fileSlots.configOrMessageBase)) file->close();
   // A file that ended too early is read as far as it went.
   if (failure.errorNumber == ErrorNumber::kInputPastEnd) return RunPoint::kCheckpointStep;
   generalReport(failure);
   activityLog.writeLine(failure.what());
   console.writeLine(failure.what());
-  console.writeLine(numberForm(failure.errorNumber));
   return RunPoint::kAbnormalEnd;
 }
 
@@ -148,12 +218,6 @@ bool isMessagesOwnFailure(const Failure& failure) {
     case ErrorNumber::kPathNotFound: return zoneDirectoryMissing();
     default: return false;
   }
-}
-
-// The line that names what went wrong: "The cause: error 61, the disk is full."
-std::string causeLine(int16_t number) {
-  std::string_view meaning = errorMeaning(number);
-  return std::string(kCauseStart) + std::to_string(number) + (meaning.empty() ? "" : ", " + std::string(meaning)) + ".";
 }
 
 // A report line that covers the whole row, so that no progress line of the
@@ -191,7 +255,10 @@ RunPoint onDestinationAddress(const Failure& failure) {
 // own skips it, any other ends the run with the message unmarked.
 RunPoint onHeaderField(const Failure& failure) {
   generalReport(failure);
-  if (!isMessagesOwnFailure(failure)) return leaveMessage();
+  if (!isMessagesOwnFailure(failure)) {
+    if (isFileFailure(failure)) reportFileAndCause(failure);
+    return leaveMessage();
+  }
   flushReport();
   console.writeLine(kWillMark);
   console.writeLine(errorLine(failure.errorNumber));
@@ -203,14 +270,18 @@ RunPoint onPacketWrite(const Failure& failure) {
   noteFailure(failure);
   if (auto packet = std::move(fileSlots.packetOrLetter)) packet->close();
   bool refused = isMessagesOwnFailure(failure);
+  // The question about the outbound is asked when a directory is missing.
+  bool directoryMissing = failure.errorNumber == ErrorNumber::kPathNotFound;
   reportPrefix();
-  activityLog.writeLine(expletiveLine());
-  activityLog.writeLine(kOutboundExists);
+  activityLog.writeLine(expletiveLine(failure));
+  if (directoryMissing) activityLog.writeLine(kOutboundExists);
+  activityLog.writeLine(failure.what());
   activityLog.writeLine(causeLine(failure.errorNumber));
   activityLog.writeLine(refused ? kAttemptedMark : kLeftUnmarked);
   if (refused) activityLog.writeLine(errorLine(failure.errorNumber));
   flushReport();
-  console.writeLine(expletiveLine());
+  console.writeLine(expletiveLine(failure));
+  console.writeLine(fullRow(failure.what()));
   console.writeLine(fullRow(causeLine(failure.errorNumber)));
   console.writeLine(refused ? kWillMark : fullRow(kLeftUnmarked));
   if (!refused) return leaveMessage();
@@ -225,17 +296,28 @@ RunPoint dispatch(const Failure& failure) {
     case FailureStage::kConfiguration: return onConfiguration(failure);
     case FailureStage::kDestinationAddress: return onDestinationAddress(failure);
     case FailureStage::kPacketWrite: return onPacketWrite(failure);
+    // The message base's own stages speak of damage only when its records
+    // could be read; a failure of the file names the file and the cause.
     case FailureStage::kCheckpoint:
       generalReport(failure);
-      console.writeLine(kCleanHouse);
+      if (isFileFailure(failure)) reportFileAndCause(failure);
+      else console.writeLine(kCleanHouse);
       return RunPoint::kAbnormalEnd;
     case FailureStage::kHeaderScan:
       generalReport(failure);
+      if (isFileFailure(failure)) {
+        reportFileAndCause(failure);
+        return RunPoint::kAbnormalEnd;
+      }
       console.writeLine(std::string(kHeaderCorruptStart) + settings.msgBase + std::string(kHeaderCorruptEnd));
       console.writeLine(kCleanHouse);
       return RunPoint::kAbnormalEnd;
     case FailureStage::kTextExport:
       generalReport(failure);
+      if (isFileFailure(failure)) {
+        reportFileAndCause(failure);
+        return RunPoint::kAbnormalEnd;
+      }
       console.writeLine(std::string(kTextCorrupt) + settings.msgBase);
       console.writeLine(kCleanHouse);
       return RunPoint::kAbnormalEnd;
@@ -246,6 +328,7 @@ RunPoint dispatch(const Failure& failure) {
     case FailureStage::kOriginHex:
     case FailureStage::kExportMark:
       generalReport(failure);
+      if (isFileFailure(failure)) reportFileAndCause(failure);
       return RunPoint::kAbnormalEnd;
     case FailureStage::kNone: break;
   }
@@ -277,8 +360,7 @@ RunPoint abnormalEnd() {
   console.writeLine(errorLine(runState.lastFailure));
   console.bell();
   console.pause(kReportPauseSeconds);
-  activityLog.writeLine(std::string(kErrorWas) + numberForm(runState.lastFailure) + std::string(kOnMessage) +
-                        messageHeader.number);
+  activityLog.writeLine(std::string(kErrorWas) + numberForm(runState.lastFailure) + errorPlace(kOnMessage));
   activityLog.writeStampedLine(endLine(kEndedAbnormallyLine));
   return RunPoint::kClosingSequence;
 }

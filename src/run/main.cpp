@@ -1,14 +1,15 @@
 // tarsier: exports the netmail of an RBBS-PC message base as FidoNet
 // type-2 packets. Everything it does is in the run sequence; main only
-// answers --help and --version, refuses unknown options, attaches the
-// console to the terminal and puts the reason of a run that did not send
-// everything on standard error.
+// answers --help and --version, refuses a command line it does not
+// understand, attaches the console to the terminal and puts the reason of a
+// run that did not send everything on standard error.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/command_line.h"
 #include "common/text.h"
 #include "console/system_figures.h"
 #include "console/terminal_output.h"
@@ -18,34 +19,44 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: tarsier [RTS]\n"
+    "Usage: tarsier [--quiet] [RTS]\n"
+    "       tarsier --help | --version\n"
     "Exports the netmail waiting in the RBBS-PC message base named in TARSIER.CFG\n"
     "(in the current directory) as FidoNet type-2 packets into the outbound\n"
     "directory, marks each exported message, and logs the run in TARSIER.LOG.\n"
-    "With RTS, the writer of a message that cannot be exported gets a letter\n"
-    "back through msgform. See tarsier(1).\n";
+    "\n"
+    "  RTS          the writer of a message that cannot be exported gets a letter\n"
+    "               back through msgform\n"
+    "  -q, --quiet  off a terminal, no transcript on standard output (failures\n"
+    "               still go to standard error and to TARSIER.LOG)\n"
+    "  -h, --help   this text\n"
+    "  --version    the version\n"
+    "\n"
+    "Exit status: 0 all netmail found exported; 1 ended abnormally; 2 a command\n"
+    "line not understood; 3 netmail left for the next run (a busy node) or\n"
+    "skipped; 4 another run holds the board (TARSIER.LCK); 255 a failure while\n"
+    "another was handled. See tarsier(1).\n";
 
-constexpr const char* kVersion = "tarsier 0.57\n";
-constexpr const char* kUsageLine = "Usage: tarsier [RTS]   (tarsier --help, tarsier --version)\n";
+constexpr const char* kUsageLine = "Usage: tarsier [--quiet] [RTS]   (tarsier --help, tarsier --version)\n";
 
 // Writes a text to standard output; false when it could not be written
 // whole (a closed pipe, a full disk behind a redirection).
-bool writeOut(const char* text) {
-  return std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0 && !std::ferror(stdout);
+bool writeOut(const std::string& text) {
+  return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
-int answer(const char* text) {
+int answer(const std::string& text) {
   if (writeOut(text)) return statusNumber(ExitStatus::kAllExported);
   std::fprintf(stderr, "tarsier: cannot write to standard output: %s\n", std::strerror(errno));
   return statusNumber(ExitStatus::kAbnormalEnd);
 }
 
-// An argument that looks like an option and is none of tarsier's.
-const std::string* unknownOption(const std::vector<std::string>& arguments) {
-  for (const std::string& argument : arguments)
-    if (!argument.empty() && argument[0] == '-') return &argument;
-  return nullptr;
+int refuse(const std::string& what, const std::string& argument) {
+  std::fprintf(stderr, "tarsier: %s '%s'\n%s", what.c_str(), caretControlBytes(argument).c_str(), kUsageLine);
+  return statusNumber(ExitStatus::kUsage);
 }
+
+bool isQuietOption(const std::string& argument) { return argument == "--quiet" || argument == "-q"; }
 
 }  // namespace
 
@@ -53,20 +64,27 @@ int main(int argc, char** argv) {
   int stackTop = 0;
   markStackBase(&stackTop);
   std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) return answer(kUsage);
-  if (arguments.size() == 1 && arguments[0] == "--version") return answer(kVersion);
-  // An unknown option touches nothing: no console, no log, no export.
-  if (const std::string* option = unknownOption(arguments)) {
-    std::fprintf(stderr, "tarsier: unknown option '%s'\n%s", option->c_str(), kUsageLine);
-    return statusNumber(ExitStatus::kUsage);
+  if (arguments.size() == 1 && isHelpArgument(arguments[0])) return answer(kUsage);
+  if (arguments.size() == 1 && isVersionArgument(arguments[0])) return answer(versionAnswer("tarsier"));
+  // A command line not understood touches nothing: no console, no log, no
+  // export. The mode text is RTS or nothing.
+  bool quiet = false;
+  std::vector<std::string> modeArguments;
+  for (const std::string& argument : arguments) {
+    if (isQuietOption(argument)) quiet = true;
+    else if (!argument.empty() && argument[0] == '-') return refuse("unknown option", argument);
+    else modeArguments.push_back(argument);
   }
-  attachConsoleToStandardOutput();
-  int status = runTarsier(arguments);
+  std::string mode = modeTextFrom(modeArguments);
+  if (!mode.empty() && mode != kRtsModeText) return refuse("unknown argument", mode);
+  bool onTerminal = attachConsoleToStandardOutput(quiet ? ConsoleTranscript::kNone : ConsoleTranscript::kPlainLines);
+  int status = runTarsier(modeArguments);
   detachConsoleFromStandardOutput();
   // The figures stay on the screen under the farewell: on standard error
-  // with the reason when not everything went out, else on standard output.
+  // with the reason when not everything went out, else on standard output
+  // (but for a quiet run).
   std::string reason = endReason();
   if (!reason.empty()) std::fprintf(stderr, "tarsier: %s\n", caretControlBytes(reason).c_str());
-  else std::printf("tarsier: %s\n", runFigures().c_str());
+  else if (!quiet || onTerminal) std::printf("tarsier: %s\n", runFigures().c_str());
   return status;
 }

@@ -112,9 +112,11 @@ void startUp() {
   showStatusPanel();
 }
 
-// The board lock is taken first: a run that finds it held touches nothing
-// but the log. The files a killed run left beside the mailer go next.
+// TARSIER.CFG is looked for first: a directory without it is no board, and
+// the run makes no file there. Then the board lock: a run that finds it
+// held touches nothing but the log. The files a killed run left beside the mailer go next.
 RunPoint logOpen() {
+  setStage(FailureStage::kConfiguration);  findSettingsFile();
   setStage(FailureStage::kLogOpen);        if (!takeBoardLock()) return RunPoint::kBoardBusy;
                                            activityLog.open();  clearAwayNotedRunFiles();
                                            activityLog.writeStampedLine(kStartedLine);  activityLog.flush();

@@ -3,7 +3,9 @@
 
 #include <string_view>
 
-inline constexpr std::string_view kBanner = "Tarsier - Netmail for RBBS (0.57) ";
+#include "common/version.h"
+
+inline constexpr std::string_view kBanner = "Tarsier - Netmail for RBBS (" TARSIER_VERSION ") ";
 inline constexpr std::string_view kNotice =
     "Exports RBBS-PC netmail as FidoNet type-2 packets into the outbound directory.";
 
@@ -16,15 +18,15 @@ inline constexpr std::string_view kWritingStage = "Writing message to OUTBOUND n
 inline constexpr std::string_view kNoNewMail =
     "No New Mail to Export.                                          ";
 
-inline constexpr std::string_view kStartedLine = "Tarsier (0.57) Started";
-inline constexpr std::string_view kEndedNormallyLine = "Tarsier (0.57) Ended Normally";
-inline constexpr std::string_view kEndedAbnormallyLine = "Tarsier (0.57) Ended ABNORMALLY";
+inline constexpr std::string_view kStartedLine = "Tarsier (" TARSIER_VERSION ") Started";
+inline constexpr std::string_view kEndedNormallyLine = "Tarsier (" TARSIER_VERSION ") Ended Normally";
+inline constexpr std::string_view kEndedAbnormallyLine = "Tarsier (" TARSIER_VERSION ") Ended ABNORMALLY";
 
 // A run that finds the board lock taken: the console line, and the log line
 // after its stamp.
 inline constexpr std::string_view kBoardBusy =
     "Another Tarsier run is at work on this board (TARSIER.LCK held); nothing done.";
-inline constexpr std::string_view kBoardBusyLine = "Tarsier (0.57) Not run: another run holds TARSIER.LCK";
+inline constexpr std::string_view kBoardBusyLine = "Tarsier (" TARSIER_VERSION ") Not run: another run holds TARSIER.LCK";
 // The line for each node whose busy flag someone else held: the count, the
 // node and the flag, e.g. "Left for the next run: 3 netmail for busy node
 // 1:234/10 (OUT/00ea000a.bsy)".

@@ -6,6 +6,7 @@
 #include "address/route_choice.h"
 #include "common/error_number.h"
 #include "common/file_system.h"
+#include "common/text.h"
 #include "config/configuration.h"
 
 namespace {
@@ -24,6 +25,21 @@ void checkPath(const std::string& keyword, const std::string& path, bool directo
     badSetting(ErrorNumber::kFileNotFound, keyword, path, "the message base does not exist");
 }
 
+// No FLAVOR line gives normal mail; a line gives one of the mailer's
+// flavours, or nothing is exported.
+void checkFlavor() {
+  auto line = settings.lines.find("FLAVOR");
+  if (settings.flavor.empty() && (line == settings.lines.end() || line->second == 0)) {
+    settings.flavor = kDefaultPacketFlavor;
+    return;
+  }
+  std::string flavor = upperCase(settings.flavor);
+  for (std::string_view known : kPacketFlavors)
+    if (flavor == known) return;
+  badSetting(ErrorNumber::kIllegalFunctionCall, "FLAVOR", settings.flavor,
+             "not a mailer's flavour: OUT CUT DUT HUT IUT");
+}
+
 }  // namespace
 
 void checkSettings() {
@@ -34,5 +50,6 @@ void checkSettings() {
     checkAddress("AKA" + std::to_string(i + 1), settings.aka[i]);
   checkPath("MSGBASE", settings.msgBase, false);
   checkPath("OUTBOUND", settings.outbound, true);
+  checkFlavor();
   checkRouteSettings();
 }

@@ -6,6 +6,7 @@
 // names the keyword and its line: ADDRESS and every AKA up to the first
 // empty one must be full zone:net/node[.point] addresses (5), MSGBASE an
 // existing file (53), OUTBOUND an existing directory (76), neither path
-// empty nor past the system's path limit (64); then the routes and packet
-// passwords (checkRouteSettings, 5).
+// empty nor past the system's path limit (64), FLAVOR one of the packet
+// flavours of the outbound (5; no FLAVOR line gives OUT); then the routes
+// and packet passwords (checkRouteSettings, 5).
 void checkSettings();

@@ -1,11 +1,15 @@
 // tarsier-toss: tosses the netmail packets and bundles in the mailer's
 // inbound into the RBBS-PC message base. Everything it does is in the run
-// sequence; main only answers --help and --version and attaches the
-// console to the terminal.
+// sequence; main only answers --help and --version, refuses a command line
+// it does not understand, attaches the console to the terminal and puts the
+// reason of a toss that ended abnormally on standard error.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/command_line.h"
 #include "common/text.h"
 #include "console/system_figures.h"
 #include "console/terminal_output.h"
@@ -14,13 +18,30 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: tarsier-toss\n"
+    "Usage: tarsier-toss [--quiet]\n"
+    "       tarsier-toss --help | --version\n"
     "Tosses the FidoNet netmail packets (*.pkt) and ZIP bundles in the INBOUND\n"
     "directory named in TARSIER.CFG (in the current directory) into the RBBS-PC\n"
     "message base: each netmail to one of the board's addresses becomes a private\n"
-    "message to its addressee. The run is logged in TARSIER.LOG. See tarsier-toss(1).\n";
+    "message to its addressee. The run is logged in TARSIER.LOG.\n"
+    "\n"
+    "  -q, --quiet  off a terminal, no transcript on standard output (failures\n"
+    "               still go to standard error and to TARSIER.LOG)\n"
+    "  -h, --help   this text\n"
+    "  --version    the version\n"
+    "\n"
+    "Exit status: 0 everything tossed; 1 ended abnormally (the packet being\n"
+    "tossed stays in the inbound); 2 a command line not understood; 3 a packet\n"
+    "or bundle kept (.bad, .held) or left alone; 4 another run holds the board\n"
+    "(TARSIER.LCK); 255 a failure while another was handled. See tarsier-toss(1).\n";
 
-constexpr const char* kVersion = "tarsier-toss 0.57\n";
+constexpr const char* kUsageLine = "Usage: tarsier-toss [--quiet]   (tarsier-toss --help, tarsier-toss --version)\n";
+
+int answer(const std::string& text) {
+  if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  std::fprintf(stderr, "tarsier-toss: cannot write to standard output: %s\n", std::strerror(errno));
+  return static_cast<int>(TossExitStatus::kAbnormalEnd);
+}
 
 }  // namespace
 
@@ -28,16 +49,22 @@ int main(int argc, char** argv) {
   int stackTop = 0;
   markStackBase(&stackTop);
   std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
-    std::fputs(kUsage, stdout);
-    return 0;
+  if (arguments.size() == 1 && isHelpArgument(arguments[0])) return answer(kUsage);
+  if (arguments.size() == 1 && isVersionArgument(arguments[0])) return answer(versionAnswer("tarsier-toss"));
+  // A command line not understood touches nothing.
+  bool quiet = false;
+  for (const std::string& argument : arguments) {
+    if (argument == "--quiet" || argument == "-q") {
+      quiet = true;
+      continue;
+    }
+    bool option = !argument.empty() && argument[0] == '-';
+    std::fprintf(stderr, "tarsier-toss: unknown %s '%s'\n%s", option ? "option" : "argument",
+                 caretControlBytes(argument).c_str(), kUsageLine);
+    return kUsageExitStatus;
   }
-  if (arguments.size() == 1 && arguments[0] == "--version") {
-    std::fputs(kVersion, stdout);
-    return 0;
-  }
-  attachConsoleToStandardOutput();
-  int status = runToss(arguments);
+  attachConsoleToStandardOutput(quiet ? ConsoleTranscript::kNone : ConsoleTranscript::kPlainLines);
+  int status = runToss({});
   detachConsoleFromStandardOutput();
   std::string reason = tossEndReason(status);
   if (!reason.empty()) std::fprintf(stderr, "tarsier-toss: %s\n", caretControlBytes(reason).c_str());

@@ -50,7 +50,7 @@ void setStage(TossStage stage) { tossState.stage = stage; }
 
 void progress(const std::string& line) {
   activityLog.writeLine(line);
-  console.writeLine(line.substr(0, kConsoleColumns - 1));
+  console.writeLine(line);
 }
 
 // The settings the toss cannot do without.
@@ -70,10 +70,13 @@ void startUp() {
   showStatusPanel();
 }
 
-// The board lock first, as tarsier takes it: one program at a time works on
+// TARSIER.CFG is looked for first, as tarsier does: a directory without it
+// is no board, and the toss makes no file there. The board lock next, as
+// tarsier takes it: one program at a time works on
 // the board. Holding it, the toss clears away what a killed tarsier run left
 // beside the mailer, as every holder of the lock does.
 TossPoint logOpen() {
+  setStage(TossStage::kConfiguration);  findSettingsFile();
   setStage(TossStage::kLogOpen);        if (!takeBoardLock()) return TossPoint::kBoardBusy;
                                         activityLog.open();  clearAwayNotedRunFiles();
                                         activityLog.writeStampedLine(kTossStartedLine);  activityLog.flush();
@@ -169,10 +172,27 @@ TossPoint normalEnd() {
   return TossPoint::kClosingSequence;
 }
 
+// The file the failed stage was at: TARSIER.CFG, the message base, the
+// history, the inbound directory, or the packet or bundle being tossed.
+std::string stageFile() {
+  switch (tossState.stage) {
+    case TossStage::kMessageBase: return settings.msgBase;
+    case TossStage::kHistory: return std::string(kHistoryName);
+    case TossStage::kInbound: return settings.inbound;
+    case TossStage::kPacketToss:
+    case TossStage::kDisposal: return tossState.currentItem;
+    case TossStage::kNone:
+    case TossStage::kLogOpen:
+    case TossStage::kConfiguration: break;
+  }
+  return std::string(kConfigurationFileName);
+}
+
+std::string tossErrorLine() { return std::string(kErrorWas) + numberForm(tossState.lastFailure) + std::string(kIn) + stageFile(); }
+
 TossPoint abnormalEnd() {
   tossState.endedAbnormally = true;
-  std::string errorLine = std::string(kErrorWas) + numberForm(tossState.lastFailure) + std::string(kIn) +
-                          (tossState.currentItem.empty() ? settings.msgBase : tossState.currentItem);
+  std::string errorLine = tossErrorLine();
   console.writeLine(errorLine);
   console.bell();
   console.pause(kReportPauseSeconds);
@@ -233,6 +253,21 @@ TossPoint dispatch(const Failure& failure) {
       if (tossState.stage == TossStage::kConfiguration)
         if (auto file = std::move(fileSlots.configOrMessageBase)) file->close();
       tossState.lastFailure = failure.errorNumber;
+      tossState.endReason = "error " + std::to_string(failure.errorNumber) + std::string(kIn) + stageFile() + ", " + failure.what();
+      // No TARSIER.CFG, looked for before any file is made (the board lock
+      // is taken only once it is found): the report goes to the console (and
+      // standard error) only, and the toss ends.
+      if (!boardLockHeld()) {
+        tossState.endedAbnormally = true;
+        console.locate(kMessageAreaTopRow, 1);
+        console.setColours(Colour::kBrightWhite, Colour::kRed);
+        console.writeLine(failureText(tossState.stage));
+        console.writeLine(failure.what());
+        console.writeLine(tossErrorLine());
+        console.bell();
+        console.pause(kReportPauseSeconds);
+        return TossPoint::kClosingSequence;
+      }
       console.setColours(Colour::kBrightWhite, Colour::kRed);
       std::string expletive = settings.expletive + failureText(tossState.stage);
       std::string context = std::string("(") + failure.what() + ")";
@@ -283,6 +318,7 @@ TossPoint runSegment(TossPoint point) {
 }
 
 void reportUncaught(const Failure& failure) {
+  tossState.endReason = "error " + std::to_string(failure.errorNumber) + " was not caught, " + failure.what();
   console.locate(kMessageAreaTopRow, 1);
   console.setColours(Colour::kBrightWhite, Colour::kRed);
   console.writeLine("Tarsier-toss stopped: error" + numberForm(failure.errorNumber) + "was not caught (" +
@@ -311,6 +347,7 @@ void abandonOpenFiles() {
 }  // namespace
 
 std::string tossEndReason(int status) {
+  if (tossState.endedAbnormally || !tossState.endReason.empty()) return "ended abnormally: " + tossState.endReason;
   if (status != static_cast<int>(TossExitStatus::kKept)) return "";
   std::string reason = tossState.firstKept;
   if (tossState.kept > 1) reason += "; " + std::to_string(tossState.kept) + " files kept in all";

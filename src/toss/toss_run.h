@@ -28,6 +28,7 @@ enum class TossPoint {
 enum class TossExitStatus : int {
   kAllTossed = 0,         // ended in order, and nothing in the inbound was kept
   kAbnormalEnd = 1,       // ended abnormally: the packet being tossed stays in the inbound
+  kUsage = 2,             // the command line could not be read; nothing was touched
   kKept = 3,              // ended in order, but a packet or bundle was kept (.bad, .held) or left alone
   kBoardBusy = 4,         // another run holds the board lock (TARSIER.LCK); nothing was touched
   kHandlerFailure = 255,  // a failure while another was being handled, or before the first stage
@@ -37,6 +38,7 @@ enum class TossExitStatus : int {
 int runToss(const std::vector<std::string>& arguments);
 
 // The one-line reason of a toss that ended with status, for standard
-// error: for kKept the report of the first file kept and how many were
-// kept in all. Empty when there is nothing to say.
+// error: "ended abnormally: error 64 in TARSIER.CFG, INBOUND, ..." after an
+// abnormal end, for kKept the report of the first file kept and how many
+// were kept in all. Empty when there is nothing to say.
 std::string tossEndReason(int status);

@@ -59,6 +59,7 @@ struct TossState {
   int held = 0;                                 // tossNetmail: netmail for another address
   int kept = 0;                                 // reportKept: files kept or left alone
   bool endedAbnormally = false;                 // abnormalEnd
+  std::string endReason;                        // the failure handlers: the one-line reason for standard error
   bool boardBusy = false;                       // boardBusy: another run holds the board lock
   int16_t lastFailure = 0;                      // the failure handlers
 };

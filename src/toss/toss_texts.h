@@ -3,15 +3,17 @@
 
 #include <string_view>
 
-inline constexpr std::string_view kTossBanner = "Tarsier-toss - Inbound Netmail for RBBS (0.57) ";
+#include "common/version.h"
+
+inline constexpr std::string_view kTossBanner = "Tarsier-toss - Inbound Netmail for RBBS (" TARSIER_VERSION ") ";
 inline constexpr std::string_view kTossNotice =
     "Tosses inbound FidoNet netmail packets and bundles into the RBBS-PC message base.";
 
-inline constexpr std::string_view kTossStartedLine = "Tarsier-toss (0.57) Started";
-inline constexpr std::string_view kTossEndedNormallyLine = "Tarsier-toss (0.57) Ended Normally";
-inline constexpr std::string_view kTossEndedAbnormallyLine = "Tarsier-toss (0.57) Ended ABNORMALLY";
+inline constexpr std::string_view kTossStartedLine = "Tarsier-toss (" TARSIER_VERSION ") Started";
+inline constexpr std::string_view kTossEndedNormallyLine = "Tarsier-toss (" TARSIER_VERSION ") Ended Normally";
+inline constexpr std::string_view kTossEndedAbnormallyLine = "Tarsier-toss (" TARSIER_VERSION ") Ended ABNORMALLY";
 
-inline constexpr std::string_view kTossBoardBusyLine = "Tarsier-toss (0.57) Not run: another run holds TARSIER.LCK";
+inline constexpr std::string_view kTossBoardBusyLine = "Tarsier-toss (" TARSIER_VERSION ") Not run: another run holds TARSIER.LCK";
 
 inline constexpr std::string_view kNothingToToss = "No Inbound Netmail to Toss.";
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "console/console.h"
 #include "run/exit_status.h"
 #include "run/program_reset.h"
+#include "run/run_sequence.h"
 #include "support/tools.h"
 #include "support/board.h"
 #include "support/checks.h"
@@ -64,8 +66,12 @@ const LookupCase kLookupCases[] = {
     {"OUTBOUND C:\\FRONTDOOR\\OUTBOUND\\NETMAIL\r\n", "OUTBOUND", "C:\\FRONTDOOR\\OUTBOUND\\NET"},
     {"SYSOP " + std::string(22, 'x') + "    tail\r\n", "SYSOP", std::string(22, 'x')},
     {"SYSOP " + std::string(25, 'y') + "\r\n", "SYSOP", std::string(25, 'y')},
-    // Only blanks are trimmed; tabs and NULs stay.
-    {"SYSOP Jane\t\r\n", "SYSOP", "Jane\t"},
+    // Blanks and tabs are trimmed; NULs stay.
+    {"SYSOP Jane\t\r\n", "SYSOP", "Jane"},
+    {"SYSOP Jane \t \t;the sysop\r\n", "SYSOP", "Jane"},
+    // A UTF-8 byte-order mark in front of the first line is passed over.
+    {"\xEF\xBB\xBFSYSOP Jane\r\n", "SYSOP", "Jane"},
+    {"\xEF\xBBSYSOP Jane\r\n", "SYSOP", ""},
     {"SYSOP Jane\0 \r\n"s, "SYSOP", "Jane\0"s},
     {"SYSOP \x8E\x99 \r\n", "SYSOP", "\x8E\x99"},
     // The first line from the top that begins with the keyword wins.
@@ -176,16 +182,10 @@ TEST_F(ConfigurationTest, NumberedLists) {
     std::vector<std::string> routes;
   } kCases[] = {
       {"ROUTE1 * 1:234/1\r\n", {"* 1:234/1"}},
+      {"ROUTE2 2:* 2:280/2\r\nROUTE1 * 1:234/1\r\n", {"* 1:234/1", "2:* 2:280/2"}},
       {"route1=2:* 2:280/2 ;via the zone hub\r\n", {"2:* 2:280/2"}},
       // Whole values: a cut target or password would send mail the wrong way.
       {"ROUTE1 32767:32767/* 32767:32767/32767\r\n", {"32767:32767/* 32767:32767/32767"}},
-      // ROUTE1 is not the line of ROUTE10, wherever that stands.
-      {"ROUTE10 3:* 3:1/1\r\nROUTE1 * 1:234/1\r\n", {"* 1:234/1"}},
-      {"ROUTE10 3:* 3:1/1\r\n", {}},
-      {"ROUTE2 2:* 2:280/2\r\nROUTE1 * 1:234/1\r\n", {"* 1:234/1", "2:* 2:280/2"}},
-      // The first missing number, or an empty value, ends the list.
-      {"ROUTE1 * 1:234/1\r\nROUTE3 2:* 2:280/2\r\n", {"* 1:234/1"}},
-      {"ROUTE1 \r\nROUTE2 * 1:234/1\r\n", {}},
       // The keyword alone is "1", as any flag line; the check refuses it.
       {"ROUTE1\r\n", {"1"}},
       {"; ROUTE1 * 1:234/1\r\n", {}},
@@ -197,8 +197,34 @@ TEST_F(ConfigurationTest, NumberedLists) {
     loadSettings();
     EXPECT_EQ(settings.routes, c.routes);
   }
+  // The first missing number, or an empty value, ends the list: a line
+  // after that end would never be read, and is refused with its line.
+  const struct {
+    std::string file;
+    std::string report;
+  } kGaps[] = {
+      {"ROUTE10 3:* 3:1/1\r\nROUTE1 * 1:234/1\r\n",
+       "TARSIER.CFG line 1: ROUTE10: never read, as its list ends where ROUTE2 is missing or empty"},
+      {"ROUTE10 3:* 3:1/1\r\n", "TARSIER.CFG line 1: ROUTE10: never read, as its list ends where ROUTE1 is missing or empty"},
+      {"ROUTE1 * 1:234/1\r\nROUTE3 2:* 2:280/2\r\n",
+       "TARSIER.CFG line 2: ROUTE3: never read, as its list ends where ROUTE2 is missing or empty"},
+      {"ROUTE1 \r\nROUTE2 * 1:234/1\r\n", "TARSIER.CFG line 2: ROUTE2: never read, as its list ends where ROUTE1 is missing or empty"},
+      {"PKTPWD2 1:234/1 Secr3t\r\n", "TARSIER.CFG line 1: PKTPWD2: never read, as its list ends where PKTPWD1 is missing or empty"},
+  };
+  for (const auto& c : kGaps) {
+    SCOPED_TRACE(shown(c.file));
+    resetProgramState();
+    board.writeFile("TARSIER.CFG", c.file);
+    try {
+      loadSettings();
+      ADD_FAILURE() << "not refused";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.errorNumber, ErrorNumber::kIllegalFunctionCall);
+      EXPECT_EQ(std::string(failure.what()), c.report);
+    }
+  }
   std::string many;
-  for (int n = 1; n <= kMaxNumberedKeywords + 1; ++n)
+  for (int n = 1; n <= kMaxNumberedKeywords; ++n)
     many += "PKTPWD" + std::to_string(n) + " 1:1/" + std::to_string(n) + " pw\r\n";
   resetProgramState();
   board.writeFile("TARSIER.CFG", many + "SYSOP Jane\r\n");
@@ -206,6 +232,52 @@ TEST_F(ConfigurationTest, NumberedLists) {
   ASSERT_EQ(settings.packetPasswords.size(), static_cast<size_t>(kMaxNumberedKeywords));
   EXPECT_EQ(settings.packetPasswords.back(), "1:1/99 pw");
   EXPECT_EQ(settings.sysop, "Jane");
+  // A hundredth is no keyword: refused, its password not shown.
+  resetProgramState();
+  board.writeFile("TARSIER.CFG", many + "PKTPWD100 1:1/100 pw\r\n");
+  try {
+    loadSettings();
+    ADD_FAILURE() << "not refused";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(std::string(failure.what()), "TARSIER.CFG line 100: PKTPWD100: not a keyword of TARSIER.CFG");
+  }
+}
+
+// Every line is a comment, blank, or begins with a keyword that some
+// program reads: a mistyped keyword is refused with its line before any
+// setting is read.
+TEST_F(ConfigurationTest, LinesWithoutAKnownKeywordAreRefused) {
+  const struct {
+    std::string file;
+    std::string report;  // "" when the file is read
+  } kCases[] = {
+      {"FLAVOUR OUT\r\n", "TARSIER.CFG line 1: FLAVOUR \"OUT\": not a keyword of TARSIER.CFG"},
+      {"SYSOP Jane\r\n\r\nADRESS 1:234/5 ;main\r\n", "TARSIER.CFG line 3: ADRESS \"1:234/5\": not a keyword of TARSIER.CFG"},
+      {"AKA 2:280/1\r\n", "TARSIER.CFG line 1: AKA \"2:280/1\": not a keyword of TARSIER.CFG"},
+      {"AKA10 2:280/1\r\n", "TARSIER.CFG line 1: AKA10 \"2:280/1\": not a keyword of TARSIER.CFG"},
+      {"RUOTE1 * 1:234/1\r\n", "TARSIER.CFG line 1: RUOTE1 \"* 1:234/1\": not a keyword of TARSIER.CFG"},
+      {"ROUTE01 * 1:234/1\r\n", "TARSIER.CFG line 1: ROUTE01 \"* 1:234/1\": not a keyword of TARSIER.CFG"},
+      {"SYSOPNAME Jane\r\n", "TARSIER.CFG line 1: SYSOPNAME \"Jane\": not a keyword of TARSIER.CFG"},
+      {"PKTPASS1 1:234/1 Secr3t\r\n", "TARSIER.CFG line 1: PKTPASS1: not a keyword of TARSIER.CFG"},
+      {"X\r\n", "TARSIER.CFG line 1: X: not a keyword of TARSIER.CFG"},
+      {"  ADDRESS 1:234/5\r\n", "TARSIER.CFG line 1: \"  ADDRESS 1:234/5\": no keyword at the start of the line"},
+      {"\xEF\xBB\xBF\tSYSOP Jane\r\n", "TARSIER.CFG line 1: \"\tSYSOP Jane\": no keyword at the start of the line"},
+      // Read: the keywords of every program in any case, comments, blank lines, a byte-order mark.
+      {"\xEF\xBB\xBFsysop Jane\r\n \t \r\n; a comment\r\nINBOUND IN\r\nIntl\r\nINTL:1\r\nPKTPWD1 1:1/1 x\r\n", ""},
+      {"ADDRESS=1:234/5\r\nROUTE1\t* 1:234/1\r\nAKA9 2:280/1\r\nELVISMODE 0\r\n", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(shown(c.file));
+    resetProgramState();
+    board.writeFile("TARSIER.CFG", c.file);
+    try {
+      loadSettings();
+      EXPECT_EQ(c.report, "") << "not refused";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.errorNumber, ErrorNumber::kIllegalFunctionCall);
+      EXPECT_EQ(std::string(failure.what()), c.report);
+    }
+  }
 }
 
 TEST_F(ConfigurationTest, EmptyFileLeavesEverythingEmpty) {
@@ -271,19 +343,15 @@ const std::string kAbnormal =
 
 TEST_F(ConfigurationRun, FailuresEndTheRunWithTheExpletiveReadSoFar) {
   const RunCase cases[] = {
-      {"no configuration file",
-       {},
-       {kStarted, "...Tarsier's configuration file is not proper.", "open TARSIER.CFG: No such file or directory",
-        "ERROR!  Error was  53  on message ", kAbnormal}},
       {"ELVISMODE overflows before EXPLETIVE is read",
        {"EXPLETIVE Drat!", "ELVISMODE 40000", "MSGBASE MAINM.DEF"},
        {kStarted, "...Tarsier's configuration file is not proper.",
-        "TARSIER.CFG line 2: ELVISMODE \"40000\": a number out of range", "ERROR!  Error was  6  on message ",
+        "TARSIER.CFG line 2: ELVISMODE \"40000\": a number out of range", "ERROR!  Error was  6  in TARSIER.CFG",
         kAbnormal}},
       {"INTL overflows after EXPLETIVE is read",
        {"EXPLETIVE Drat!", "INTL -1D9", "MSGBASE MAINM.DEF"},
        {kStarted, "Drat!...Tarsier's configuration file is not proper.",
-        "TARSIER.CFG line 2: INTL \"-1D9\": a number out of range", "ERROR!  Error was  6  on message ", kAbnormal}},
+        "TARSIER.CFG line 2: INTL \"-1D9\": a number out of range", "ERROR!  Error was  6  in TARSIER.CFG", kAbnormal}},
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -296,6 +364,28 @@ TEST_F(ConfigurationRun, FailuresEndTheRunWithTheExpletiveReadSoFar) {
   }
 }
 
+// A directory without TARSIER.CFG is no board: the run makes no file there
+// (no log, no board lock), and its report names the directory it looked in.
+TEST_F(ConfigurationRun, WithoutTheFileTheRunMakesNothing) {
+  for (bool directoryInItsPlace : {false, true}) {
+    SCOPED_TRACE(directoryInItsPlace);
+    ScratchBoard board;
+    if (directoryInItsPlace) board.makeDirectory("TARSIER.CFG");
+    MessageBaseBuilder().writeTo("MAINM.DEF");
+    std::string base = board.readFile("MAINM.DEF");
+    EXPECT_EQ(runInProcess(), statusNumber(ExitStatus::kAbnormalEnd));
+    EXPECT_FALSE(board.exists("TARSIER.LOG"));
+    EXPECT_FALSE(board.exists("TARSIER.LCK"));
+    EXPECT_EQ(board.readFile("MAINM.DEF"), base);
+    std::string directory = std::filesystem::current_path().string();
+    std::string cause = directoryInItsPlace ? "Is a directory" : "No such file or directory";
+    std::string number = directoryInItsPlace ? "75" : "53";
+    EXPECT_EQ(endReason(), "ended abnormally: error " + number + ", " +
+                               std::string(errorMeaning(static_cast<int16_t>(std::stoi(number)))) + ": no TARSIER.CFG in " +
+                               directory + ": " + cause + "; 0 exported, 0 left for the next run, 0 skipped");
+  }
+}
+
 // Input past the end (62): the end test saw data, the read found none, as
 // when the file shrinks under the reader. The stage ends quietly, keeping
 // what was read, and the run goes on with the checkpoint step, whose
@@ -304,9 +394,10 @@ TEST_F(ConfigurationRun, FileEndingUnderTheReaderGoesOnToTheChecksOfTheSettings)
   ScratchBoard board;
   board.writeStandardConfig({"INTL 1", "AKA1 2:280/1"});
   MessageBaseBuilder().writeTo("MAINM.DEF");
-  // One read per lookup: SYSOP, MSGBASE, ELVISMODE, EXPLETIVE, ADDRESS, then
-  // FLAVOR finds the file empty.
-  FaultyFileSystem shrinking({.failAt = 6,
+  // One read for the check of the keyword lines, then one per lookup:
+  // SYSOP, MSGBASE, ELVISMODE, EXPLETIVE, ADDRESS, then FLAVOR finds the
+  // file empty.
+  FaultyFileSystem shrinking({.failAt = 7,
                               .pathContains = "TARSIER.CFG",
                               .counts = [](FileOperation operation) { return operation == FileOperation::kRead; },
                               .persistent = true,
@@ -326,7 +417,7 @@ TEST_F(ConfigurationRun, FileEndingUnderTheReaderGoesOnToTheChecksOfTheSettings)
   EXPECT_EQ(runState.lastFailure, ErrorNumber::kBadFileName);
   EXPECT_EQ(crlfLines(board.readFile("TARSIER.LOG")),
             (std::vector<std::string>{kStarted, "Drat!...Tarsier's configuration file is not proper.",
-                                      "TARSIER.CFG: no OUTBOUND line: no path given", "ERROR!  Error was  64  on message ",
+                                      "TARSIER.CFG: no OUTBOUND line: no path given", "ERROR!  Error was  64  in TARSIER.CFG",
                                       "11-14-2023 22:13:20 Tarsier (0.57) Ended ABNORMALLY: 0 exported, 0 left for the next run, 0 skipped"}));
   EXPECT_FALSE(fileSlots.configOrMessageBase);
 }

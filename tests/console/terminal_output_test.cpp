@@ -169,7 +169,7 @@ TEST_F(RendererTest, PlainOutputIsTheTextWithOneLinePerLineEnd) {
   console.writeLine("");
   console.locate(5, 1);
   console.writeLine(std::string(80, '='));  // one line, not two
-  console.writeLine(std::string(90, '-'));  // wrapped after column 80
+  console.writeLine(std::string(90, '-'));  // wrapped after column 80 on the screen
   console.write("farewell");
   plain.finish();
   console.setOutput(nullptr);
@@ -181,16 +181,16 @@ TEST_F(RendererTest, PlainOutputIsTheTextWithOneLinePerLineEnd) {
   for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
     lines.push_back(text.substr(start, end - start));
   const std::vector<std::string> expected = {
-      "Tarsier - Netmail for RBBS (0.57) ",
+      // The trailing blanks that cover a screen row are left out.
+      "Tarsier - Netmail for RBBS (0.57)",
       "Exports RBBS-PC netmail as FidoNet type-2 packets into the outbound directory.",  // moved by rule 1
       lines.size() > 2 ? lines[2] : "",  // the memory line, checked below
-      "                                  Tarsier .57                                 ",
+      "                                  Tarsier .57",
       "Drat!...\u2190[2J\u263A\u00E9",
       "",  // the bell's line end
       "",
       std::string(80, '='),
-      std::string(80, '-'),
-      std::string(10, '-'),
+      std::string(90, '-'),  // the screen's wrap is no line end of the transcript
       "farewell",
   };
   EXPECT_EQ(lines, expected);
@@ -324,7 +324,7 @@ TEST(PlainRun, ProgramWritesNoControlSequenceIntoAPipe) {
   EXPECT_EQ(runBinary({}, &out), 1);
   EXPECT_EQ(out.find('\x1b'), std::string::npos);
   EXPECT_EQ(out.find('\a'), std::string::npos);
-  EXPECT_NE(out.find("Tarsier - Netmail for RBBS (0.57) \n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Tarsier - Netmail for RBBS (0.57)\n"), std::string::npos) << out;
   EXPECT_NE(out.find("\n...Tarsier's configuration file is not proper.\n"), std::string::npos) << out;
   EXPECT_NE(out.find("\nThank you for using Tarsier - Netmail for RBBS-PC\n"), std::string::npos) << out;
 }

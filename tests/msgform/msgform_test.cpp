@@ -5,6 +5,8 @@
 #include "msgform/letter_posting.h"
 
 #include <gtest/gtest.h>
+
+#include "common/version.h"
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -132,7 +134,7 @@ TEST_F(MsgformTest, PublicLetterHasNoStatusNorPasswordAndNumbersRise) {
   EXPECT_EQ(recordOf(after, 16) + recordOf(after, 17), fit(std::string(200, 'x') + "\xE3", 256));
 }
 
-TEST_F(MsgformTest, LetterLinesEndWithCrLfOrCr) {
+TEST_F(MsgformTest, LetterLinesEndWithCrLfCrOrLf) {
   const struct {
     const char* name;
     std::string bytes;
@@ -143,7 +145,10 @@ TEST_F(MsgformTest, LetterLinesEndWithCrLfOrCr) {
       {"lone CR, last line unended", "W\rS\rA\rB", "W", "S", {"A", "B"}},
       {"a text ending in CR, then CR LF, keeps its empty line", "W\r\nS\r\nA\r\r\n", "W", "S", {"A", ""}},
       {"blank lines and E3h stay as they are", "W\r\nS\r\n \r\n\r\nx\xE3y\r\n", "W", "S", {" ", "", "x\xE3y"}},
-      {"a lone LF is no line end", "W\nS\r\nT\n", "W\nS", "T\n", {}},
+      // A letter written on Linux: LF alone ends its lines too.
+      {"LF", "JOHN CALLER\n1:234/10\nHELLO JANE\n\nBYE\n", "JOHN CALLER", "1:234/10", {"HELLO JANE", "", "BYE"}},
+      {"LF and CR LF mixed", "W\nS\r\nT\n", "W", "S", {"T"}},
+      {"LF CR is two line ends", "W\n\rS", "W", "", {"S"}},
       {"no subject", "W\r\n", "W", "", {}},
       {"empty", "", "", "", {}},
   };
@@ -201,12 +206,14 @@ TEST_F(MsgformTest, RefusalsChangeNothing) {
     const char* name;
     std::vector<std::string> arguments;
     std::function<void(const ScratchBoard&)> setUp;
+    int status = 1;  // 2: a command line not understood, answered with the usage
   } cases[] = {
-      {"missing /TO:", {"/LTR:LETTER.TXT", "/MSG:MAINM.DEF", "/PRI", "/NET"}, nullptr},
-      {"empty /TO:", {"/LTR:LETTER.TXT", "/MSG:MAINM.DEF", "/TO:"}, nullptr},
-      {"missing /LTR:", {"/MSG:MAINM.DEF", "/TO:X"}, nullptr},
-      {"missing /MSG:", {"/LTR:LETTER.TXT", "/TO:X"}, nullptr},
-      {"unknown switch", {"/LTR:LETTER.TXT", "/MSG:MAINM.DEF", "/KILL", "/TO:X"}, nullptr},
+      {"no arguments", {}, nullptr, 2},
+      {"missing /TO:", {"/LTR:LETTER.TXT", "/MSG:MAINM.DEF", "/PRI", "/NET"}, nullptr, 2},
+      {"empty /TO:", {"/LTR:LETTER.TXT", "/MSG:MAINM.DEF", "/TO:"}, nullptr, 2},
+      {"missing /LTR:", {"/MSG:MAINM.DEF", "/TO:X"}, nullptr, 2},
+      {"missing /MSG:", {"/LTR:LETTER.TXT", "/TO:X"}, nullptr, 2},
+      {"unknown switch", {"/LTR:LETTER.TXT", "/MSG:MAINM.DEF", "/KILL", "/TO:X"}, nullptr, 2},
       {"missing letter file", {"/LTR:NONE.TXT", "/MSG:MAINM.DEF", "/TO:X"}, nullptr},
       {"letter file a directory", good, [](const ScratchBoard& b) {
          std::filesystem::remove(b.path() + "/LETTER.TXT");
@@ -232,10 +239,17 @@ TEST_F(MsgformTest, RefusalsChangeNothing) {
     board.writeFile(kBase, original);
     if (c.setUp) c.setUp(board);
     std::string before = base();
-    EXPECT_EQ(run(c.arguments), 1);
+    EXPECT_EQ(run(c.arguments), c.status);
     EXPECT_EQ(base(), before);
-    EXPECT_TRUE(errors.starts_with("msgform: ")) << errors;
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    if (c.status == 2) {
+      // The reason (none without arguments), then the usage.
+      size_t usage = errors.find("Usage: msgform /LTR:file");
+      EXPECT_EQ(usage, c.arguments.empty() ? 0 : errors.find('\n') + 1) << errors;
+      EXPECT_NE(errors.find("Exit status: 0"), std::string::npos) << errors;
+    } else {
+      EXPECT_TRUE(errors.starts_with("msgform: ")) << errors;
+      EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    }
     EXPECT_TRUE(errors.ends_with("\n"));
     std::filesystem::remove_all(board.path() + "/LETTER.TXT");
     board.writeFile(kLetter, "John Caller\r\n1:234/6\r\nHello there.\r\nSecond line.\r\n");
@@ -302,8 +316,10 @@ TEST_F(MsgformTest, TheProgram) {
     return runTool(arguments, output);
   };
   std::string output;
-  EXPECT_EQ(runProgram({"/LTR:LETTER.TXT", "/MSG:MAINM.DEF", "/PRI", "/NET"}, &output), 1);
-  EXPECT_EQ(output, "msgform: no addressee given (/TO:name)\n");
+  EXPECT_EQ(runProgram({"/LTR:LETTER.TXT", "/MSG:MAINM.DEF", "/PRI", "/NET"}, &output), 2);
+  EXPECT_EQ(output.rfind("msgform: no addressee given (/TO:name)\nUsage: msgform ", 0), 0u) << output;
+  EXPECT_EQ(runProgram({"--version"}, &output), 0);
+  EXPECT_EQ(output, "msgform " TARSIER_VERSION "\n");
   EXPECT_EQ(base(), original);
   EXPECT_EQ(runProgram({"/LTR:LETTER.TXT", "/MSG:MAINM.DEF", "/PRI", "/NET", "/TO:JANE", "SYSOP"}, &output), 0);
   EXPECT_EQ(output, "");

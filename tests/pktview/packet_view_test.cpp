@@ -2,6 +2,8 @@
 #include "pktview/packet_report.h"
 
 #include <gtest/gtest.h>
+
+#include "common/version.h"
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -117,11 +119,22 @@ TEST(PacketViewer, ExitStatus) {
       {"an unknown option", {"-x", "GOOD.PKT"}, 2},
       {"a file after --", {"--", "GOOD.PKT"}, 0},
       {"help", {"--help"}, 0},
+#ifdef _WIN32
+      {"Windows help", {"/?"}, 0},
+#else
+      {"/? is a file's name", {"/?"}, 2},
+#endif
   };
   for (const StatusCase& c : cases) {
     std::ostringstream out, err;
     EXPECT_EQ(runPacketViewer(c.arguments, out, err), c.status) << c.name << "\n" << err.str();
   }
+
+  std::ostringstream version, help, none;
+  EXPECT_EQ(runPacketViewer({"--version"}, version, none), 0);
+  EXPECT_EQ(version.str(), "tarsier-pkt " TARSIER_VERSION "\n");
+  EXPECT_EQ(runPacketViewer({"--help"}, help, none), 0);
+  EXPECT_NE(help.str().find("Exit status: 0"), std::string::npos) << help.str();
 
   std::ostringstream out, err;
   runPacketViewer({"CUT.PKT", "MISSING.PKT", "GOOD.PKT"}, out, err);

@@ -552,18 +552,13 @@ void fillUp(const std::string& path) {
   ::close(fd);
 }
 
-// The packet stage's report of a failure that is not the message's: the
-// cause named, the message left unmarked, the abnormal end.
+// The packet stage's report of a failure that is not the message's, after
+// its first two lines (the stage's text, the file and the system's words):
+// the cause named, the message left unmarked, the abnormal end.
 std::vector<std::string> packetFailureLines(int errorNumber, std::string_view meaning, const Netmail& mail) {
-  return {"Drat!...Tarsier choked while trying to write netmail packet.",
-          "Does the outbound directory exist for this message???",
-          "The cause: error " + std::to_string(errorNumber) + ", " + std::string(meaning) + ".",
+  return {"The cause: error " + std::to_string(errorNumber) + ", " + std::string(meaning) + ".",
           "The message is left unmarked; the next run will send it.",
           "ERROR!  Error was  " + std::to_string(errorNumber) + "  on message " + mail.number};
-}
-
-bool containsBlock(const std::vector<std::string>& lines, const std::vector<std::string>& block) {
-  return std::search(lines.begin(), lines.end(), block.begin(), block.end()) != lines.end();
 }
 
 // After a run whose first packet failed with errorNumber: the report, the
@@ -578,7 +573,13 @@ void expectFirstPacketLeft(const BoardImage& image, int status, const std::strin
   EXPECT_TRUE(violations.empty()) << violations.report();
   std::vector<std::string> log = crlfLines(readWholeFile(kLogName).substr(image.log.size()));
   std::vector<std::string> report = packetFailureLines(errorNumber, meaning, kNetmail[0]);
-  EXPECT_TRUE(containsBlock(log, report)) << output;
+  auto block = std::search(log.begin(), log.end(), report.begin(), report.end());
+  ASSERT_TRUE(block != log.end() && block - log.begin() >= 2) << output;
+  // The outbound is there: no question whether it exists; the file and the
+  // system's words are in the log, not only on standard error.
+  EXPECT_EQ(block[-2], "Drat!...Tarsier choked while trying to write netmail packet.");
+  EXPECT_NE(block[-1].find(": "), std::string::npos) << block[-1];
+  EXPECT_NE(output.find(block[-1]), std::string::npos) << output;
   EXPECT_EQ(log.back().substr(20, kEndedAbnormallyEnd.size()), kEndedAbnormallyEnd);
   EXPECT_NE(output.find("tarsier: ended abnormally: error " + std::to_string(errorNumber) + " on message 0001"),
             std::string::npos)
@@ -853,15 +854,14 @@ TEST_F(FaultInjectionTest, ABatchThatFailsAtItsEndSaysWhatItTookBack) {
     const char* what;
     const char* path;
     int error;
-    std::vector<std::string> reportLines;  // after the export lines, before the ERROR! line
-
+    bool takesBack;  // the report, after the export lines and the failure's own, says so
     const char* figures;
   } cases[] = {
-      {"the journal cannot be written (disk full)", kJournalName, ENOSPC, {kMarkFailed, takenBack},
+      {"the journal cannot be written (disk full)", kJournalName, ENOSPC, true,
        "0 exported, 5 left for the next run, 1 skipped"},
-      {"a packet cannot be written (disk full)", "00EA0006.OUT", ENOSPC, {kMarkFailed, takenBack},
+      {"a packet cannot be written (disk full)", "00EA0006.OUT", ENOSPC, true,
        "0 exported, 5 left for the next run, 1 skipped"},
-      {"the first mark cannot be written", kBaseName, EIO, {kMarkFailed}, "5 exported, 0 left for the next run, 1 skipped"},
+      {"the first mark cannot be written", kBaseName, EIO, false, "5 exported, 0 left for the next run, 1 skipped"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -879,13 +879,16 @@ TEST_F(FaultInjectionTest, ABatchThatFailsAtItsEndSaysWhatItTookBack) {
     auto exportLine = std::find_if(log.rbegin(), log.rend(), [](const std::string& line) { return line.rfind("  From:  ", 0) == 0; });
     ASSERT_NE(exportLine, log.rend());
     auto afterExports = exportLine.base();
-    std::vector<std::string> report(afterExports, afterExports + static_cast<long>(c.reportLines.size() + 1));
-    EXPECT_EQ(report.back().substr(0, 18), "ERROR!  Error was ");
-    report.pop_back();
-    EXPECT_EQ(report, c.reportLines) << joined(log);
+    auto errorLine = std::find_if(afterExports, log.end(), [](const std::string& line) { return line.rfind("ERROR!  Error was ", 0) == 0; });
+    ASSERT_NE(errorLine, log.end()) << joined(log);
+    std::vector<std::string> report(afterExports, errorLine);
+    ASSERT_FALSE(report.empty());
+    EXPECT_EQ(report.front(), kMarkFailed) << joined(log);
+    EXPECT_EQ(report.back() == takenBack, c.takesBack) << joined(log);
+    EXPECT_EQ(std::count(report.begin(), report.end(), takenBack), c.takesBack ? 1 : 0) << joined(log);
     EXPECT_EQ(log.back().substr(20), std::string(kEndedAbnormallyEnd) + ": " + c.figures);
     EXPECT_EQ(readWholeFile(kBaseName), image_.base);
-    if (c.reportLines.size() > 1) {
+    if (c.takesBack) {
       EXPECT_EQ(outboundSnapshot(kOutbound), image_.outbound);
     }
 

@@ -23,6 +23,7 @@
 
 #include "address/address.h"
 #include "common/file_system.h"
+#include "common/version.h"
 #include "common/program_state.h"
 #include "common/text.h"
 #include "console/console.h"
@@ -157,20 +158,25 @@ Lines standardConfig(const std::vector<std::string>& replaced) {
 
 // A setting refused before anything is exported: the report names the
 // keyword, its line and the value.
-AbnormalCase settingCase(const char* what, const Lines& configLines, const std::string& problem, int number) {
-  std::string expletive = configLines.empty() ? "" : "Drat!";
+AbnormalCase settingCase(const char* what, const Lines& configLines, const std::string& problem, int number,
+                         const std::string& expletive = "Drat!") {
   std::string text = expletive + "...Tarsier's configuration file is not proper.";
   std::string n = std::to_string(number);
   return {what,
           configLines,
           {netmail("1:234/6")},
           true,
-          {text, problem, " " + n + " ", "ERROR!  Error was  " + n + "  on message number "},
-          {kStarted, text, problem, "ERROR!  Error was  " + n + "  on message ", kEndedAbnormally}};
+          {text, problem, "ERROR!  Error was  " + n + "  in TARSIER.CFG"},
+          {kStarted, text, problem, "ERROR!  Error was  " + n + "  in TARSIER.CFG", kEndedAbnormally}};
 }
 
 const AbnormalCase kAbnormalCases[] = {
-    settingCase("no TARSIER.CFG", {}, "open TARSIER.CFG: No such file or directory", 53),
+    settingCase("a mistyped keyword", standardConfig({"FLAVOUR OUT"}),
+                "TARSIER.CFG line 1: FLAVOUR \"OUT\": not a keyword of TARSIER.CFG", 5, ""),
+    settingCase("a flavour no mailer sends", standardConfig({"FLAVOR PKT"}),
+                "TARSIER.CFG line 1: FLAVOR \"PKT\": not a mailer's flavour: OUT CUT DUT HUT IUT", 5),
+    settingCase("FLAVOR alone", standardConfig({"FLAVOR"}),
+                "TARSIER.CFG line 1: FLAVOR \"1\": not a mailer's flavour: OUT CUT DUT HUT IUT", 5),
     settingCase("MSGBASE empty", standardConfig({"MSGBASE "}), "TARSIER.CFG line 1: MSGBASE \"\": no path given", 64),
     settingCase("MSGBASE in a missing directory", standardConfig({"MSGBASE NODIR/MAINM.DEF"}),
                 "TARSIER.CFG line 1: MSGBASE \"NODIR/MAINM.DEF\": the message base does not exist", 53),
@@ -195,8 +201,8 @@ const AbnormalCase kAbnormalCases[] = {
      {},
      false,
      {"Drat!...Tarsier terminated inside the Message Headers.", "The message header in MAINM.DEF may be corrupt.",
-      std::string(kCleanHouse), "ERROR!  Error was  63  on message number "},
-     {kStarted, "Drat!...Tarsier terminated inside the Message Headers.", "ERROR!  Error was  63  on message ",
+      std::string(kCleanHouse), "ERROR!  Error was  63  in MAINM.DEF"},
+     {kStarted, "Drat!...Tarsier terminated inside the Message Headers.", "ERROR!  Error was  63  in MAINM.DEF",
       kEndedAbnormally}},
     {"a header count that would not move the scan on",
      standardConfig({}),
@@ -250,6 +256,52 @@ TEST_F(RunTest, AbnormalEndsReportAndLogTheirStagesFailure) {
     EXPECT_TRUE(std::filesystem::is_empty(scratch.path() + "/OUT"));
     expectFarewell(Colour::kRed);
   }
+}
+
+// A message base that cannot be opened is named with the system's cause,
+// not called corrupt; a checkpoint record that cannot be read keeps the
+// board's own words for damage.
+TEST_F(RunTest, AMessageBaseThatCannotBeOpenedIsNamedNotCalledCorrupt) {
+  board.writeStandardConfig();
+  MessageBaseBuilder builder;
+  builder.add(netmail("1:234/6"));
+  std::string base = builder.bytes();
+  board.writeFile("MAINM.DEF", base);
+  FaultyFileSystem refused({.failAt = 1,
+                            .platformError = EACCES,
+                            .pathContains = "MAINM.DEF",
+                            .counts = [](FileOperation operation) { return operation == FileOperation::kOpen; }});
+  EXPECT_EQ(runInProcess({}, &refused), statusNumber(ExitStatus::kAbnormalEnd));
+  ASSERT_TRUE(refused.injected());
+  const Lines report = {"Drat!...Tarsier could not use the message base MAINM.DEF.", "open MAINM.DEF: Permission denied",
+                        "The cause: error 75, the file or directory may not be written."};
+  Lines rows = report;
+  rows.push_back("ERROR!  Error was  75  in MAINM.DEF");
+  EXPECT_EQ(rowsFromFive(reportScreen(), rows.size()), asRows(rows));
+  Lines log = {kStarted};
+  log.insert(log.end(), report.begin(), report.end());
+  log.push_back("ERROR!  Error was  75  in MAINM.DEF");
+  log.push_back(kEndedAbnormally);
+  EXPECT_EQ(logOf(board.readFile("TARSIER.LOG")), log);
+  EXPECT_EQ(board.readFile("MAINM.DEF"), base);
+  EXPECT_NE(endReason().find("open MAINM.DEF: Permission denied"), std::string::npos) << endReason();
+
+  // A checkpoint number beyond 16 bits is damage: the board's words.
+  board.writeFile("MAINM.DEF", base.substr(0, 67) + " 99999" + base.substr(73));
+  board.writeFile("TARSIER.LOG", "");
+  EXPECT_EQ(runInProcess(), statusNumber(ExitStatus::kAbnormalEnd));
+  EXPECT_EQ(logOf(board.readFile("TARSIER.LOG")),
+            (Lines{kStarted, "Drat!...The checkpoint record in MAINM.DEF may be corrupt.", "ERROR!  Error was  6  in MAINM.DEF",
+                   kEndedAbnormally}));
+}
+
+// Without a FLAVOR line the packets are normal mail: .OUT.
+TEST_F(RunTest, WithoutAFlavorThePacketsAreNormalMail) {
+  board.writeConfig({"SYSOP Jane Sysop", "MSGBASE MAINM.DEF", "ADDRESS 1:234/5", "OUTBOUND OUT"});
+  board.makeDirectory("OUT");
+  MessageBaseBuilder().add(netmail("1:234/6")).writeTo("MAINM.DEF");
+  EXPECT_EQ(runInProcess(), 0);
+  EXPECT_EQ(outboundFiles(), (Lines{"00EA0006.OUT"}));
 }
 
 TEST_F(RunTest, NoNetmailToExport) {
@@ -419,6 +471,7 @@ TEST_F(RunTest, AMissingOutboundDirectorySkipsOnlyThatMessage) {
   EXPECT_EQ(runInProcess(), statusNumber(ExitStatus::kMailLeft));
   EXPECT_EQ(logLines(), (Lines{kStarted, "Drat!...Tarsier choked while trying to write netmail packet.",
                                "Does the outbound directory exist for this message???",
+                               "open OUT.002/01180001.bsy: No such file or directory",
                                "The cause: error 76, the directory does not exist.",
                                "Tarsier attempted to mark message as sent and to continue.",
                                "ERROR!  Error was  76  on message number 1   ", exportLine("1:234/6"),
@@ -443,11 +496,14 @@ TEST_F(RunTest, AnExistingPacketTooShortToContinueIsLeftAlone) {
   EXPECT_EQ(runInProcess(), statusNumber(ExitStatus::kAbnormalEnd));
   EXPECT_EQ(rowsFromFive(reportScreen(), 5),
             asRows({"Drat!...Tarsier choked while trying to write netmail packet.",
+                    "OUT/00EA0006.OUT: too short to continue",
                     "The cause: error 63, a record or file position out of range.",
                     "The message is left unmarked; the next run will send it.",
-                    "ERROR!  Error was  63  on message number 1   ", ""}));
+                    "ERROR!  Error was  63  on message number 1   "}));
+  // The question about the outbound directory is for a directory that is
+  // missing; the file and the cause are named.
   EXPECT_EQ(logLines(), (Lines{kStarted, "Drat!...Tarsier choked while trying to write netmail packet.",
-                               "Does the outbound directory exist for this message???",
+                               "OUT/00EA0006.OUT: too short to continue",
                                "The cause: error 63, a record or file position out of range.",
                                "The message is left unmarked; the next run will send it.",
                                "ERROR!  Error was  63  on message 1   ", kEndedAbnormally}));
@@ -889,18 +945,18 @@ TEST_F(RunTest, AFailureInsideAHandlerEndsWith255) {
   FaultPlan reportCannotBeLogged = logDiskFull;
   const struct {
     const char* what;
-    bool writeConfig;
+    Lines configLines;  // before the standard ones
     FaultPlan plan;
     int pauses;
     std::string report;
   } cases[] = {
-      {"log disk full in the configuration handler", false, logDiskFull, 1, "error 61 "},
-      {"log disk full in the packet handler", true, reportCannotBeLogged, 0, "error 61 "},
+      {"log disk full in the configuration handler", {"INTL 99999"}, logDiskFull, 1, "error 61 "},
+      {"log disk full in the packet handler", {}, reportCannotBeLogged, 0, "error 61 "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchBoard scratch;
-    if (c.writeConfig) scratch.writeStandardConfig();
+    scratch.writeStandardConfig(c.configLines);
     scratch.makeDirectory("OUT");
     scratch.writeFile("OUT/00EA0006.OUT", "X");
     MessageBaseBuilder builder;
@@ -935,8 +991,10 @@ TEST_F(RunTest, HelpAndVersionTouchNoFile) {
   std::string out;
   EXPECT_EQ(runBinary({"--help"}, &out), 0);
   EXPECT_NE(out.find("Usage: tarsier"), std::string::npos);
+  for (const char* listed : {"--quiet", "RTS", "--version", "Exit status: 0", "255"})
+    EXPECT_NE(out.find(listed), std::string::npos) << listed;
   EXPECT_EQ(runBinary({"--version"}, &out), 0);
-  EXPECT_EQ(out, "tarsier 0.57\n");
+  EXPECT_EQ(out, "tarsier " TARSIER_VERSION "\n");
   EXPECT_EQ(listing(), before);
   EXPECT_FALSE(board.exists("TARSIER.LOG"));
 
@@ -947,9 +1005,24 @@ TEST_F(RunTest, HelpAndVersionTouchNoFile) {
     SCOPED_TRACE(arguments.front());
     EXPECT_EQ(runBinary(arguments, &out), statusNumber(ExitStatus::kUsage));
     EXPECT_EQ(out.rfind("tarsier: unknown option '", 0), 0u) << out;
-    EXPECT_NE(out.find("\nUsage: tarsier [RTS]"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nUsage: tarsier [--quiet] [RTS]"), std::string::npos) << out;
     EXPECT_EQ(listing(), before);
   }
+  // So is a mode text other than RTS: a typo of RTS is no normal run.
+  for (const Lines& arguments : {Lines{"RTSS"}, Lines{"foo"}, Lines{"rts", "now"}, Lines{"/?"}}) {
+    SCOPED_TRACE(arguments.front());
+#ifdef _WIN32
+    if (arguments.front() == "/?") continue;  // help on Windows
+#endif
+    EXPECT_EQ(runBinary(arguments, &out), statusNumber(ExitStatus::kUsage));
+    EXPECT_EQ(out.rfind("tarsier: unknown argument '", 0), 0u) << out;
+    EXPECT_EQ(listing(), before);
+  }
+#ifdef _WIN32
+  EXPECT_EQ(runBinary({"/?"}, &out), 0);
+  EXPECT_NE(out.find("Usage: tarsier"), std::string::npos);
+  EXPECT_EQ(listing(), before);
+#endif
 
   // An answer that cannot be written fails (on Linux, where /dev/full takes nothing).
 #ifndef _WIN32
@@ -958,6 +1031,25 @@ TEST_F(RunTest, HelpAndVersionTouchNoFile) {
   EXPECT_NE(out.find("cannot write to standard output"), std::string::npos) << out;
   EXPECT_EQ(runTool({"sh", "-c", shell + "--help >/dev/full"}, &out), statusNumber(ExitStatus::kAbnormalEnd)) << out;
 #endif
+}
+
+// A quiet run off a terminal writes nothing on standard output: with
+// nothing to do, nothing at all; a failure still goes to standard error.
+TEST_F(RunTest, AQuietRunWritesNoTranscript) {
+  board.writeStandardConfig();
+  MessageBaseBuilder().writeTo(board.path() + "/MAINM.DEF");
+  std::string out;
+  EXPECT_EQ(runBinary({"--quiet"}, &out), 0);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(runBinary({"-q", "RTS"}, &out), 0);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(runBinary({}, &out), 0);
+  EXPECT_NE(out.find("No New Mail to Export."), std::string::npos) << out;
+  board.writeStandardConfig({"FLAVOR PKT"});
+  EXPECT_EQ(runBinary({"--quiet"}, &out), statusNumber(ExitStatus::kAbnormalEnd));
+  EXPECT_EQ(out.rfind("tarsier: ended abnormally: error 5", 0), 0u) << out;
+  EXPECT_NE(out.find("FLAVOR \"PKT\""), std::string::npos) << out;
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
 }
 
 // Signals and pipes, seen from outside the program: a board of many

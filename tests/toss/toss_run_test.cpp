@@ -11,6 +11,7 @@
 
 #include "common/bytes.h"
 #include "common/file_system.h"
+#include "common/version.h"
 #include "console/activity_log.h"
 #include "msgform/letter_posting.h"
 #include "pktformat/packet_reader.h"
@@ -288,13 +289,19 @@ TEST_F(TossTest, TheSettingsAndDirectoriesItNeeds) {
     const char* what;
     std::vector<std::string> config;
     const char* report;
+    const char* errorLine;  // names the file of the failed step
   };
   const Case cases[] = {
-      {"no INBOUND", {"MSGBASE MAINM.DEF", "ADDRESS 1:234/5"}, "INBOUND, the mailer's inbound directory, is not set"},
+      {"no INBOUND", {"MSGBASE MAINM.DEF", "ADDRESS 1:234/5"}, "INBOUND, the mailer's inbound directory, is not set",
+       "ERROR!  Error was  64  in TARSIER.CFG\r\n"},
       {"INBOUND missing", {"MSGBASE MAINM.DEF", "ADDRESS 1:234/5", "INBOUND NOWHERE"},
-       "could not read the inbound directory NOWHERE."},
-      {"no message base", {"MSGBASE NONE.DEF", "ADDRESS 1:234/5", "INBOUND IN"}, "could not open the message base NONE.DEF"},
-      {"no address", {"MSGBASE MAINM.DEF", "INBOUND IN"}, "ADDRESS \"\" is not a FidoNet address"},
+       "could not read the inbound directory NOWHERE.", "ERROR!  Error was  76  in NOWHERE\r\n"},
+      {"no message base", {"MSGBASE NONE.DEF", "ADDRESS 1:234/5", "INBOUND IN"}, "could not open the message base NONE.DEF",
+       "ERROR!  Error was  53  in NONE.DEF\r\n"},
+      {"no address", {"MSGBASE MAINM.DEF", "INBOUND IN"}, "ADDRESS \"\" is not a FidoNet address",
+       "ERROR!  Error was  5  in TARSIER.CFG\r\n"},
+      {"a keyword of no program", {"MSGBASE MAINM.DEF", "ADDRESS 1:234/5", "INBOUNDS IN"},
+       "TARSIER.CFG line 3: INBOUNDS \"IN\": not a keyword of TARSIER.CFG", "ERROR!  Error was  5  in TARSIER.CFG\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -304,8 +311,49 @@ TEST_F(TossTest, TheSettingsAndDirectoriesItNeeds) {
     EXPECT_EQ(runTossInProcess(), 1) << "an abnormal end";
     std::string log = fresh.readFile("TARSIER.LOG");
     EXPECT_NE(log.find(c.report), std::string::npos) << log;
+    EXPECT_NE(log.find(c.errorLine), std::string::npos) << log;
     EXPECT_NE(log.find("Ended ABNORMALLY"), std::string::npos);
+    // Standard error's line names the number and the file, then the cause.
+    std::string number = std::string(c.errorLine).substr(19, std::string(c.errorLine).find("  in ") - 19);
+    std::string file = std::string(c.errorLine).substr(std::string(c.errorLine).find("  in ") + 5);
+    file.resize(file.size() - 2);
+    EXPECT_EQ(tossEndReason(1).rfind("ended abnormally: error " + number + " in " + file + ", ", 0), 0u) << tossEndReason(1);
   }
+  // Without TARSIER.CFG the toss makes no file in the directory.
+  ScratchBoard empty;
+  EXPECT_EQ(runTossInProcess(), 1);
+  EXPECT_TRUE(fs::is_empty(empty.path()));
+  EXPECT_EQ(tossEndReason(1).rfind("ended abnormally: error 53 in TARSIER.CFG, no TARSIER.CFG in ", 0), 0u) << tossEndReason(1);
+}
+
+// The program's command line: what it does not understand is refused with
+// the usage and status 2, touching nothing; --quiet leaves standard output
+// empty off a terminal; failures still reach standard error.
+TEST_F(TossTest, TheCommandLine) {
+  auto run = [](std::vector<std::string> arguments, std::string* output) {
+    arguments.insert(arguments.begin(), TARSIER_TOSS_BINARY);
+    return runTool(arguments, output);
+  };
+  std::string out;
+  for (const char* argument : {"-x", "foo", "--HELP"}) {
+    SCOPED_TRACE(argument);
+    EXPECT_EQ(run({argument}, &out), 2);
+    EXPECT_EQ(out.rfind("tarsier-toss: unknown ", 0), 0u) << out;
+    EXPECT_NE(out.find("\nUsage: tarsier-toss [--quiet]"), std::string::npos) << out;
+    EXPECT_FALSE(board.exists("TARSIER.LOG"));
+  }
+  EXPECT_EQ(run({"--help"}, &out), 0);
+  for (const char* listed : {"--quiet", "--version", "Exit status: 0", "255"})
+    EXPECT_NE(out.find(listed), std::string::npos) << listed;
+  EXPECT_EQ(run({"--version"}, &out), 0);
+  EXPECT_EQ(out, "tarsier-toss " TARSIER_VERSION "\n");
+  EXPECT_EQ(run({"--quiet"}, &out), 0);
+  EXPECT_EQ(out, "");
+  EXPECT_TRUE(board.exists("TARSIER.LOG"));
+  board.writeConfig({"MSGBASE MAINM.DEF", "ADDRESS 1:234/5"});
+  EXPECT_EQ(run({"-q"}, &out), 1);
+  EXPECT_EQ(out, "tarsier-toss: ended abnormally: error 64 in TARSIER.CFG, " + std::string(
+                     "INBOUND, the mailer's inbound directory, is not set in TARSIER.CFG\n"));
 }
 
 // One program at a time on a board: a toss while another run holds the
