@@ -26,14 +26,13 @@ constexpr std::string_view kDuplicateLabel = "  Duplicate, not posted again:  Fr
 constexpr std::string_view kHeldLabel = "  Not for this board, kept:  From:  ";
 constexpr std::string_view kToLabel = " To:  ";
 constexpr std::string_view kAt = " @ ";
-
-std::string trimmed(std::string_view text) { return std::string(trimTrailingBlanks(text)); }
+constexpr std::string_view kSysopName = "SYSOP";
 
 // One line for the log and the console.
 void report(std::string_view label, const InboundNetmail& netmail, const NetmailAddresses& addresses,
             std::string_view after) {
-  std::string line = std::string(label) + trimmed(netmail.fromName) + std::string(kAt) +
-                     addressText(addresses.sender) + std::string(kToLabel) + trimmed(netmail.toName) +
+  std::string line = std::string(label) + netmail.fromName + std::string(kAt) +
+                     addressText(addresses.sender) + std::string(kToLabel) + netmail.toName +
                      std::string(kAt) + addressText(addresses.destination) + std::string(after);
   activityLog.writeLine(line);
   console.writeLine(line.substr(0, kConsoleColumns - 1));
@@ -52,8 +51,8 @@ void postNetmail(const InboundNetmail& netmail, const NetmailAddresses& addresse
   request.messageBasePath = settings.msgBase;
   request.privateMessage = true;
   request.netmail = true;
-  request.toName = trimmed(netmail.toName);
-  Letter letter{trimmed(netmail.fromName), addressText(addresses.sender), text.lines};
+  request.toName = netmail.toName;
+  Letter letter{netmail.fromName, addressText(addresses.sender), text.lines};
   Posting posting{request, letter, localPostingTime(), true, tossState.activeMessages,
                   [&](const PostedMessage& posted) { notePosting(key, posted, request.toName); }};
   PostedMessage posted = postIntoOpenBase(*fileSlots.configOrMessageBase, settings.msgBase, posting);
@@ -64,10 +63,17 @@ void postNetmail(const InboundNetmail& netmail, const NetmailAddresses& addresse
   report(kPostedLabel, netmail, addresses, " (message " + std::to_string(posted.number) + ")");
 }
 
+// A netmail to nobody goes to the board's sysop, as tossers post it.
+std::string addressee(std::string_view toName) {
+  std::string name = boardField(toName);
+  if (!name.empty()) return name;
+  return settings.sysop.empty() ? std::string(kSysopName) : boardField(settings.sysop);
+}
+
 }  // namespace
 
 void tossNetmail(const InboundNetmail& netmail) {
-  NetmailText text = boardText(trimmed(netmail.subject), netmail.text);
+  NetmailText text = boardText(netmail.subject, netmail.text, netmail.textCut);
   int mainZone = tossState.ownAddresses.empty() ? 0 : tossState.ownAddresses.front().zone;
   NetmailAddresses addresses = netmailAddresses(netmail.route, text.control, mainZone);
   if (!isBoardAddress(addresses.destination)) {
@@ -89,9 +95,10 @@ void tossNetmail(const InboundNetmail& netmail) {
 void tossPacketFile(const std::string& path) {
   tossState.outcome = PacketOutcome::kTossed;
   tossState.damage.clear();
-  // Read a piece at a time: memory holds one message, whatever the packet's size.
+  // Read a piece at a time, each field within its bound: memory holds one
+  // message of bounded size, whatever the packet holds.
   std::unique_ptr<File> file = fileSystem().open(path, OpenMode::kReadOnly);
-  PacketReader packet(*file);
+  PacketReader packet(*file, FieldLimits{kMostNameBytes, kMostSubjectBytes, kMostTextBytes});
   // Behind a header that is not a type-2 header nothing is taken for a message.
   bool headerSound = packet.headerComplete() && packet.header().packetType == PacketLayout::kPacketType;
   while (headerSound) {
@@ -100,11 +107,12 @@ void tossPacketFile(const std::string& path) {
     InboundNetmail netmail;
     netmail.route = {packet.header().origZone, packet.header().destZone, message->origNet,
                      message->origNode,        message->destNet,          message->destNode};
-    netmail.fromName = message->fromName;
-    netmail.toName = message->toName;
-    netmail.subject = message->subject;
-    netmail.dateTime = message->dateTime;
+    netmail.fromName = boardField(message->fromName);
+    netmail.toName = addressee(message->toName);
+    netmail.subject = boardField(message->subject);
+    netmail.dateTime = boardField(message->dateTime);
     netmail.text = message->text;
+    netmail.textCut = message->textCut;
     tossNetmail(netmail);
   }
   if (!packet.headerComplete() || !packet.damages().empty()) {
