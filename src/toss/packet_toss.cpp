@@ -82,9 +82,10 @@ void tossNetmail(const InboundNetmail& netmail) {
     report(kHeldLabel, netmail, addresses, "");
     return;
   }
-  std::string key = dupeKey(text.control.msgid, addressText(addresses.sender), netmail.fromName, netmail.toName,
+  std::string msgid = boardField(text.control.msgid);
+  std::string key = dupeKey(msgid, addressText(addresses.sender), netmail.fromName, netmail.toName,
                             netmail.dateTime, netmail.subject, netmail.text);
-  if (seenBefore(key)) {
+  if (seenBefore(key) || (!msgid.empty() && seenBefore(earlierDupeKey(msgid)))) {
     ++tossState.duplicates;
     report(kDuplicateLabel, netmail, addresses, " (" + key + ")");
     return;

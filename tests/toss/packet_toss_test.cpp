@@ -12,6 +12,7 @@
 
 #include "support/board.h"
 #include "support/inbound_packets.h"
+#include "toss/dupe_history.h"
 #include "toss/netmail_text.h"
 
 namespace {
@@ -101,6 +102,34 @@ TEST_F(PacketTossTest, FieldsLongerThanTheBoardKeepsAreCut) {
   EXPECT_EQ(got[3].lines[0], "Subject: Letter 4");
   std::string log = board.readFile("TARSIER.LOG");
   EXPECT_NE(log.find("From:  " + std::string(kMostNameBytes, 'f') + " @"), std::string::npos) << log;
+}
+
+// The MSGID alone does not make a duplicate: a netmail that borrows the
+// MSGID of one still to come does not keep it out. What an earlier version
+// noted under the MSGID alone is still a duplicate.
+TEST_F(PacketTossTest, ABorrowedMsgidDoesNotKeepTheRealNetmailOut) {
+  PacketMessage forged = netmailTo("Jane Sysop", 1);
+  forged.fromName = "Mallory";
+  forged.subject = "First!";
+  ASSERT_EQ(toss({forged}).size(), 1u);
+  std::vector<StoredBoardMessage> got = toss({netmailTo("Jane Sysop", 1), netmailTo("Jane Sysop", 1)});
+  ASSERT_EQ(got.size(), 2u) << "the forged one and the real one, once";
+  EXPECT_EQ(got[1].fromName, "PETER POINT");
+
+  board.writeFile("TARSIER.DUP", board.readFile("TARSIER.DUP") + "+\t9\t40\tJANE SYSOP\tMSGID 1:234/10 00000007\n");
+  EXPECT_EQ(toss({netmailTo("Jane Sysop", 7)}).size(), 2u) << "noted by an earlier version: a duplicate";
+}
+
+TEST_F(PacketTossTest, AHistoryLineStaysWithinItsBound) {
+  PacketMessage longId = netmailTo("Jane Sysop" + std::string(50, 'n'), 1);
+  longId.text = "\x01MSGID: 1:234/10 " + std::string(30000, '7') + "\rHello.\r";
+  PacketMessage otherLongId = longId;
+  otherLongId.text = "\x01MSGID: 1:234/10 " + std::string(30000, '7') + "8\rHello.\r";
+  ASSERT_EQ(toss({longId, otherLongId, longId}).size(), 2u) << "MSGIDs that differ past the cut differ";
+  std::string history = board.readFile("TARSIER.DUP");
+  for (size_t start = 0, end; (end = history.find('\n', start)) != std::string::npos; start = end + 1)
+    EXPECT_LE(end + 1 - start, kMostLineBytes) << history.substr(start, end - start);
+  EXPECT_NE(board.readFile("TARSIER.LOG").find("Duplicate, not posted again"), std::string::npos);
 }
 
 }  // namespace
