@@ -140,17 +140,17 @@ void disposeOfItem() {
       fileSystem().remove(path);
       return;
     case PacketOutcome::kDamaged:
-      ++tossState.kept;
-      progress("  " + name + " is damaged (" + tossState.damage + "): kept as " + keepInInbound(path, name, ".bad"));
+      reportKept("  " + name + " is damaged (" + tossState.damage + "): kept as " + keepInInbound(path, name, ".bad"));
       return;
     case PacketOutcome::kHeld:
-      ++tossState.kept;
-      progress("  " + name + " holds netmail for another address or other files: kept as " +
-               keepInInbound(path, name, ".held"));
+      reportKept("  " + name + " holds netmail for another address or other files: kept as " +
+                 keepInInbound(path, name, ".held"));
+      return;
+    case PacketOutcome::kEchomail:
+      reportKept("  " + name + echomailKept(keepInInbound(path, name, kEchomailSuffix)));
       return;
     case PacketOutcome::kLeftAlone:
-      ++tossState.kept;
-      progress("  " + name + " is left alone: " + tossState.damage);
+      reportKept("  " + name + " is left alone: " + tossState.damage);
       return;
   }
 }
@@ -309,6 +309,13 @@ void abandonOpenFiles() {
 }
 
 }  // namespace
+
+std::string tossEndReason(int status) {
+  if (status != static_cast<int>(TossExitStatus::kKept)) return "";
+  std::string reason = tossState.firstKept;
+  if (tossState.kept > 1) reason += "; " + std::to_string(tossState.kept) + " files kept in all";
+  return reason;
+}
 
 int runToss(const std::vector<std::string>&) {
   try {
