@@ -133,8 +133,12 @@ void PacketReader::readHeader() {
   h.destZone = word(kDestZoneOffset);
   uint16_t capability = word(kCapabilityOffset);
   uint16_t swappedCopy = word(kCapabilityCopyOffset);
-  if (capability != 0 && swappedCopy == static_cast<uint16_t>((capability >> 8) | (capability << 8)))
+  if (capability != 0 && swappedCopy == static_cast<uint16_t>((capability >> 8) | (capability << 8))) {
     h.capabilityWord = capability;
+    h.origPoint = word(kOrigPointOffset);
+    h.destPoint = word(kDestPointOffset);
+    h.auxNet = word(kAuxNetOffset);
+  }
   headerComplete_ = true;
   if (h.packetType != kPacketType)
     damage(DamageKind::kNotType2, kPacketTypeOffset,

@@ -33,6 +33,8 @@ struct PacketHeaderView {
   uint16_t origZone = 0, destZone = 0;
   // The capability word of a type 2+ header, 0 when its swapped copy does not match.
   uint16_t capabilityWord = 0;
+  // The points and the aux net of a type 2+ header; 0 without a capability word.
+  uint16_t origPoint = 0, destPoint = 0, auxNet = 0;
 
   // True when the password holds anything but zero bytes.
   bool hasPassword() const;

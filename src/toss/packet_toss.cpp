@@ -16,6 +16,7 @@
 #include "console/console.h"
 #include "toss/dupe_history.h"
 #include "toss/netmail_text.h"
+#include "toss/sender_check.h"
 #include "toss/toss_state.h"
 #include "toss/users_file.h"
 
@@ -63,6 +64,23 @@ void postNetmail(const InboundNetmail& netmail, const NetmailAddresses& addresse
   ++tossState.posted;
   noteMailWaiting(request.toName);
   report(kPostedLabel, netmail, addresses, " (message " + std::to_string(posted.number) + ")");
+}
+
+// Checks the packet's header; false when the packet is refused (the
+// outcome then says why). A header that breaks the layout is left to the
+// toss, which keeps the packet as damaged.
+bool senderAccepted(const std::string& path) {
+  std::unique_ptr<File> file = fileSystem().open(path, OpenMode::kReadOnly);
+  PacketReader packet(*file, kTossFieldLimits);
+  std::optional<PacketRefusal> refusal;
+  if (packet.headerComplete() && packet.header().packetType == PacketLayout::kPacketType)
+    refusal = packetRefusal(packet.header(), tossState.ownAddresses);
+  file->close();
+  if (!refusal) return true;
+  tossState.outcome = PacketOutcome::kRefused;
+  tossState.refusedSuffix = std::string(refusal->suffix);
+  tossState.damage = refusal->reason;
+  return false;
 }
 
 // A netmail to nobody goes to the board's sysop, as tossers post it.
@@ -145,6 +163,7 @@ void tossNetmail(const InboundNetmail& netmail) {
 void tossPacketFile(const std::string& path) {
   tossState.outcome = PacketOutcome::kTossed;
   tossState.damage.clear();
+  if (!senderAccepted(path)) return;
   if (holdsEchomail(path)) {
     tossState.outcome = PacketOutcome::kEchomail;
     return;

@@ -9,6 +9,7 @@
 
 #include <new>
 
+#include "address/route_choice.h"
 #include "board/board_lock.h"
 #include "common/error_number.h"
 #include "common/failure.h"
@@ -57,6 +58,7 @@ void progress(const std::string& line) {
 void checkTossSettings() {
   if (settings.inbound.empty()) fail(ErrorNumber::kBadFileName, std::string(kNoInbound));
   tossState.ownAddresses = boardAddresses();
+  checkRouteSettings();
 }
 
 void openTossMessageBase() {
@@ -151,6 +153,10 @@ void disposeOfItem() {
       return;
     case PacketOutcome::kLeftAlone:
       reportKept("  " + name + " is left alone: " + tossState.damage);
+      return;
+    case PacketOutcome::kRefused:
+      reportKept("  " + name + " " + tossState.damage + ": kept as " +
+                 keepInInbound(path, name, tossState.refusedSuffix) + ", nothing in it posted");
       return;
   }
 }

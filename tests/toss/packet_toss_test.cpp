@@ -132,4 +132,66 @@ TEST_F(PacketTossTest, AHistoryLineStaysWithinItsBound) {
   EXPECT_NE(board.readFile("TARSIER.LOG").find("Duplicate, not posted again"), std::string::npos);
 }
 
+// A packet's header as a sender check sees it: the password of a node with
+// a PKTPWD line (its case not minded), the destination among the board's
+// addresses (a zone of 0 any zone, a point only behind a capability word).
+TEST_F(PacketTossTest, APacketFailingASenderCheckIsKeptWholeAndNothingInItPosted) {
+  auto put = [](std::string& bytes, size_t offset, const std::string& field) { bytes.replace(offset, field.size(), field); };
+  struct Case {
+    const char* what;
+    PacketPlan plan;
+    std::string password;  // 8 bytes
+    int destPoint;         // -1: a plain type-2 header; else type 2+ with this point
+    const char* kept;      // nullptr: posted
+    const char* report;
+  };
+  const Case cases[] = {
+      {"the node's password", {1, 234, 10, 1, 234, 5, {}}, "Secr3t\0\0", -1, nullptr, ""},
+      {"the password in other case", {1, 234, 10, 1, 234, 5, {}}, "sECR3T\0\0", -1, nullptr, ""},
+      {"no password", {1, 234, 10, 1, 234, 5, {}}, std::string(8, '\0'), -1, ".sec",
+       "00000001.PKT has no packet password from 1:234/10: kept as 00000001.PKT.sec, nothing in it posted"},
+      {"a wrong password", {1, 234, 10, 1, 234, 5, {}}, "Secr3", -1, ".sec", "has a wrong packet password from 1:234/10"},
+      {"no zone, no password", {0, 234, 10, 0, 234, 5, {}}, std::string(8, '\0'), -1, ".sec", "from 0:234/10"},
+      {"a node without a password line", {1, 234, 11, 1, 234, 5, {}}, std::string(8, '\0'), -1, nullptr, ""},
+      {"a point of the node", {1, 234, 10, 1, 234, 5, {}}, std::string(8, '\0'), 0, nullptr, ""},
+      {"addressed to another node", {1, 234, 10, 1, 234, 99, {}}, "Secr3t\0\0", -1, ".held",
+       "is addressed to 1:234/99, not to this board: kept as 00000001.PKT.held"},
+      {"addressed to another zone", {1, 234, 10, 3, 234, 5, {}}, "Secr3t\0\0", -1, ".held", "addressed to 3:234/5"},
+      {"addressed to an AKA", {1, 234, 10, 2, 280, 1, {}}, "Secr3t\0\0", -1, nullptr, ""},
+      {"addressed without a zone", {1, 234, 10, 0, 234, 5, {}}, "Secr3t\0\0", -1, nullptr, ""},
+      {"type 2+ to the board's node", {1, 234, 10, 1, 234, 5, {}}, "Secr3t\0\0", 0, nullptr, ""},
+      {"type 2+ to a point of the board", {1, 234, 10, 1, 234, 5, {}}, "Secr3t\0\0", 7, ".held",
+       "is addressed to 1:234/5.7, not to this board"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchBoard fresh;
+    setUpTossBoard(fresh);
+    fresh.writeConfig({"INBOUND IN", "AKA1 2:280/1", "SYSOP Jane Sysop", "MSGBASE MAINM.DEF", "ADDRESS 1:234/5",
+                       "PKTPWD1 1:234/10 Secr3t"});
+    PacketPlan plan = c.plan;
+    plan.messages = {netmailTo("Jane Sysop", 1)};
+    plan.messages[0].destNet = plan.destNet;
+    plan.messages[0].destNode = plan.destNode;
+    std::string bytes = packetBytes(plan);
+    put(bytes, 26, c.password);
+    if (c.destPoint >= 0) {
+      put(bytes, 40, std::string("\x00\x01", 2));  // the capability word's swapped copy
+      put(bytes, 44, std::string("\x01\x00", 2));
+      put(bytes, 50, std::string(c.what == std::string("a point of the node") ? "\x03\x00" : "\x00\x00", 2));
+      put(bytes, 52, std::string(1, static_cast<char>(c.destPoint)) + '\0');
+    }
+    fresh.writeFile("IN/00000001.PKT", bytes);
+    EXPECT_EQ(runTossInProcess(), c.kept ? 3 : 0);
+    size_t posted = boardMessages(fresh.readFile(kTossBase)).size() - 1;
+    std::string log = fresh.readFile("TARSIER.LOG");
+    EXPECT_EQ(posted, c.kept ? 0u : 1u) << log;
+    if (c.kept) {
+      EXPECT_EQ(fresh.readFile("IN/00000001.PKT" + std::string(c.kept)), bytes);
+    }
+    EXPECT_NE(log.find(c.report), std::string::npos) << log;
+    EXPECT_EQ(log.find("ecr3"), std::string::npos) << "no password in the log";
+  }
+}
+
 }  // namespace
