@@ -47,7 +47,17 @@ constexpr std::string_view kErrorWas = "ERROR!  Error was ";
 constexpr std::string_view kIn = " in ";
 constexpr std::string_view kNoInbound = "INBOUND, the mailer's inbound directory, is not set in TARSIER.CFG";
 
+constexpr std::string_view kBoardBusyReason = "not run: another run holds the board lock TARSIER.LCK";
+
 void setStage(TossStage stage) { tossState.stage = stage; }
+
+// The reason for standard error: the error number, its meaning, what
+// failed and the file it failed on.
+std::string failureReason(const Failure& failure, const std::string& file) {
+  std::string_view meaning = errorMeaning(failure.errorNumber);
+  return "error " + std::to_string(failure.errorNumber) + " in " + file + ", " +
+         (meaning.empty() ? "" : std::string(meaning) + ": ") + failure.what();
+}
 
 void progress(const std::string& line) {
   activityLog.writeLine(line);
@@ -175,10 +185,24 @@ TossPoint normalEnd() {
   return TossPoint::kClosingSequence;
 }
 
+// The file the stage in force was working on when it failed.
+std::string failedFile() {
+  switch (tossState.stage) {
+    case TossStage::kConfiguration: return std::string(kConfigurationFileName);
+    case TossStage::kHistory: return std::string(kHistoryName);
+    case TossStage::kInbound: return settings.inbound;
+    case TossStage::kPacketToss:
+    case TossStage::kDisposal: return tossState.currentItem;
+    case TossStage::kNone:
+    case TossStage::kLogOpen:
+    case TossStage::kMessageBase: break;
+  }
+  return settings.msgBase;
+}
+
 TossPoint abnormalEnd() {
   tossState.endedAbnormally = true;
-  std::string errorLine = std::string(kErrorWas) + numberForm(tossState.lastFailure) + std::string(kIn) +
-                          (tossState.currentItem.empty() ? settings.msgBase : tossState.currentItem);
+  std::string errorLine = std::string(kErrorWas) + numberForm(tossState.lastFailure) + std::string(kIn) + failedFile();
   console.writeLine(errorLine);
   console.bell();
   console.pause(kReportPauseSeconds);
@@ -229,6 +253,7 @@ TossPoint dispatch(const Failure& failure) {
     case TossStage::kNone: break;
     case TossStage::kLogOpen:
       tossState.endedAbnormally = true;  // nothing was tossed, and the log could not say so
+      tossState.endReason = failureReason(failure, std::string(kActivityLogName));
       console.bell();
       console.locate(kMessageAreaTopRow, 1);
       console.setColours(Colour::kBrightWhite, Colour::kRed);
@@ -239,6 +264,7 @@ TossPoint dispatch(const Failure& failure) {
       if (tossState.stage == TossStage::kConfiguration)
         if (auto file = std::move(fileSlots.configOrMessageBase)) file->close();
       tossState.lastFailure = failure.errorNumber;
+      tossState.endReason = failureReason(failure, failedFile());
       console.setColours(Colour::kBrightWhite, Colour::kRed);
       std::string expletive = settings.expletive + failureText(tossState.stage);
       std::string context = std::string("(") + failure.what() + ")";
@@ -289,6 +315,7 @@ TossPoint runSegment(TossPoint point) {
 }
 
 void reportUncaught(const Failure& failure) {
+  tossState.endReason = "stopped: " + failureReason(failure, failedFile()) + " was not caught";
   console.locate(kMessageAreaTopRow, 1);
   console.setColours(Colour::kBrightWhite, Colour::kRed);
   console.writeLine("Tarsier-toss stopped: error" + numberForm(failure.errorNumber) + "was not caught (" +
@@ -317,7 +344,13 @@ void abandonOpenFiles() {
 }  // namespace
 
 std::string tossEndReason(int status) {
-  if (status != static_cast<int>(TossExitStatus::kKept)) return "";
+  switch (static_cast<TossExitStatus>(status)) {
+    case TossExitStatus::kAllTossed: return "";
+    case TossExitStatus::kBoardBusy: return std::string(kBoardBusyReason);
+    case TossExitStatus::kAbnormalEnd: return "ended abnormally: " + tossState.endReason;
+    case TossExitStatus::kHandlerFailure: return tossState.endReason;
+    case TossExitStatus::kKept: break;
+  }
   std::string reason = tossState.firstKept;
   if (tossState.kept > 1) reason += "; " + std::to_string(tossState.kept) + " files kept in all";
   return reason;

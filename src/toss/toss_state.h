@@ -64,6 +64,7 @@ struct TossState {
   bool endedAbnormally = false;                 // abnormalEnd
   bool boardBusy = false;                       // boardBusy: another run holds the board lock
   int16_t lastFailure = 0;                      // the failure handlers
+  std::string endReason;                        // the failure handlers: what ended the run, for standard error
 };
 
 // The files a toss keeps open beside the message base (which is in
