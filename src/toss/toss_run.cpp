@@ -47,6 +47,7 @@ constexpr std::string_view kErrorWas = "ERROR!  Error was ";
 constexpr std::string_view kIn = " in ";
 constexpr std::string_view kNoInbound = "INBOUND, the mailer's inbound directory, is not set in TARSIER.CFG";
 
+constexpr std::string_view kFromInsecure = " (insecure inbound)";
 constexpr std::string_view kBoardBusyReason = "not run: another run holds the board lock TARSIER.LCK";
 
 void setStage(TossStage stage) { tossState.stage = stage; }
@@ -129,7 +130,8 @@ TossPoint nextItem() {
   if (tossState.nextItem == tossState.items.size()) return TossPoint::kNormalEnd;
   const InboundItem& item = tossState.items[tossState.nextItem];
   tossState.currentItem = item.name;
-  showStageKeepingRow(kTossingStage);   progress("  " + item.name);
+  tossState.itemDirectory = item.insecure ? settings.insecureInbound : settings.inbound;
+  showStageKeepingRow(kTossingStage);   progress("  " + item.name + (item.insecure ? std::string(kFromInsecure) : ""));
   setStage(TossStage::kPacketToss);
   if (item.kind == InboundKind::kPacket) tossPacketFile(inboundPath(item.name));
   else tossBundle(inboundPath(item.name));
@@ -190,7 +192,7 @@ std::string failedFile() {
   switch (tossState.stage) {
     case TossStage::kConfiguration: return std::string(kConfigurationFileName);
     case TossStage::kHistory: return std::string(kHistoryName);
-    case TossStage::kInbound: return settings.inbound;
+    case TossStage::kInbound: return tossState.itemDirectory.empty() ? settings.inbound : tossState.itemDirectory;
     case TossStage::kPacketToss:
     case TossStage::kDisposal: return tossState.currentItem;
     case TossStage::kNone:
@@ -239,7 +241,7 @@ std::string failureText(TossStage stage) {
     case TossStage::kConfiguration: return std::string(kConfigurationText);
     case TossStage::kMessageBase: return std::string(kMessageBaseText) + settings.msgBase + ".";
     case TossStage::kHistory: return std::string(kHistoryText);
-    case TossStage::kInbound: return std::string(kInboundText) + settings.inbound + ".";
+    case TossStage::kInbound: return std::string(kInboundText) + failedFile() + ".";
     case TossStage::kPacketToss: return std::string(kPacketTossText) + tossState.currentItem + ".";
     case TossStage::kDisposal: return std::string(kDisposalText) + tossState.currentItem + ".";
     case TossStage::kNone:

@@ -29,6 +29,7 @@ enum class InboundKind { kPacket, kBundle };
 struct InboundItem {
   std::string name;  // as listed, without the directory
   InboundKind kind;
+  bool insecure = false;  // in the insecure inbound (INSECURE), not in INBOUND
 };
 
 // How a packet came out of the toss.
@@ -49,6 +50,7 @@ struct TossState {
   std::vector<InboundItem> items;               // listInbound
   size_t nextItem = 0;                          // the run, after each item
   std::string currentItem;                      // the run: the packet or bundle being tossed
+  std::string itemDirectory;                    // listInbound, the run: the directory listed or tossed from
   PacketOutcome outcome = PacketOutcome::kTossed;  // tossPacketFile, tossBundle
   std::string damage;                           // tossPacketFile, tossBundle: why it is damaged, refused or left alone
   std::string refusedSuffix;                    // tossPacketFile: the suffix a refused packet is kept under

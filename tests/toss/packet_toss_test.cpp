@@ -194,4 +194,45 @@ TEST_F(PacketTossTest, APacketFailingASenderCheckIsKeptWholeAndNothingInItPosted
   }
 }
 
+// The mailer's inbound for sessions without a password: tossed after
+// INBOUND with the same checks when TOSSINSECURE is 1, left alone and
+// counted in the log otherwise; what is kept stays in that directory.
+TEST_F(PacketTossTest, TheInsecureInboundIsTossedOnlyWhenTheSysopSaysSo) {
+  struct Case {
+    const char* what;
+    const char* tossLine;  // nullptr: no TOSSINSECURE line
+    size_t posted;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"no TOSSINSECURE line", nullptr, 1, "  2 in the insecure inbound NS left alone: TOSSINSECURE is not 1"},
+      {"TOSSINSECURE 0", "TOSSINSECURE 0", 1, "  2 in the insecure inbound NS left alone"},
+      {"TOSSINSECURE", "TOSSINSECURE", 2, "  00000003.PKT (insecure inbound)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchBoard fresh;
+    setUpTossBoard(fresh);
+    std::vector<std::string> config = {"INBOUND IN", "INSECURE NS/", "AKA1 2:280/1", "SYSOP Jane Sysop",
+                                       "MSGBASE MAINM.DEF", "ADDRESS 1:234/5", "PKTPWD1 1:234/1 Secr3t"};
+    if (c.tossLine) config.push_back(c.tossLine);
+    fresh.writeConfig(config);
+    fresh.makeDirectory("NS");
+    fresh.writeFile("IN/00000001.PKT", packetBytes({1, 234, 10, 1, 234, 5, {netmailTo("Jane Sysop", 1)}}));
+    std::string claimed = packetBytes({1, 234, 1, 1, 234, 5, {netmailTo("Jane Sysop", 2)}});
+    fresh.writeFile("NS/00000002.PKT", claimed);
+    fresh.writeFile("NS/00000003.PKT", packetBytes({1, 234, 10, 1, 234, 5, {netmailTo("Jane Sysop", 3)}}));
+    EXPECT_EQ(runTossInProcess(), c.posted == 2 ? 3 : 0);
+    std::string log = fresh.readFile("TARSIER.LOG");
+    EXPECT_EQ(boardMessages(fresh.readFile(kTossBase)).size(), 1 + c.posted) << log;
+    EXPECT_NE(log.find(c.report), std::string::npos) << log;
+    if (c.posted == 2) {
+      EXPECT_EQ(fresh.readFile("NS/00000002.PKT.sec"), claimed) << "kept where it came";
+      EXPECT_FALSE(fresh.exists("NS/00000003.PKT"));
+    } else {
+      EXPECT_TRUE(fresh.exists("NS/00000002.PKT") && fresh.exists("NS/00000003.PKT"));
+    }
+  }
+}
+
 }  // namespace
