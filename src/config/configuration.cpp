@@ -111,7 +111,7 @@ size_t valueStart(std::string_view line, size_t keywordLength) {
 
 }  // namespace
 
-const std::array<ConfigurationKeyword, 18> kConfigurationKeywords = {{
+const std::array<ConfigurationKeyword, 20> kConfigurationKeywords = {{
     {"SYSOP",     ValueKind::kText,      [](std::string value) { settings.sysop = std::move(value); }},
     {"MSGBASE",   ValueKind::kPath,      [](std::string value) { settings.msgBase = std::move(value); }},
     {"ELVISMODE", ValueKind::kText,      [](std::string value) { settings.elvisMode = numberFromText(value); }},
@@ -130,6 +130,8 @@ const std::array<ConfigurationKeyword, 18> kConfigurationKeywords = {{
     {"AKA9",      ValueKind::kText,      [](std::string value) { settings.aka[8] = std::move(value); }},
     {"INTL",      ValueKind::kText,      [](std::string value) { settings.intl = numberFromText(value); }},
     {"INBOUND",   ValueKind::kDirectory, [](std::string value) { settings.inbound = std::move(value); }},
+    {"INSECURE",  ValueKind::kDirectory, [](std::string value) { settings.insecureInbound = std::move(value); }},
+    {"TOSSINSECURE", ValueKind::kText,   [](std::string value) { settings.tossInsecure = numberFromText(value); }},
 }};
 
 namespace {
@@ -313,7 +315,7 @@ void loadSettings() {
     try {
       keyword.store(value);
     } catch (const Failure& failure) {
-      // Only ELVISMODE and INTL can fail here: a number outside 16 bits.
+      // Only ELVISMODE, INTL and TOSSINSECURE can fail here: a number outside 16 bits.
       badSetting(failure.errorNumber, std::string(keyword.name), value, "a number out of range");
     }
   }

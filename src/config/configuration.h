@@ -24,6 +24,8 @@ struct Settings {
   int16_t intl = 0;       // INTL: 1 puts an INTL line into every message
   std::map<std::string, int> lines;  // the line that set each keyword read, 0 for none
   std::string inbound;    // INBOUND: the mailer's inbound directory, read by tarsier-toss
+  std::string insecureInbound;  // INSECURE: the mailer's inbound for sessions without a password, read by tarsier-toss
+  int16_t tossInsecure = 0;     // TOSSINSECURE: 1 tosses the netmail in INSECURE; else it is left alone
   // ROUTE1, ROUTE2, ...: "PATTERN TARGET", netmail for PATTERN goes through
   // the node TARGET. PKTPWD1, PKTPWD2, ...: "TARGET PASSWORD", the packet
   // password of packets to TARGET. Each list ends at its first missing
@@ -52,7 +54,7 @@ inline constexpr std::string_view kDefaultPacketFlavor = "OUT";
 void findSettingsFile();
 
 // The configuration step: shows the first status line, opens TARSIER.CFG
-// into fileSlots.configOrMessageBase, reads the eighteen keywords and the
+// into fileSlots.configOrMessageBase, reads the twenty keywords and the
 // numbered lists (ROUTEn, PKTPWDn) into settings and closes the file. MSGBASE and OUTBOUND are taken whole, the
 // other texts up to 25 characters; OUTBOUND loses its trailing slashes.
 // Fails with 53 when the file is missing, with 5 when a line holds no
@@ -119,9 +121,9 @@ struct ConfigurationKeyword {
   ValueKind kind;
   void (*store)(std::string value);
 };
-extern const std::array<ConfigurationKeyword, 18> kConfigurationKeywords;
+extern const std::array<ConfigurationKeyword, 20> kConfigurationKeywords;
 
-// The numbered lists of TARSIER.CFG, read after the eighteen keywords, each
+// The numbered lists of TARSIER.CFG, read after the twenty keywords, each
 // with the setting its values go into.
 struct NumberedConfigurationKeyword {
   std::string_view name;  // without its number: "ROUTE" for ROUTE1, ROUTE2, ...

@@ -37,8 +37,13 @@ inline constexpr size_t kDestZoneOffset = 36;
 inline constexpr size_t kFillOffset = 38;
 // Type 2+ writers keep a capability word in the fill, and a copy of it
 // with its bytes swapped; Tarsier writes zeros there.
+// Behind a valid capability word the fill also holds the points (and, for
+// a point's packet whose origin net is FFFFh, its boss's net in aux net).
+inline constexpr size_t kAuxNetOffset = 38;
 inline constexpr size_t kCapabilityCopyOffset = 40;
 inline constexpr size_t kCapabilityOffset = 44;
+inline constexpr size_t kOrigPointOffset = 50;
+inline constexpr size_t kDestPointOffset = 52;
 
 inline constexpr size_t kHeaderSize = 58;
 inline constexpr size_t kHeaderFirstPart = kOrigZoneOffset;  // origin node to password; then the zones and fill

@@ -67,7 +67,7 @@ std::string PacketBytes::range(size_t offset, size_t count) {
   return held_.substr(offset - heldStart_, std::min(count, size_ - offset));
 }
 
-size_t PacketBytes::findNul(size_t offset) {
+size_t PacketBytes::findNul(size_t offset, bool passOver) {
   if (whole_) return whole_->find('\0', offset);
   for (size_t searched = offset;;) {
     holdUpTo(searched + 1);
@@ -76,6 +76,7 @@ size_t PacketBytes::findNul(size_t offset) {
     size_t nul = held_.find('\0', searched - heldStart_);
     if (nul != std::string::npos) return heldStart_ + nul;
     searched = heldEnd;
+    if (passOver) release(heldEnd);
     holdUpTo(heldEnd + pieceSize_);
   }
 }
@@ -90,6 +91,11 @@ void PacketBytes::release(size_t offset) {
 PacketReader::PacketReader(const std::string& bytes) : bytes_(bytes) { start(); }
 
 PacketReader::PacketReader(File& file, size_t pieceSize) : bytes_(file, pieceSize) { start(); }
+
+PacketReader::PacketReader(File& file, FieldLimits limits, size_t pieceSize)
+    : bytes_(file, pieceSize), limits_(limits) {
+  start();
+}
 
 void PacketReader::start() {
   if (bytes_.size() < kHeaderSize) {
@@ -127,8 +133,12 @@ void PacketReader::readHeader() {
   h.destZone = word(kDestZoneOffset);
   uint16_t capability = word(kCapabilityOffset);
   uint16_t swappedCopy = word(kCapabilityCopyOffset);
-  if (capability != 0 && swappedCopy == static_cast<uint16_t>((capability >> 8) | (capability << 8)))
+  if (capability != 0 && swappedCopy == static_cast<uint16_t>((capability >> 8) | (capability << 8))) {
     h.capabilityWord = capability;
+    h.origPoint = word(kOrigPointOffset);
+    h.destPoint = word(kDestPointOffset);
+    h.auxNet = word(kAuxNetOffset);
+  }
   headerComplete_ = true;
   if (h.packetType != kPacketType)
     damage(DamageKind::kNotType2, kPacketTypeOffset,
@@ -206,10 +216,34 @@ bool PacketReader::readMessage(MessageView& m, size_t number) {
   at += kDateTimeSize;
   m.reached = MessageField::kToName;
 
-  std::string* texts[] = {&m.toName, &m.fromName, &m.subject, &m.text};
-  for (std::string* field : texts) {
-    size_t end = bytes_.findNul(at);
-    *field = bytes_.range(at, end == std::string::npos ? std::string::npos : end - at);
+  struct TextField {
+    std::string* value;
+    size_t limit;
+    bool* cut;
+  };
+  const TextField texts[] = {{&m.toName, limits_.name, &m.headerFieldCut},
+                             {&m.fromName, limits_.name, &m.headerFieldCut},
+                             {&m.subject, limits_.subject, &m.headerFieldCut},
+                             {&m.text, limits_.text, &m.textCut}};
+  for (const TextField& text : texts) {
+    std::string* field = text.value;
+    size_t end = std::string::npos;
+    if (text.limit == std::string::npos) {
+      end = bytes_.findNul(at);
+      *field = bytes_.range(at, end == std::string::npos ? std::string::npos : end - at);
+    } else {
+      // The kept bytes and one more tell whether the field goes on past them.
+      *field = bytes_.range(at, text.limit + 1);
+      size_t nul = field->find('\0');
+      if (nul != std::string::npos) {
+        end = at + nul;
+        field->resize(nul);
+      } else {
+        *text.cut = field->size() > text.limit;
+        field->resize(std::min(field->size(), text.limit));
+        end = bytes_.findNul(at + text.limit, true);
+      }
+    }
     if (end == std::string::npos) {
       if (field == &m.text) splitText(m);
       return cutShort(at);

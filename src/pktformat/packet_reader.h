@@ -33,6 +33,8 @@ struct PacketHeaderView {
   uint16_t origZone = 0, destZone = 0;
   // The capability word of a type 2+ header, 0 when its swapped copy does not match.
   uint16_t capabilityWord = 0;
+  // The points and the aux net of a type 2+ header; 0 without a capability word.
+  uint16_t origPoint = 0, destPoint = 0, auxNet = 0;
 
   // True when the password holds anything but zero bytes.
   bool hasPassword() const;
@@ -72,6 +74,10 @@ struct MessageView {
   std::string dateTime;  // the date field up to its first NUL (all 20 bytes when it has none)
   std::string toName, fromName, subject;
   std::string text;                     // the text as stored, without its NUL
+  // True when the reader's limits left out the end of the text (or of a
+  // name or the subject): the field in the file is longer than it holds.
+  bool textCut = false;
+  bool headerFieldCut = false;
   std::vector<std::string> kludges;     // lines starting with byte 1, without the 1 and the CR
   std::vector<std::string> textLines;   // every other line, without its CR
 
@@ -105,6 +111,15 @@ struct PacketView {
 
 class File;
 
+// The most bytes of each text field a reader keeps; the rest of a longer
+// field is passed over up to its NUL, so that memory stays within the
+// limits whatever the file holds. npos: no limit.
+struct FieldLimits {
+  size_t name = std::string::npos;     // to-name and from-name
+  size_t subject = std::string::npos;
+  size_t text = std::string::npos;
+};
+
 // The bytes of a packet as the reader takes them: a whole packet in
 // memory, or a packet file read through the file system a piece at a time,
 // of which only the bytes from the message being read on are held. Offsets
@@ -122,7 +137,9 @@ class PacketBytes {
   // Up to count bytes from offset, fewer at the end of the file.
   std::string range(size_t offset, size_t count);
   // The offset of the first NUL at or after offset; npos when none follows.
-  size_t findNul(size_t offset);
+  // Passing over (dropping) the bytes searched, the held bytes stay within
+  // a piece however far the NUL is.
+  size_t findNul(size_t offset, bool passOver = false);
   // The bytes before offset are not asked for again.
   void release(size_t offset);
 
@@ -148,6 +165,8 @@ class PacketReader {
   // holding no more than the message being read and a piece: memory does
   // not grow with the file. Reading then fails as the file system does.
   explicit PacketReader(File& file, size_t pieceSize = 64 * 1024);
+  // As above, keeping of each message's text fields no more than limits says.
+  PacketReader(File& file, FieldLimits limits, size_t pieceSize = 64 * 1024);
 
   // False when the file is shorter than the header (then no message follows).
   bool headerComplete() const { return headerComplete_; }
@@ -172,6 +191,7 @@ class PacketReader {
   void start();
 
   PacketBytes bytes_;
+  FieldLimits limits_;
   size_t offset_ = 0;
   size_t messagesRead_ = 0;
   bool headerComplete_ = false;

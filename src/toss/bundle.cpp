@@ -118,6 +118,10 @@ void tossBundledPacket(const std::string& scratch, const std::string& entryName)
       reportKept(inBundle + " is damaged (" + tossState.damage +
                  "): kept as " + keepOnceInInbound(scratch, safeEntryName(entryName), ".bad"));
       return;
+    case PacketOutcome::kRefused:
+      reportKept(inBundle + " " + tossState.damage + ": kept as " +
+                 keepOnceInInbound(scratch, safeEntryName(entryName), tossState.refusedSuffix) + ", nothing in it posted");
+      return;
     case PacketOutcome::kHeld:
     case PacketOutcome::kLeftAlone:
       reportKept(inBundle + " holds netmail for another address: kept as " +

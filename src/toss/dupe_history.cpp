@@ -1,6 +1,7 @@
 // Reading, settling, bounding and appending the history of tossed netmail.
 #include "toss/dupe_history.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <unordered_set>
@@ -10,6 +11,7 @@
 #include "common/program_state.h"
 #include "common/text.h"
 #include "msgbase/record_layout.h"
+#include "toss/netmail_text.h"
 #include "toss/toss_state.h"
 
 namespace {
@@ -18,6 +20,9 @@ constexpr char kPending = '?';
 constexpr char kPosted = '+';
 constexpr char kSeparator = '\t';
 const std::string kNewSuffix = ".new";
+// The longest key made: "MSGID ", the MSGID, a blank and the digest.
+constexpr size_t kMostKeyBytes = 6 + kMostMsgidBytes + 1 + 16;
+static_assert(1 + 1 + 4 + 1 + 7 + 1 + kMostNameBytes + 1 + kMostKeyBytes + 1 <= kMostLineBytes);
 
 std::unordered_set<std::string> keys;
 int64_t historyEnd = 0;        // where the next line goes
@@ -41,6 +46,9 @@ std::string storable(std::string_view text) {
     if (c == kSeparator || c == '\n' || c == '\r') c = ' ';
   return out;
 }
+
+// A key as a line stores it.
+std::string storedKey(std::string_view key) { return storable(key.substr(0, kMostKeyBytes)); }
 
 struct HistoryLine {
   char state = kPosted;
@@ -77,7 +85,7 @@ HistoryLine parseLine(std::string_view line) {
 std::string lineText(char state, int number, int record, std::string_view toName, std::string_view key) {
   std::string line(1, state);
   line += kSeparator + std::to_string(number) + kSeparator + std::to_string(record) + kSeparator;
-  line += storable(toName) + kSeparator + storable(key) + "\n";
+  line += storable(toName.substr(0, kMostNameBytes)) + kSeparator + storedKey(key) + "\n";
   return line;
 }
 
@@ -101,7 +109,8 @@ bool isInMessageBase(const HistoryLine& line) {
 // The rewrite of a long history: the newest lines into TARSIER.DUP.new,
 // synced, the old file removed, the new one renamed into place.
 void shortenHistory(const std::string& bytes, const std::vector<size_t>& lineStarts) {
-  size_t from = lineStarts[lineStarts.size() - kHistoryKeep];
+  size_t from = lineStarts.size() > kHistoryKeep ? lineStarts[lineStarts.size() - kHistoryKeep]
+                                                 : (lineStarts.empty() ? bytes.size() : lineStarts.front());
   std::string newPath = historyPath() + kNewSuffix;
   {
     std::unique_ptr<File> shorter = fileSystem().open(newPath, OpenMode::kCreateEmpty);
@@ -135,27 +144,39 @@ void finishShortening() {
 std::string dupeKey(std::string_view msgid, std::string_view sender, std::string_view fromName,
                     std::string_view toName, std::string_view dateTime, std::string_view subject,
                     std::string_view text) {
-  if (!msgid.empty()) return "MSGID " + storable(msgid);
   uint64_t hash = 0xcbf29ce484222325ULL;
-  for (std::string_view field : {sender, fromName, toName, dateTime, subject, text}) {
+  std::string_view last = msgid.empty() ? text : std::string_view();
+  for (std::string_view field : {msgid, sender, fromName, toName, dateTime, subject, last}) {
     hash = digest(field, hash);
     hash = digest(std::string_view("\0", 1), hash);  // keeps "ab","c" apart from "a","bc"
   }
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-  return std::string("DIGEST ") + hex;
+  if (msgid.empty()) return std::string("DIGEST ") + hex;
+  return "MSGID " + storable(msgid.substr(0, kMostMsgidBytes)) + " " + hex;
 }
+
+std::string earlierDupeKey(std::string_view msgid) { return "MSGID " + storable(msgid); }
 
 void openHistory() {
   resetHistory();
   finishShortening();
   tossFiles.history = fileSystem().open(historyPath(), OpenMode::kReadWriteCreate);
   File& file = *tossFiles.history;
-  std::string bytes = file.readAt(0, static_cast<size_t>(file.size()));
+  // Of a history longer than its bound only the end is read, from a line's start.
+  int64_t size = file.size();
+  int64_t base = std::max<int64_t>(0, size - static_cast<int64_t>(kMostHistoryBytes));
+  std::string bytes = file.readAt(base, static_cast<size_t>(size - base));
+  bool tooLong = base > 0;
+  if (tooLong) {
+    size_t firstEnd = bytes.find('\n');
+    bytes.erase(0, firstEnd == std::string::npos ? bytes.size() : firstEnd + 1);
+    base = size - static_cast<int64_t>(bytes.size());
+  }
   size_t complete = bytes.rfind('\n');
   complete = complete == std::string::npos ? 0 : complete + 1;
   if (complete < bytes.size()) {  // a line torn by a crash: its posting never began
-    file.truncate(static_cast<int64_t>(complete));
+    file.truncate(base + static_cast<int64_t>(complete));
     bytes.resize(complete);
   }
 
@@ -165,28 +186,28 @@ void openHistory() {
     HistoryLine line = parseLine(std::string_view(bytes).substr(start, end - start));
     bool last = end + 1 == bytes.size();
     if (line.state == kPending && last && !isInMessageBase(line)) {
-      file.truncate(static_cast<int64_t>(start));
+      file.truncate(base + static_cast<int64_t>(start));
       bytes.resize(start);
       break;
     }
     if (line.state == kPending && last) {
-      file.writeAt(static_cast<int64_t>(start), std::string(1, kPosted));
+      file.writeAt(base + static_cast<int64_t>(start), std::string(1, kPosted));
       bytes[start] = kPosted;
     }
     lineStarts.push_back(start);
-    keys.insert(line.key);
+    if (end - start <= kMostLineBytes) keys.insert(line.key);
     start = end + 1;
   }
   file.sync();
-  if (lineStarts.size() > kHistoryLimit) {
+  if (tooLong || lineStarts.size() > kHistoryLimit) {
     shortenHistory(bytes, lineStarts);
     openHistory();
     return;
   }
-  historyEnd = static_cast<int64_t>(bytes.size());
+  historyEnd = base + static_cast<int64_t>(bytes.size());
 }
 
-bool seenBefore(const std::string& key) { return keys.count(storable(key)) != 0; }
+bool seenBefore(const std::string& key) { return keys.count(storedKey(key)) != 0; }
 
 void notePosting(const std::string& key, const PostedMessage& posted, std::string_view toName) {
   std::string line = lineText(kPending, posted.number, posted.firstRecord, toName, key);
@@ -194,7 +215,7 @@ void notePosting(const std::string& key, const PostedMessage& posted, std::strin
   tossFiles.history->sync();
   lastLineStart = historyEnd;
   historyEnd += static_cast<int64_t>(line.size());
-  keys.insert(storable(key));
+  keys.insert(storedKey(key));
 }
 
 void confirmPosting() {

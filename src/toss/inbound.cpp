@@ -56,19 +56,46 @@ bool isBundleName(std::string_view name) {
          isDigitOrLetter(extension[2]);
 }
 
-std::string inboundPath(std::string_view name) { return settings.inbound + "/" + std::string(name); }
+std::string inboundPath(std::string_view name) {
+  const std::string& directory = tossState.itemDirectory.empty() ? settings.inbound : tossState.itemDirectory;
+  return directory + "/" + std::string(name);
+}
 
-void listInbound() {
-  tossState.items.clear();
-  if (!fileSystem().isDirectory(settings.inbound))
-    fail(ErrorNumber::kPathNotFound, "the inbound directory " + settings.inbound + " does not exist");
-  std::vector<std::string> names = fileSystem().listDirectory(settings.inbound);
+namespace {
+
+// The packets and bundles of one directory, in the order of their names.
+void listDirectory(const std::string& directory, bool insecure) {
+  tossState.itemDirectory = directory;
+  if (!fileSystem().isDirectory(directory))
+    fail(ErrorNumber::kPathNotFound, "the inbound directory " + directory + " does not exist");
+  std::vector<std::string> names = fileSystem().listDirectory(directory);
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
     if (!fileSystem().isRegularFile(inboundPath(name))) continue;
-    if (isPacketName(name)) tossState.items.push_back({name, InboundKind::kPacket});
-    else if (isBundleName(name)) tossState.items.push_back({name, InboundKind::kBundle});
+    if (isPacketName(name)) tossState.items.push_back({name, InboundKind::kPacket, insecure});
+    else if (isBundleName(name)) tossState.items.push_back({name, InboundKind::kBundle, insecure});
   }
+}
+
+}  // namespace
+
+void listInbound() {
+  tossState.items.clear();
+  listDirectory(settings.inbound, false);
+  const std::string& insecure = settings.insecureInbound;
+  if (!insecure.empty() && insecure != settings.inbound) {
+    size_t secure = tossState.items.size();
+    listDirectory(insecure, true);
+    size_t waiting = tossState.items.size() - secure;
+    if (settings.tossInsecure != 1 && waiting > 0) {
+      tossState.items.resize(secure);
+      std::string line = "  " + std::to_string(waiting) + " in the insecure inbound " + insecure +
+                         " left alone: TOSSINSECURE is not 1";
+      activityLog.writeLine(line);
+      console.writeLine(line.substr(0, kConsoleColumns - 1));
+    }
+  }
+  tossState.itemDirectory.clear();
 }
 
 void reportKept(const std::string& line) {

@@ -15,10 +15,14 @@ bool isPacketName(std::string_view name);
 bool isBundleName(std::string_view name);
 
 // The packets and bundles in settings.inbound, in the order of their
-// names, into tossState.items. Fails with 76 when the directory is missing.
+// names, into tossState.items; then those of the insecure inbound
+// (settings.insecureInbound) when TOSSINSECURE is 1, or one line saying
+// how many wait there when it is not. Fails with 76 when a directory is
+// missing (tossState.itemDirectory naming it).
 void listInbound();
 
-// The path of an inbound file.
+// The path of a file in the inbound being tossed from
+// (tossState.itemDirectory, INBOUND when empty).
 std::string inboundPath(std::string_view name);
 
 // The report of a file kept or left alone in the inbound, on the console

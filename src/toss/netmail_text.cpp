@@ -1,6 +1,8 @@
 // From a packed message's text to the lines a caller of the board reads.
 #include "toss/netmail_text.h"
 
+#include <algorithm>
+
 #include "common/text.h"
 
 namespace {
@@ -49,6 +51,15 @@ bool isControl(std::string_view line, std::string_view keyword) {
 
 }  // namespace
 
+std::string boardField(std::string_view field) {
+  std::string out(field);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') c = ' ';
+  size_t first = out.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return std::string(trimTrailingBlanks(std::string_view(out).substr(first)));
+}
+
 NetmailControl readNetmailControl(std::string_view text) {
   NetmailControl control;
   auto take = [](std::string& field, std::string_view line, std::string_view keyword) {
@@ -94,15 +105,21 @@ std::vector<std::string> wrapLine(std::string_view line, size_t width) {
   return pieces;
 }
 
-NetmailText boardText(std::string_view subject, std::string_view packedText, size_t lineLength, size_t lineLimit) {
+NetmailText boardText(std::string_view subject, std::string_view packedText, bool textCut, size_t lineLength,
+                      size_t lineLimit) {
   NetmailText result;
   result.control = readNetmailControl(packedText);
-  std::vector<std::string> lines = visibleLines(packedText);
-  lines.insert(lines.begin(), std::string(kSubjectLabel) + std::string(subject));
-  for (const std::string& line : lines)
-    for (std::string& piece : wrapLine(line, lineLength)) result.lines.push_back(std::move(piece));
-  if (result.lines.size() > lineLimit) {
-    result.lines.resize(lineLimit - 1);
+  std::vector<std::string> lines = rawLines(std::string(kSubjectLabel) + std::string(subject));
+  for (std::string& line : visibleLines(packedText)) lines.push_back(std::move(line));
+  for (const std::string& line : lines) {
+    for (std::string& piece : wrapLine(line, lineLength)) {
+      result.lines.push_back(std::move(piece));
+      if (result.lines.size() > lineLimit) break;
+    }
+    if (result.lines.size() > lineLimit) break;
+  }
+  if (result.lines.size() > lineLimit || textCut) {
+    result.lines.resize(std::min(result.lines.size(), lineLimit - 1));
     result.lines.emplace_back(kCutLine);
     result.cut = true;
   }

@@ -15,6 +15,11 @@
 inline constexpr size_t kBoardLineLength = 72;
 inline constexpr size_t kBoardMessageLines = 99;
 
+// The most bytes of a packed message's names and subject the toss keeps
+// (FTS-0001's field sizes); a longer field is cut there.
+inline constexpr size_t kMostNameBytes = 36;
+inline constexpr size_t kMostSubjectBytes = 72;
+
 // The line that ends a message cut at the board's limit.
 inline constexpr std::string_view kCutLine = "[Message cut here: it was longer than this board takes]";
 
@@ -35,6 +40,12 @@ struct NetmailText {
   bool cut = false;  // lines were left out at the limit
 };
 
+// A name or subject as the board stores and shows it, and as the toss
+// compares and logs it: every control byte (00h..1Fh and 7Fh: TAB, CR, LF,
+// ESC, BEL, BS, ...) a blank, the blanks around it removed. The one form of
+// a field wherever it is kept (message header, history, log, console).
+std::string boardField(std::string_view field);
+
 // The control lines of a packed message's text. The first of each kind counts.
 NetmailControl readNetmailControl(std::string_view text);
 
@@ -52,7 +63,9 @@ std::vector<std::string> visibleLines(std::string_view text);
 std::vector<std::string> wrapLine(std::string_view line, size_t width);
 
 // The whole conversion: "Subject: " and the subject as the first line,
-// then the visible lines, everything wrapped to lineLength and cut after
-// lineLimit lines, the last of which is then kCutLine.
-NetmailText boardText(std::string_view subject, std::string_view packedText,
+// read by the rules of the text (E3h becomes "?", a line end in it ends the
+// line), then the visible lines, everything wrapped to lineLength and cut
+// after lineLimit lines, the last of which is then kCutLine. A text that
+// was cut before it came here (textCut) ends with kCutLine too.
+NetmailText boardText(std::string_view subject, std::string_view packedText, bool textCut = false,
                       size_t lineLength = kBoardLineLength, size_t lineLimit = kBoardMessageLines);

@@ -16,6 +16,7 @@
 #include "console/console.h"
 #include "toss/dupe_history.h"
 #include "toss/netmail_text.h"
+#include "toss/sender_check.h"
 #include "toss/toss_state.h"
 #include "toss/users_file.h"
 
@@ -26,14 +27,15 @@ constexpr std::string_view kDuplicateLabel = "  Duplicate, not posted again:  Fr
 constexpr std::string_view kHeldLabel = "  Not for this board, kept:  From:  ";
 constexpr std::string_view kToLabel = " To:  ";
 constexpr std::string_view kAt = " @ ";
-
-std::string trimmed(std::string_view text) { return std::string(trimTrailingBlanks(text)); }
+constexpr std::string_view kSysopName = "SYSOP";
+// What the toss keeps of each message's fields.
+constexpr FieldLimits kTossFieldLimits{kMostNameBytes, kMostSubjectBytes, kMostTextBytes};
 
 // One line for the log and the console.
 void report(std::string_view label, const InboundNetmail& netmail, const NetmailAddresses& addresses,
             std::string_view after) {
-  std::string line = std::string(label) + trimmed(netmail.fromName) + std::string(kAt) +
-                     addressText(addresses.sender) + std::string(kToLabel) + trimmed(netmail.toName) +
+  std::string line = std::string(label) + netmail.fromName + std::string(kAt) +
+                     addressText(addresses.sender) + std::string(kToLabel) + netmail.toName +
                      std::string(kAt) + addressText(addresses.destination) + std::string(after);
   activityLog.writeLine(line);
   console.writeLine(line.substr(0, kConsoleColumns - 1));
@@ -52,8 +54,8 @@ void postNetmail(const InboundNetmail& netmail, const NetmailAddresses& addresse
   request.messageBasePath = settings.msgBase;
   request.privateMessage = true;
   request.netmail = true;
-  request.toName = trimmed(netmail.toName);
-  Letter letter{trimmed(netmail.fromName), addressText(addresses.sender), text.lines};
+  request.toName = netmail.toName;
+  Letter letter{netmail.fromName, addressText(addresses.sender), text.lines};
   Posting posting{request, letter, localPostingTime(), true, tossState.activeMessages,
                   [&](const PostedMessage& posted) { notePosting(key, posted, request.toName); }};
   PostedMessage posted = postIntoOpenBase(*fileSlots.configOrMessageBase, settings.msgBase, posting);
@@ -62,6 +64,30 @@ void postNetmail(const InboundNetmail& netmail, const NetmailAddresses& addresse
   ++tossState.posted;
   noteMailWaiting(request.toName);
   report(kPostedLabel, netmail, addresses, " (message " + std::to_string(posted.number) + ")");
+}
+
+// Checks the packet's header; false when the packet is refused (the
+// outcome then says why). A header that breaks the layout is left to the
+// toss, which keeps the packet as damaged.
+bool senderAccepted(const std::string& path) {
+  std::unique_ptr<File> file = fileSystem().open(path, OpenMode::kReadOnly);
+  PacketReader packet(*file, kTossFieldLimits);
+  std::optional<PacketRefusal> refusal;
+  if (packet.headerComplete() && packet.header().packetType == PacketLayout::kPacketType)
+    refusal = packetRefusal(packet.header(), tossState.ownAddresses);
+  file->close();
+  if (!refusal) return true;
+  tossState.outcome = PacketOutcome::kRefused;
+  tossState.refusedSuffix = std::string(refusal->suffix);
+  tossState.damage = refusal->reason;
+  return false;
+}
+
+// A netmail to nobody goes to the board's sysop, as tossers post it.
+std::string addressee(std::string_view toName) {
+  std::string name = boardField(toName);
+  if (!name.empty()) return name;
+  return settings.sysop.empty() ? std::string(kSysopName) : boardField(settings.sysop);
 }
 
 constexpr std::string_view kAreaLine = "AREA:";
@@ -75,7 +101,7 @@ constexpr std::string_view kNetmailIncluded = " netmail in it included";
 // the packet holds no echomail.
 bool holdsEchomail(const std::string& path) {
   std::unique_ptr<File> file = fileSystem().open(path, OpenMode::kReadOnly);
-  PacketReader packet(*file);
+  PacketReader packet(*file, kTossFieldLimits);
   std::optional<std::string> area;
   int netmail = 0;
   bool headerSound = packet.headerComplete() && packet.header().packetType == PacketLayout::kPacketType;
@@ -114,7 +140,7 @@ std::string echomailKept(const std::string& keptName) {
 }
 
 void tossNetmail(const InboundNetmail& netmail) {
-  NetmailText text = boardText(trimmed(netmail.subject), netmail.text);
+  NetmailText text = boardText(netmail.subject, netmail.text, netmail.textCut);
   int mainZone = tossState.ownAddresses.empty() ? 0 : tossState.ownAddresses.front().zone;
   NetmailAddresses addresses = netmailAddresses(netmail.route, text.control, mainZone);
   if (!isBoardAddress(addresses.destination)) {
@@ -123,9 +149,10 @@ void tossNetmail(const InboundNetmail& netmail) {
     report(kHeldLabel, netmail, addresses, "");
     return;
   }
-  std::string key = dupeKey(text.control.msgid, addressText(addresses.sender), netmail.fromName, netmail.toName,
+  std::string msgid = boardField(text.control.msgid);
+  std::string key = dupeKey(msgid, addressText(addresses.sender), netmail.fromName, netmail.toName,
                             netmail.dateTime, netmail.subject, netmail.text);
-  if (seenBefore(key)) {
+  if (seenBefore(key) || (!msgid.empty() && seenBefore(earlierDupeKey(msgid)))) {
     ++tossState.duplicates;
     report(kDuplicateLabel, netmail, addresses, " (" + key + ")");
     return;
@@ -136,13 +163,15 @@ void tossNetmail(const InboundNetmail& netmail) {
 void tossPacketFile(const std::string& path) {
   tossState.outcome = PacketOutcome::kTossed;
   tossState.damage.clear();
+  if (!senderAccepted(path)) return;
   if (holdsEchomail(path)) {
     tossState.outcome = PacketOutcome::kEchomail;
     return;
   }
-  // Read a piece at a time: memory holds one message, whatever the packet's size.
+  // Read a piece at a time, each field within its bound: memory holds one
+  // message of bounded size, whatever the packet holds.
   std::unique_ptr<File> file = fileSystem().open(path, OpenMode::kReadOnly);
-  PacketReader packet(*file);
+  PacketReader packet(*file, kTossFieldLimits);
   // Behind a header that is not a type-2 header nothing is taken for a message.
   bool headerSound = packet.headerComplete() && packet.header().packetType == PacketLayout::kPacketType;
   while (headerSound) {
@@ -151,11 +180,12 @@ void tossPacketFile(const std::string& path) {
     InboundNetmail netmail;
     netmail.route = {packet.header().origZone, packet.header().destZone, message->origNet,
                      message->origNode,        message->destNet,          message->destNode};
-    netmail.fromName = message->fromName;
-    netmail.toName = message->toName;
-    netmail.subject = message->subject;
-    netmail.dateTime = message->dateTime;
+    netmail.fromName = boardField(message->fromName);
+    netmail.toName = addressee(message->toName);
+    netmail.subject = boardField(message->subject);
+    netmail.dateTime = boardField(message->dateTime);
     netmail.text = message->text;
+    netmail.textCut = message->textCut;
     tossNetmail(netmail);
   }
   if (!packet.headerComplete() || !packet.damages().empty()) {

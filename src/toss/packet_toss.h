@@ -9,10 +9,18 @@
 
 #include "toss/netmail_address.h"
 
-// One packed message as the packet holds it.
+// The most bytes of a packed message's text the toss holds: ample for the
+// control lines in front and the board's 99 lines of 72 characters. A
+// longer text is cut there (and its message ends with the cut line).
+inline constexpr size_t kMostTextBytes = 64 * 1024;
+
+// One packed message as the toss takes it: the names and the subject in
+// their board form (boardField), the text as stored up to kMostTextBytes.
 struct InboundNetmail {
   PackedRoute route;
-  std::string_view fromName, toName, subject, dateTime, text;
+  std::string fromName, toName, subject, dateTime;
+  std::string_view text;
+  bool textCut = false;  // the text was longer than kMostTextBytes
 };
 
 // Tosses one message: netmail for another address is counted as held and

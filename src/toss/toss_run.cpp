@@ -9,6 +9,7 @@
 
 #include <new>
 
+#include "address/route_choice.h"
 #include "board/board_lock.h"
 #include "common/error_number.h"
 #include "common/failure.h"
@@ -46,7 +47,18 @@ constexpr std::string_view kErrorWas = "ERROR!  Error was ";
 constexpr std::string_view kIn = " in ";
 constexpr std::string_view kNoInbound = "INBOUND, the mailer's inbound directory, is not set in TARSIER.CFG";
 
+constexpr std::string_view kFromInsecure = " (insecure inbound)";
+constexpr std::string_view kBoardBusyReason = "not run: another run holds the board lock TARSIER.LCK";
+
 void setStage(TossStage stage) { tossState.stage = stage; }
+
+// The reason for standard error: the error number, its meaning, what
+// failed and the file it failed on.
+std::string failureReason(const Failure& failure, const std::string& file) {
+  std::string_view meaning = errorMeaning(failure.errorNumber);
+  return "error " + std::to_string(failure.errorNumber) + " in " + file + ", " +
+         (meaning.empty() ? "" : std::string(meaning) + ": ") + failure.what();
+}
 
 void progress(const std::string& line) {
   activityLog.writeLine(line);
@@ -57,6 +69,7 @@ void progress(const std::string& line) {
 void checkTossSettings() {
   if (settings.inbound.empty()) fail(ErrorNumber::kBadFileName, std::string(kNoInbound));
   tossState.ownAddresses = boardAddresses();
+  checkRouteSettings();
 }
 
 void openTossMessageBase() {
@@ -120,7 +133,8 @@ TossPoint nextItem() {
   if (tossState.nextItem == tossState.items.size()) return TossPoint::kNormalEnd;
   const InboundItem& item = tossState.items[tossState.nextItem];
   tossState.currentItem = item.name;
-  showStageKeepingRow(kTossingStage);   progress("  " + item.name);
+  tossState.itemDirectory = item.insecure ? settings.insecureInbound : settings.inbound;
+  showStageKeepingRow(kTossingStage);   progress("  " + item.name + (item.insecure ? std::string(kFromInsecure) : ""));
   setStage(TossStage::kPacketToss);
   if (item.kind == InboundKind::kPacket) tossPacketFile(inboundPath(item.name));
   else tossBundle(inboundPath(item.name));
@@ -155,6 +169,10 @@ void disposeOfItem() {
     case PacketOutcome::kLeftAlone:
       reportKept("  " + name + " is left alone: " + tossState.damage);
       return;
+    case PacketOutcome::kRefused:
+      reportKept("  " + name + " " + tossState.damage + ": kept as " +
+                 keepInInbound(path, name, tossState.refusedSuffix) + ", nothing in it posted");
+      return;
   }
 }
 
@@ -172,23 +190,22 @@ TossPoint normalEnd() {
   return TossPoint::kClosingSequence;
 }
 
-// The file the failed stage was at: TARSIER.CFG, the message base, the
-// history, the inbound directory, or the packet or bundle being tossed.
-std::string stageFile() {
+// The file the stage in force was working on when it failed.
+std::string failedFile() {
   switch (tossState.stage) {
-    case TossStage::kMessageBase: return settings.msgBase;
+    case TossStage::kConfiguration: return std::string(kConfigurationFileName);
     case TossStage::kHistory: return std::string(kHistoryName);
-    case TossStage::kInbound: return settings.inbound;
+    case TossStage::kInbound: return tossState.itemDirectory.empty() ? settings.inbound : tossState.itemDirectory;
     case TossStage::kPacketToss:
     case TossStage::kDisposal: return tossState.currentItem;
     case TossStage::kNone:
     case TossStage::kLogOpen:
-    case TossStage::kConfiguration: break;
+    case TossStage::kMessageBase: break;
   }
-  return std::string(kConfigurationFileName);
+  return settings.msgBase;
 }
 
-std::string tossErrorLine() { return std::string(kErrorWas) + numberForm(tossState.lastFailure) + std::string(kIn) + stageFile(); }
+std::string tossErrorLine() { return std::string(kErrorWas) + numberForm(tossState.lastFailure) + std::string(kIn) + failedFile(); }
 
 TossPoint abnormalEnd() {
   tossState.endedAbnormally = true;
@@ -229,7 +246,7 @@ std::string failureText(TossStage stage) {
     case TossStage::kConfiguration: return std::string(kConfigurationText);
     case TossStage::kMessageBase: return std::string(kMessageBaseText) + settings.msgBase + ".";
     case TossStage::kHistory: return std::string(kHistoryText);
-    case TossStage::kInbound: return std::string(kInboundText) + settings.inbound + ".";
+    case TossStage::kInbound: return std::string(kInboundText) + failedFile() + ".";
     case TossStage::kPacketToss: return std::string(kPacketTossText) + tossState.currentItem + ".";
     case TossStage::kDisposal: return std::string(kDisposalText) + tossState.currentItem + ".";
     case TossStage::kNone:
@@ -243,6 +260,7 @@ TossPoint dispatch(const Failure& failure) {
     case TossStage::kNone: break;
     case TossStage::kLogOpen:
       tossState.endedAbnormally = true;  // nothing was tossed, and the log could not say so
+      tossState.endReason = failureReason(failure, std::string(kActivityLogName));
       console.bell();
       console.locate(kMessageAreaTopRow, 1);
       console.setColours(Colour::kBrightWhite, Colour::kRed);
@@ -253,7 +271,7 @@ TossPoint dispatch(const Failure& failure) {
       if (tossState.stage == TossStage::kConfiguration)
         if (auto file = std::move(fileSlots.configOrMessageBase)) file->close();
       tossState.lastFailure = failure.errorNumber;
-      tossState.endReason = "error " + std::to_string(failure.errorNumber) + std::string(kIn) + stageFile() + ", " + failure.what();
+      tossState.endReason = failureReason(failure, failedFile());
       // No TARSIER.CFG, looked for before any file is made (the board lock
       // is taken only once it is found): the report goes to the console (and
       // standard error) only, and the toss ends.
@@ -318,7 +336,7 @@ TossPoint runSegment(TossPoint point) {
 }
 
 void reportUncaught(const Failure& failure) {
-  tossState.endReason = "error " + std::to_string(failure.errorNumber) + " was not caught, " + failure.what();
+  tossState.endReason = "stopped: " + failureReason(failure, failedFile()) + " was not caught";
   console.locate(kMessageAreaTopRow, 1);
   console.setColours(Colour::kBrightWhite, Colour::kRed);
   console.writeLine("Tarsier-toss stopped: error" + numberForm(failure.errorNumber) + "was not caught (" +
@@ -347,8 +365,14 @@ void abandonOpenFiles() {
 }  // namespace
 
 std::string tossEndReason(int status) {
-  if (tossState.endedAbnormally || !tossState.endReason.empty()) return "ended abnormally: " + tossState.endReason;
-  if (status != static_cast<int>(TossExitStatus::kKept)) return "";
+  switch (static_cast<TossExitStatus>(status)) {
+    case TossExitStatus::kAllTossed:
+    case TossExitStatus::kUsage: return "";
+    case TossExitStatus::kBoardBusy: return std::string(kBoardBusyReason);
+    case TossExitStatus::kAbnormalEnd: return "ended abnormally: " + tossState.endReason;
+    case TossExitStatus::kHandlerFailure: return tossState.endReason;
+    case TossExitStatus::kKept: break;
+  }
   std::string reason = tossState.firstKept;
   if (tossState.kept > 1) reason += "; " + std::to_string(tossState.kept) + " files kept in all";
   return reason;

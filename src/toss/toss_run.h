@@ -38,7 +38,8 @@ enum class TossExitStatus : int {
 int runToss(const std::vector<std::string>& arguments);
 
 // The one-line reason of a toss that ended with status, for standard
-// error: "ended abnormally: error 64 in TARSIER.CFG, INBOUND, ..." after an
-// abnormal end, for kKept the report of the first file kept and how many
-// were kept in all. Empty when there is nothing to say.
+// error, whenever the status is not 0: for kKept the report of the first
+// file kept and how many were kept in all; for an abnormal end or a
+// failure not caught the error, its meaning and the file it failed on; for
+// kBoardBusy the lock. Empty for kAllTossed.
 std::string tossEndReason(int status);

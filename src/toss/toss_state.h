@@ -29,6 +29,7 @@ enum class InboundKind { kPacket, kBundle };
 struct InboundItem {
   std::string name;  // as listed, without the directory
   InboundKind kind;
+  bool insecure = false;  // in the insecure inbound (INSECURE), not in INBOUND
 };
 
 // How a packet came out of the toss.
@@ -40,6 +41,8 @@ enum class PacketOutcome {
   kLeftAlone, // not a bundle Tarsier can read: not touched
   kEchomail,  // it holds echomail, which the board does not carry: kept
               // whole as .echo, nothing in it posted
+  kRefused,   // its header fails a sender check: kept whole under
+              // tossState.refusedSuffix, tossState.damage saying why
 };
 
 struct TossState {
@@ -47,8 +50,10 @@ struct TossState {
   std::vector<InboundItem> items;               // listInbound
   size_t nextItem = 0;                          // the run, after each item
   std::string currentItem;                      // the run: the packet or bundle being tossed
+  std::string itemDirectory;                    // listInbound, the run: the directory listed or tossed from
   PacketOutcome outcome = PacketOutcome::kTossed;  // tossPacketFile, tossBundle
-  std::string damage;                           // tossPacketFile, tossBundle: why it is damaged or left alone
+  std::string damage;                           // tossPacketFile, tossBundle: why it is damaged, refused or left alone
+  std::string refusedSuffix;                    // tossPacketFile: the suffix a refused packet is kept under
   std::string echoArea;                         // tossPacketFile: the area of the first echomail, for the report
   int netmailBesideEchomail = 0;                // tossPacketFile: the netmail in a packet kept for its echomail
   std::string firstKept;                        // reportKept: the report of the first file kept, for standard error

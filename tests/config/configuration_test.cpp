@@ -1,4 +1,4 @@
-// TARSIER.CFG as readConfigValue reads it, the eighteen settings of
+// TARSIER.CFG as readConfigValue reads it, the twenty settings of
 // loadSettings, and the configuration stage's failures in whole runs.
 #include "config/configuration.h"
 

@@ -32,15 +32,17 @@ namespace {
 namespace fs = std::filesystem;
 
 // Six netmails: two packets and a bundle (on Windows a third packet); the
-// third has no MSGID. Beside them a packet with a netmail (7) and an
-// echomail (8), and in the bundle a packet of echomail (9).
+// third has no MSGID. The to-names of the second and the third hold a TAB
+// and a CR, which the board's header and the history keep in one form.
+// Beside them a packet with a netmail (7) and an echomail (8), and in the
+// bundle a packet of echomail (9).
 void fillInbound(const ScratchBoard& board) {
   setUpTossBoard(board);
   board.writeFile("IN/00000004.PKT", packetBytes({1, 234, 10, 1, 234, 5,
                                                   {netmailTo("Jane Sysop", 7), echomailIn("FIDOTEST", 8)}}));
   board.writeFile("IN/00000001.PKT", packetBytes({1, 234, 10, 1, 234, 5,
-                                                  {netmailTo("Jane Sysop", 1), netmailTo("Jane Sysop", 2),
-                                                   netmailTo("Jane Sysop", 3, false)}}));
+                                                  {netmailTo("Jane Sysop", 1), netmailTo("Jane\tSysop", 2),
+                                                   netmailTo("Jane\rSysop", 3, false)}}));
   board.writeFile("IN/00000002.pkt", packetBytes({1, 234, 10, 1, 234, 5, {netmailTo("Jane Sysop", 4)}}));
   std::string fifth = packetBytes({1, 234, 10, 1, 234, 5, {netmailTo("Jane Sysop", 5), netmailTo("Jane Sysop", 6, false)}});
 #ifdef _WIN32

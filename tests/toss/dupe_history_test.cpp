@@ -95,4 +95,16 @@ TEST_F(DupeHistoryTest, ItKeepsTheNewestLinesWhenItGrowsPastItsLimit) {
   EXPECT_FALSE(board.exists(std::string(kHistoryName) + ".new"));
 }
 
+TEST_F(DupeHistoryTest, OfAHistoryPastItsBoundOnlyTheEndIsRead) {
+  std::string old(kMostHistoryBytes * 3, 'x');  // one endless line of an older version
+  old += "\n+\t1\t3\tALL\tMSGID old\n";
+  for (size_t i = 0; i < 10; ++i) old += "+\t1\t3\tALL\tMSGID " + std::to_string(i) + "\n";
+  board.writeFile(std::string(kHistoryName), old);
+  open();
+  EXPECT_EQ(historySize(), 11u);
+  EXPECT_TRUE(seenBefore("MSGID old"));
+  EXPECT_TRUE(seenBefore("MSGID 9"));
+  EXPECT_EQ(board.readFile(std::string(kHistoryName)), old.substr(kMostHistoryBytes * 3 + 1)) << "rewritten shorter";
+}
+
 }  // namespace

@@ -77,18 +77,18 @@ TEST(NetmailText, BoardTextHasTheSubjectFirstAndIsCutAtTheLimit) {
 
   std::string long_text;
   for (int line = 1; line <= 10; ++line) long_text += "line " + std::to_string(line) + "\r";
-  NetmailText fits = boardText("s", long_text, 72, 11);
+  NetmailText fits = boardText("s", long_text, false, 72, 11);
   EXPECT_EQ(fits.lines.size(), 11u);
   EXPECT_FALSE(fits.cut) << "subject and ten lines fit into eleven";
-  NetmailText cut = boardText("s", long_text, 72, 10);
+  NetmailText cut = boardText("s", long_text, false, 72, 10);
   ASSERT_EQ(cut.lines.size(), 10u);
   EXPECT_TRUE(cut.cut);
   EXPECT_EQ(cut.lines[8], "line 8");
   EXPECT_EQ(cut.lines[9], kCutLine);
 
-  NetmailText wrapped = boardText("s", std::string(100, 'x') + "\r", 72, 99);
+  NetmailText wrapped = boardText("s", std::string(100, 'x') + "\r", false, 72, 99);
   EXPECT_EQ(wrapped.lines, (Lines{"Subject: s", std::string(72, 'x'), std::string(28, 'x')}));
-  for (const std::string& line : boardText(std::string(80, 'y'), "", 72, 99).lines) EXPECT_LE(line.size(), 72u);
+  for (const std::string& line : boardText(std::string(80, 'y'), "", false, 72, 99).lines) EXPECT_LE(line.size(), 72u);
 }
 
 }  // namespace

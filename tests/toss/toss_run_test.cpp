@@ -323,7 +323,7 @@ TEST_F(TossTest, TheSettingsAndDirectoriesItNeeds) {
   ScratchBoard empty;
   EXPECT_EQ(runTossInProcess(), 1);
   EXPECT_TRUE(fs::is_empty(empty.path()));
-  EXPECT_EQ(tossEndReason(1).rfind("ended abnormally: error 53 in TARSIER.CFG, no TARSIER.CFG in ", 0), 0u) << tossEndReason(1);
+  EXPECT_EQ(tossEndReason(1).rfind("ended abnormally: error 53 in TARSIER.CFG, file not found: no TARSIER.CFG in ", 0), 0u) << tossEndReason(1);
 }
 
 // The program's command line: what it does not understand is refused with
@@ -352,7 +352,7 @@ TEST_F(TossTest, TheCommandLine) {
   EXPECT_TRUE(board.exists("TARSIER.LOG"));
   board.writeConfig({"MSGBASE MAINM.DEF", "ADDRESS 1:234/5"});
   EXPECT_EQ(run({"-q"}, &out), 1);
-  EXPECT_EQ(out, "tarsier-toss: ended abnormally: error 64 in TARSIER.CFG, " + std::string(
+  EXPECT_EQ(out, "tarsier-toss: ended abnormally: error 64 in TARSIER.CFG, bad file name: " + std::string(
                      "INBOUND, the mailer's inbound directory, is not set in TARSIER.CFG\n"));
 }
 
