@@ -21,6 +21,7 @@ constexpr char kCtrlZ = 0x1A;
 constexpr size_t kMaxValueLength = 25;
 constexpr size_t kShortLine = 3;  // lines shorter than this are passed over
 constexpr size_t kChunkSize = 4096;
+constexpr const char* kNotAnUnpackLimit = "not a whole number of MiB from 1 to 32767";
 
 // Reads lines from the open configuration file through the file abstraction.
 class LineReader {
@@ -89,7 +90,20 @@ size_t valueStart(std::string_view line, size_t keywordLength) {
 
 }  // namespace
 
-const std::array<ConfigurationKeyword, 18> kConfigurationKeywords = {{
+namespace {
+
+// UNPACKLIMIT's value: no line gives 0, the default; anything else must
+// be a whole number of MiB from 1 up.
+int16_t unpackLimitFromText(const std::string& value) {
+  if (value.empty()) return 0;
+  int16_t limit = numberFromText(value);
+  if (limit < 1 || numberValue(value) != limit) fail(ErrorNumber::kIllegalFunctionCall, kNotAnUnpackLimit);
+  return limit;
+}
+
+}  // namespace
+
+const std::array<ConfigurationKeyword, 19> kConfigurationKeywords = {{
     {"SYSOP",     ValueKind::kText,      [](std::string value) { settings.sysop = std::move(value); }},
     {"MSGBASE",   ValueKind::kPath,      [](std::string value) { settings.msgBase = std::move(value); }},
     {"ELVISMODE", ValueKind::kText,      [](std::string value) { settings.elvisMode = numberFromText(value); }},
@@ -108,6 +122,7 @@ const std::array<ConfigurationKeyword, 18> kConfigurationKeywords = {{
     {"AKA9",      ValueKind::kText,      [](std::string value) { settings.aka[8] = std::move(value); }},
     {"INTL",      ValueKind::kText,      [](std::string value) { settings.intl = numberFromText(value); }},
     {"INBOUND",   ValueKind::kDirectory, [](std::string value) { settings.inbound = std::move(value); }},
+    {"UNPACKLIMIT", ValueKind::kText,    [](std::string value) { settings.unpackLimit = unpackLimitFromText(value); }},
 }};
 
 namespace {
@@ -200,8 +215,9 @@ void loadSettings() {
     try {
       keyword.store(value);
     } catch (const Failure& failure) {
-      // Only ELVISMODE and INTL can fail here: a number outside 16 bits.
-      badSetting(failure.errorNumber, std::string(keyword.name), value, "a number out of range");
+      // Only the numbers can fail here: one outside 16 bits, or an unpack limit below 1.
+      badSetting(failure.errorNumber, std::string(keyword.name), value,
+                 failure.errorNumber == ErrorNumber::kOverflow ? "a number out of range" : failure.what());
     }
   }
   for (const NumberedConfigurationKeyword& list : kNumberedConfigurationKeywords)

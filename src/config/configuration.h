@@ -24,6 +24,9 @@ struct Settings {
   int16_t intl = 0;       // INTL: 1 puts an INTL line into every message
   std::map<std::string, int> lines;  // the line that set each keyword read, 0 for none
   std::string inbound;    // INBOUND: the mailer's inbound directory, read by tarsier-toss
+  // UNPACKLIMIT: the most one bundle may unpack to, in MiB (1..32767), read
+  // by tarsier-toss; 0 when no line sets it (kDefaultUnpackLimitMiB).
+  int16_t unpackLimit = 0;
   // ROUTE1, ROUTE2, ...: "PATTERN TARGET", netmail for PATTERN goes through
   // the node TARGET. PKTPWD1, PKTPWD2, ...: "TARGET PASSWORD", the packet
   // password of packets to TARGET. Each list ends at its first missing
@@ -38,12 +41,13 @@ extern Settings settings;
 inline constexpr std::string_view kConfigurationFileName = "TARSIER.CFG";
 
 // The configuration step: shows the first status line, opens TARSIER.CFG
-// into fileSlots.configOrMessageBase, reads the eighteen keywords and the
+// into fileSlots.configOrMessageBase, reads the nineteen keywords and the
 // numbered lists (ROUTEn, PKTPWDn) into settings and closes the file. MSGBASE and OUTBOUND are taken whole, the
 // other texts up to 25 characters; OUTBOUND loses its trailing slashes.
-// Fails with 53 when the file is missing, with 6 when ELVISMODE or INTL
-// does not fit into 16 bits (the report naming the line), with 62 when the
-// file shrinks under the reader.
+// Fails with 53 when the file is missing, with 6 when ELVISMODE, INTL or
+// UNPACKLIMIT does not fit into 16 bits, with 5 when UNPACKLIMIT is not a
+// number from 1 up (the reports naming the line), with 62 when the file
+// shrinks under the reader.
 void loadSettings();
 
 // The value of a keyword in the open configuration file, read from the top:
@@ -82,8 +86,8 @@ std::vector<std::string> readNumberedConfigList(std::string_view keyword);
 
 
 // The keywords of TARSIER.CFG in the order loadSettings reads them, each
-// with the setting its value goes into (ELVISMODE and INTL as numbers,
-// failing with 6 when they do not fit into 16 bits).
+// with the setting its value goes into (ELVISMODE, INTL and UNPACKLIMIT as
+// numbers, failing with 6 when they do not fit into 16 bits).
 // How a keyword's value is taken: a text up to 25 characters, a path whole,
 // a directory whole and without trailing slashes.
 enum class ValueKind { kText, kPath, kDirectory };
@@ -92,9 +96,9 @@ struct ConfigurationKeyword {
   ValueKind kind;
   void (*store)(std::string value);
 };
-extern const std::array<ConfigurationKeyword, 18> kConfigurationKeywords;
+extern const std::array<ConfigurationKeyword, 19> kConfigurationKeywords;
 
-// The numbered lists of TARSIER.CFG, read after the eighteen keywords, each
+// The numbered lists of TARSIER.CFG, read after the nineteen keywords, each
 // with the setting its values go into.
 struct NumberedConfigurationKeyword {
   std::string_view name;  // without its number: "ROUTE" for ROUTE1, ROUTE2, ...

@@ -40,6 +40,7 @@ enum class PacketOutcome {
   kLeftAlone, // not a bundle Tarsier can read: not touched
   kEchomail,  // it holds echomail, which the board does not carry: kept
               // whole as .echo, nothing in it posted
+  kTooBig,    // a bundle over the unpack limit: kept as .toobig
 };
 
 struct TossState {
