@@ -47,6 +47,9 @@ class ConfinedFileSystem : public FileSystem {
   bool isDirectory(const std::string& path) override {
     return staysInside(path) && posixFileSystem().isDirectory(path);
   }
+  EntryKind entryKindOf(const std::string& path) override {
+    return staysInside(path) ? posixFileSystem().entryKindOf(path) : EntryKind::kNone;
+  }
   std::optional<FileIdentity> identityOf(const std::string& path) override {
     if (!staysInside(path)) return std::nullopt;
     return posixFileSystem().identityOf(path);

@@ -187,7 +187,7 @@ int openFlags(OpenMode mode) {
     case OpenMode::kReadOnly: return O_RDONLY;
     case OpenMode::kReadWriteCreate: return O_RDWR | O_CREAT;
     case OpenMode::kCreateEmpty: return O_WRONLY | O_CREAT | O_TRUNC;
-    case OpenMode::kCreateNew: return O_WRONLY | O_CREAT | O_EXCL;
+    case OpenMode::kCreateNew: return O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
     case OpenMode::kUpdateExisting: return O_RDWR;
     case OpenMode::kAppendCreate: return O_RDWR | O_CREAT | O_APPEND;
     case OpenMode::kLockCreate: return O_RDWR | O_CREAT | O_APPEND;
@@ -222,6 +222,13 @@ class PosixFileSystem : public FileSystem {
   EntryKind kindOf(const std::string& path) override {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return EntryKind::kNone;
+    if (S_ISREG(info.st_mode)) return EntryKind::kFile;
+    return S_ISDIR(info.st_mode) ? EntryKind::kDirectory : EntryKind::kOther;
+  }
+
+  EntryKind entryKindOf(const std::string& path) override {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return EntryKind::kNone;
     if (S_ISREG(info.st_mode)) return EntryKind::kFile;
     return S_ISDIR(info.st_mode) ? EntryKind::kDirectory : EntryKind::kOther;
   }

@@ -18,7 +18,8 @@ enum class OpenMode {
   kReadOnly,         // an existing file, for reading (TARSIER.CFG)
   kReadWriteCreate,  // reading and writing, created empty when missing (log, message base)
   kCreateEmpty,      // writing, created or emptied (letter file)
-  kCreateNew,        // writing, a new file; fails when the name exists (new packet)
+  kCreateNew,        // writing, a new file; fails when the name exists, a link
+                     // (even one to nothing) included (new packet, scratch file)
   kUpdateExisting,   // reading and writing an existing file without emptying it (packet to continue)
   kAppendCreate,     // reading, and writing only at the end, created when missing (activity log)
   kLockCreate,       // like kAppendCreate, for a file that is also locked (the board lock)
@@ -77,6 +78,10 @@ class FileSystem {
     if (isRegularFile(path)) return EntryKind::kFile;
     return isDirectory(path) ? EntryKind::kDirectory : (identityOf(path) ? EntryKind::kOther : EntryKind::kNone);
   }
+  // What the name itself is, a link not followed: a symbolic link (or, on
+  // Windows, any reparse point), whether it leads anywhere or not, is
+  // kOther. Where nothing has the name, the name is free. Never fails.
+  virtual EntryKind entryKindOf(const std::string& path) { return kindOf(path); }
   // The identity of the file of exactly this name; nullopt when there is
   // none. Never fails.
   virtual std::optional<FileIdentity> identityOf(const std::string& path) = 0;

@@ -219,8 +219,11 @@ class WindowsFileSystem : public FileSystem {
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
       failFromErrno(EISDIR, path, "open");
     OpenRequest request = openRequest(mode);
-    HANDLE handle = CreateFileA(path.c_str(), request.access, kShareWithOthers, nullptr, request.disposition,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A new file never goes through a link in its name's place: the link
+    // itself is what the name exists as, and the create fails.
+    DWORD flags = FILE_ATTRIBUTE_NORMAL | (mode == OpenMode::kCreateNew ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+    HANDLE handle = CreateFileA(path.c_str(), request.access, kShareWithOthers, nullptr, request.disposition, flags,
+                                nullptr);
     if (handle == INVALID_HANDLE_VALUE) failFromLastError(path, "open");
     return std::make_unique<WindowsFile>(handle, path, (request.access & GENERIC_WRITE) != 0);
   }
@@ -234,6 +237,15 @@ class WindowsFileSystem : public FileSystem {
   bool isDirectory(const std::string& path) override {
     DWORD attributes = attributesOf(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  }
+
+  // The attributes of the name itself: GetFileAttributes does not follow a
+  // reparse point (a symbolic link or a junction).
+  EntryKind entryKindOf(const std::string& path) override {
+    DWORD attributes = attributesOf(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return EntryKind::kNone;
+    if (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) return EntryKind::kOther;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::kDirectory : EntryKind::kFile;
   }
 
   std::optional<FileIdentity> identityOf(const std::string& path) override {

@@ -31,6 +31,7 @@ constexpr size_t kChunkSize = 4096;
 constexpr std::string_view kUnknownKeyword = "not a keyword of TARSIER.CFG";
 constexpr std::string_view kNoKeyword = "no keyword at the start of the line";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr const char* kNotAnUnpackLimit = "not a whole number of MiB from 1 to 32767";
 
 // Reads lines from the open configuration file through the file abstraction.
 class LineReader {
@@ -111,7 +112,20 @@ size_t valueStart(std::string_view line, size_t keywordLength) {
 
 }  // namespace
 
-const std::array<ConfigurationKeyword, 20> kConfigurationKeywords = {{
+namespace {
+
+// UNPACKLIMIT's value: no line gives 0, the default; anything else must
+// be a whole number of MiB from 1 up.
+int16_t unpackLimitFromText(const std::string& value) {
+  if (value.empty()) return 0;
+  int16_t limit = numberFromText(value);
+  if (limit < 1 || numberValue(value) != limit) fail(ErrorNumber::kIllegalFunctionCall, kNotAnUnpackLimit);
+  return limit;
+}
+
+}  // namespace
+
+const std::array<ConfigurationKeyword, 21> kConfigurationKeywords = {{
     {"SYSOP",     ValueKind::kText,      [](std::string value) { settings.sysop = std::move(value); }},
     {"MSGBASE",   ValueKind::kPath,      [](std::string value) { settings.msgBase = std::move(value); }},
     {"ELVISMODE", ValueKind::kText,      [](std::string value) { settings.elvisMode = numberFromText(value); }},
@@ -132,6 +146,7 @@ const std::array<ConfigurationKeyword, 20> kConfigurationKeywords = {{
     {"INBOUND",   ValueKind::kDirectory, [](std::string value) { settings.inbound = std::move(value); }},
     {"INSECURE",  ValueKind::kDirectory, [](std::string value) { settings.insecureInbound = std::move(value); }},
     {"TOSSINSECURE", ValueKind::kText,   [](std::string value) { settings.tossInsecure = numberFromText(value); }},
+    {"UNPACKLIMIT", ValueKind::kText,    [](std::string value) { settings.unpackLimit = unpackLimitFromText(value); }},
 }};
 
 namespace {
@@ -315,8 +330,9 @@ void loadSettings() {
     try {
       keyword.store(value);
     } catch (const Failure& failure) {
-      // Only ELVISMODE, INTL and TOSSINSECURE can fail here: a number outside 16 bits.
-      badSetting(failure.errorNumber, std::string(keyword.name), value, "a number out of range");
+      // Only the numbers can fail here: one outside 16 bits, or an unpack limit below 1.
+      badSetting(failure.errorNumber, std::string(keyword.name), value,
+                 failure.errorNumber == ErrorNumber::kOverflow ? "a number out of range" : failure.what());
     }
   }
   for (const NumberedConfigurationKeyword& list : kNumberedConfigurationKeywords)

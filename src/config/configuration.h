@@ -26,6 +26,9 @@ struct Settings {
   std::string inbound;    // INBOUND: the mailer's inbound directory, read by tarsier-toss
   std::string insecureInbound;  // INSECURE: the mailer's inbound for sessions without a password, read by tarsier-toss
   int16_t tossInsecure = 0;     // TOSSINSECURE: 1 tosses the netmail in INSECURE; else it is left alone
+  // UNPACKLIMIT: the most one bundle may unpack to, in MiB (1..32767), read
+  // by tarsier-toss; 0 when no line sets it (kDefaultUnpackLimitMiB).
+  int16_t unpackLimit = 0;
   // ROUTE1, ROUTE2, ...: "PATTERN TARGET", netmail for PATTERN goes through
   // the node TARGET. PKTPWD1, PKTPWD2, ...: "TARGET PASSWORD", the packet
   // password of packets to TARGET. Each list ends at its first missing
@@ -54,18 +57,19 @@ inline constexpr std::string_view kDefaultPacketFlavor = "OUT";
 void findSettingsFile();
 
 // The configuration step: shows the first status line, opens TARSIER.CFG
-// into fileSlots.configOrMessageBase, reads the twenty keywords and the
+// into fileSlots.configOrMessageBase, reads the twenty-one keywords and the
 // numbered lists (ROUTEn, PKTPWDn) into settings and closes the file. MSGBASE and OUTBOUND are taken whole, the
 // other texts up to 25 characters; OUTBOUND loses its trailing slashes.
 // Fails with 53 when the file is missing, with 5 when a line holds no
 // keyword of the file (checkKeywordLines) or a numbered line lies past the
-// end of its list (ROUTE3 without ROUTE2), with 6 when ELVISMODE or INTL
-// does not fit into 16 bits (the report naming the line), with 62 when the
-// file shrinks under the reader.
+// end of its list (ROUTE3 without ROUTE2), with 6 when ELVISMODE, INTL,
+// TOSSINSECURE or UNPACKLIMIT does not fit into 16 bits, with 5 when
+// UNPACKLIMIT is not a number from 1 up (the reports naming the line), with
+// 62 when the file shrinks under the reader.
 void loadSettings();
 
 // Every line of the open configuration file is a comment, blank, or begins
-// with a keyword that some program reads: one of the eighteen, or a number
+// with a keyword that some program reads: one of the twenty-one, or a number
 // 1..99 of a numbered list (ROUTE7). The keyword is the line's leading run
 // of letters and digits, in any case. Fails with 5 and a report naming the
 // line, its text and what is wrong, before any keyword is read, so that a
@@ -111,8 +115,8 @@ std::vector<std::string> readNumberedConfigList(std::string_view keyword);
 
 
 // The keywords of TARSIER.CFG in the order loadSettings reads them, each
-// with the setting its value goes into (ELVISMODE and INTL as numbers,
-// failing with 6 when they do not fit into 16 bits).
+// with the setting its value goes into (ELVISMODE, INTL and UNPACKLIMIT as
+// numbers, failing with 6 when they do not fit into 16 bits).
 // How a keyword's value is taken: a text up to 25 characters, a path whole,
 // a directory whole and without trailing slashes.
 enum class ValueKind { kText, kPath, kDirectory };
@@ -121,9 +125,9 @@ struct ConfigurationKeyword {
   ValueKind kind;
   void (*store)(std::string value);
 };
-extern const std::array<ConfigurationKeyword, 20> kConfigurationKeywords;
+extern const std::array<ConfigurationKeyword, 21> kConfigurationKeywords;
 
-// The numbered lists of TARSIER.CFG, read after the twenty keywords, each
+// The numbered lists of TARSIER.CFG, read after the twenty-one keywords, each
 // with the setting its values go into.
 struct NumberedConfigurationKeyword {
   std::string_view name;  // without its number: "ROUTE" for ROUTE1, ROUTE2, ...

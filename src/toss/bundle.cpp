@@ -8,6 +8,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -75,30 +76,90 @@ void rethrowKept(ArchiveSource& source) {
   if (source.failure) throw *source.failure;
 }
 
+// A reader over the bundle from its first byte. Only archives without an
+// outer compression are read: a bundle is a plain ZIP archive, whose
+// entries carry their own compression, and a compressed stream around it
+// would be unpacked whole just to be passed over. Returns what the open
+// gave (ARCHIVE_OK when the reader can go on).
+ArchiveReader openReader(ArchiveSource& source, int& opened) {
+  source.position = 0;
+  ArchiveReader archive(archive_read_new());
+  if (!archive) fail(ErrorNumber::kOutOfMemory, "libarchive could not start");
+  archive_read_support_format_all(archive.get());
+  archive_read_set_read_callback(archive.get(), readChunk);
+  archive_read_set_seek_callback(archive.get(), seekTo);
+  archive_read_set_skip_callback(archive.get(), skipBy);
+  archive_read_set_callback_data(archive.get(), &source);
+  opened = archive_read_open1(archive.get());
+  rethrowKept(source);
+  return archive;
+}
+
+bool isZip(struct archive* archive) {
+  return (archive_format(archive) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP;
+}
+
+bool isPacketEntry(struct archive_entry* entry, const std::string& name) {
+  return archive_entry_filetype(entry) == AE_IFREG && isPacketName(name);
+}
+
+std::string entryNameOf(struct archive_entry* entry) {
+  const char* name = archive_entry_pathname(entry);
+  return name ? name : "";
+}
+
 void report(const std::string& line) {
   activityLog.writeLine(line);
   console.writeLine(line.substr(0, kConsoleColumns - 1));
 }
 
-// Copies the current entry's data into the scratch file. False when the
-// archive breaks off inside it.
-bool takeOutEntry(struct archive* archive, ArchiveSource& source, const std::string& scratch) {
-  std::unique_ptr<File> out = fileSystem().open(scratch, OpenMode::kCreateEmpty);
-  int64_t written = 0;
-  char buffer[kChunkSize];
-  for (;;) {
-    la_ssize_t got = archive_read_data(archive, buffer, sizeof buffer);
+std::string mebibytes(int64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+// What the bundle would unpack to as its entries' headers say, up to the
+// first entry that breaks off or that a reader cannot tell the size of
+// (those are counted as they are taken out). Nothing when the bundle is no
+// ZIP archive: the toss proper tells what it is.
+std::optional<int64_t> declaredUnpackedSize(ArchiveSource& source) {
+  int opened = ARCHIVE_OK;
+  ArchiveReader archive = openReader(source, opened);
+  if (opened != ARCHIVE_OK) return std::nullopt;
+  int64_t total = 0;
+  struct archive_entry* entry = nullptr;
+  for (bool first = true;; first = false) {
+    int status = archive_read_next_header(archive.get(), &entry);
     rethrowKept(source);
-    if (got < 0) {
-      out->close();
-      return false;
-    }
-    if (got == 0) break;
-    out->writeAt(written, std::string_view(buffer, static_cast<size_t>(got)));
+    if (status == ARCHIVE_EOF || status < ARCHIVE_WARN) break;
+    if (first && !isZip(archive.get())) return std::nullopt;
+    if (isPacketEntry(entry, entryNameOf(entry)) && archive_entry_size_is_set(entry))
+      total += std::max<int64_t>(0, archive_entry_size(entry));
+  }
+  return total;
+}
+
+enum class EntryCopy { kWhole, kBroken, kOverLimit };
+
+// Copies the current entry's data into a new scratch file, a piece at a
+// time, no more than budget bytes of it: memory holds one piece whatever
+// the entry holds, and the disk no more than the budget. kBroken when the
+// archive breaks off inside the entry, kOverLimit when it holds more than
+// the budget; the scratch file then stays for the caller to remove.
+EntryCopy takeOutEntry(struct archive* archive, ArchiveSource& source, const std::string& scratch, int64_t budget,
+                       int64_t& written) {
+  std::unique_ptr<File> out = fileSystem().open(scratch, OpenMode::kCreateNew);
+  written = 0;
+  std::string piece(kChunkSize, '\0');
+  EntryCopy copy = EntryCopy::kWhole;
+  for (;;) {
+    la_ssize_t got = archive_read_data(archive, piece.data(), piece.size());
+    rethrowKept(source);
+    if (got < 0) copy = EntryCopy::kBroken;
+    if (got > 0 && written + got > budget) copy = EntryCopy::kOverLimit;
+    if (got <= 0 || copy != EntryCopy::kWhole) break;
+    out->writeAt(written, std::string_view(piece.data(), static_cast<size_t>(got)));
     written += got;
   }
   out->close();
-  return true;
+  return copy;
 }
 
 // Tosses a packet taken out of the bundle and tidies up after it: gone
@@ -106,17 +167,18 @@ bool takeOutEntry(struct archive* archive, ArchiveSource& source, const std::str
 void tossBundledPacket(const std::string& scratch, const std::string& entryName) {
   tossPacketFile(scratch);
   PacketOutcome outcome = tossState.outcome;
-  std::string inBundle = "  " + entryName + " in the bundle";
+  std::string inBundle = "  " + shownEntryName(entryName) + " in the bundle";
+  std::string keptAs = safeEntryName(entryName);
   switch (outcome) {
     case PacketOutcome::kTossed:
       fileSystem().remove(scratch);
       return;
     case PacketOutcome::kEchomail:
-      reportKept(inBundle + echomailKept(keepOnceInInbound(scratch, safeEntryName(entryName), kEchomailSuffix)));
+      reportKept(inBundle + echomailKept(keepOnceInInbound(scratch, keptAs, kEchomailSuffix)));
       return;
     case PacketOutcome::kDamaged:
-      reportKept(inBundle + " is damaged (" + tossState.damage +
-                 "): kept as " + keepOnceInInbound(scratch, safeEntryName(entryName), ".bad"));
+      reportKept(inBundle + " is damaged (" + tossState.damage + "): kept as " +
+                 keepOnceInInbound(scratch, keptAs, ".bad"));
       return;
     case PacketOutcome::kRefused:
       reportKept(inBundle + " " + tossState.damage + ": kept as " +
@@ -124,40 +186,58 @@ void tossBundledPacket(const std::string& scratch, const std::string& entryName)
       return;
     case PacketOutcome::kHeld:
     case PacketOutcome::kLeftAlone:
+    case PacketOutcome::kTooBig:
       reportKept(inBundle + " holds netmail for another address: kept as " +
-                 keepOnceInInbound(scratch, safeEntryName(entryName), ".held"));
+                 keepOnceInInbound(scratch, keptAs, ".held"));
       return;
   }
 }
 
+void setOutcome(PacketOutcome outcome, std::string why) {
+  tossState.outcome = outcome;
+  tossState.damage = std::move(why);
+}
+
 }  // namespace
 
+int64_t unpackLimitBytes() {
+  int64_t mebibytes = settings.unpackLimit > 0 ? settings.unpackLimit : kDefaultUnpackLimitMiB;
+  return mebibytes << 20;
+}
+
 void tossBundle(const std::string& path) {
+  const int64_t limit = unpackLimitBytes();
   std::unique_ptr<File> file = fileSystem().open(path, OpenMode::kReadOnly);
   ArchiveSource source{*file, 0, {}, {}};
-  ArchiveReader archive(archive_read_new());
-  if (!archive) fail(ErrorNumber::kOutOfMemory, "libarchive could not start");
-  archive_read_support_filter_all(archive.get());
-  archive_read_support_format_all(archive.get());
-  archive_read_set_read_callback(archive.get(), readChunk);
-  archive_read_set_seek_callback(archive.get(), seekTo);
-  archive_read_set_skip_callback(archive.get(), skipBy);
-  archive_read_set_callback_data(archive.get(), &source);
-  int opened = archive_read_open1(archive.get());
-  rethrowKept(source);
+  int64_t bundleSize = file->size();
+  if (bundleSize > limit) {
+    setOutcome(PacketOutcome::kTooBig, "the bundle is larger than UNPACKLIMIT, " + mebibytes(limit));
+    file->close();
+    return;
+  }
+  if (std::optional<int64_t> declared = declaredUnpackedSize(source); declared && *declared > limit) {
+    setOutcome(PacketOutcome::kTooBig, "its packets would unpack to more than UNPACKLIMIT, " + mebibytes(limit));
+    file->close();
+    return;
+  }
 
-  bool sawOther = false, broken = false;
-  std::string scratch = bundleScratchPath(path);
+  int opened = ARCHIVE_OK;
+  ArchiveReader archive = openReader(source, opened);
+  if (opened != ARCHIVE_OK) {
+    setOutcome(PacketOutcome::kLeftAlone, "not an archive that libarchive knows");
+    file->close();
+    return;
+  }
+  bool sawOther = false, broken = false, overLimit = false;
+  int64_t unpacked = 0;
   struct archive_entry* entry = nullptr;
-  for (bool first = true; opened == ARCHIVE_OK; first = false) {
+  for (bool first = true;; first = false) {
     int status = archive_read_next_header(archive.get(), &entry);
     rethrowKept(source);
     if (status == ARCHIVE_EOF) break;
-    bool isZip = (archive_format(archive.get()) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP;
-    if (first && !isZip) {
+    if (first && !isZip(archive.get())) {
       const char* format = archive_format_name(archive.get());
-      tossState.outcome = PacketOutcome::kLeftAlone;
-      tossState.damage = format ? std::string(format) + " archive, not a ZIP bundle" : "not a ZIP bundle";
+      setOutcome(PacketOutcome::kLeftAlone, format ? std::string(format) + " archive, not a ZIP bundle" : "not a ZIP bundle");
       file->close();
       return;
     }
@@ -167,28 +247,30 @@ void tossBundle(const std::string& path) {
       tossState.damage = error ? error : "damaged archive";
       break;
     }
-    const char* entryName = archive_entry_pathname(entry);
-    std::string name = entryName ? entryName : "";
-    if (archive_entry_filetype(entry) != AE_IFREG) continue;
-    if (!isPacketName(name)) {
+    std::string name = entryNameOf(entry);
+    if (archive_entry_filetype(entry) == AE_IFDIR) continue;
+    if (!isPacketEntry(entry, name)) {
       sawOther = true;
-      report("  " + name + " in the bundle is not a packet: the bundle is kept");
+      report("  " + shownEntryName(name) + " in the bundle is not a packet: the bundle is kept");
       continue;
     }
-    if (!takeOutEntry(archive.get(), source, scratch)) {
-      broken = true;
-      tossState.damage = "the archive breaks off inside " + name;
+    std::string scratch = bundleScratchPath(path);
+    int64_t written = 0;
+    EntryCopy copy = takeOutEntry(archive.get(), source, scratch, limit - unpacked, written);
+    unpacked += written;
+    if (copy != EntryCopy::kWhole) {
       fileSystem().remove(scratch);
+      if (copy == EntryCopy::kBroken) {
+        broken = true;
+        tossState.damage = "the archive breaks off inside " + shownEntryName(name);
+      } else {
+        overLimit = true;
+      }
       break;
     }
     tossBundledPacket(scratch, name);
   }
-  if (opened != ARCHIVE_OK) {
-    tossState.outcome = PacketOutcome::kLeftAlone;
-    tossState.damage = "not an archive that libarchive knows";
-    file->close();
-    return;
-  }
   file->close();
-  tossState.outcome = broken ? PacketOutcome::kDamaged : sawOther ? PacketOutcome::kHeld : PacketOutcome::kTossed;
+  if (overLimit) setOutcome(PacketOutcome::kTooBig, "it unpacks to more than UNPACKLIMIT, " + mebibytes(limit));
+  else tossState.outcome = broken ? PacketOutcome::kDamaged : sawOther ? PacketOutcome::kHeld : PacketOutcome::kTossed;
 }

@@ -3,21 +3,49 @@
 // taken out into a scratch file in the inbound and tossed like any packet.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+
+// The most one bundle may unpack to without UNPACKLIMIT, in MiB.
+inline constexpr int kDefaultUnpackLimitMiB = 16;
+
+// UNPACKLIMIT (or the default) in bytes. It bounds the bundle's own size,
+// the sizes its entries' headers give, and the bytes actually taken out of
+// it, all of its entries together: the disk a bundle's packets take in the
+// inbound (those tossed, removed one by one, and those kept) stays below
+// it, and so does any one packet a bundle gives the toss.
+int64_t unpackLimitBytes();
 
 // Tosses the bundle at path and sets tossState.outcome: kLeftAlone (not a
-// ZIP archive: nothing read, nothing touched), kDamaged (the archive breaks
-// off: the packets before the break are tossed), kHeld (it holds something
-// that is not a packet), else kTossed. A packet of the bundle that is
-// damaged or holds netmail for another address is kept beside it in the
-// inbound as <packet>.bad or <packet>.held. Fails as the file system or the
-// posting fails.
+// ZIP archive: nothing read, nothing touched), kTooBig (the bundle, or
+// what its headers say it holds, is over the unpack limit: nothing taken
+// out; or its entries, as taken out, go over it: the packets before are
+// tossed), kDamaged (the archive breaks off: the packets before the break
+// are tossed), kHeld (it holds something that is not a packet), else
+// kTossed. A packet of the bundle that is damaged, holds echomail or holds
+// netmail for another address is kept beside it in the inbound as
+// <packet>.bad, <packet>.echo or <packet>.held, once. Fails as the file
+// system or the posting fails.
 void tossBundle(const std::string& path);
 
-// The scratch file a bundle's packet is taken out into.
+// A fresh name for the scratch file a bundle's packet is taken out into,
+// beside the bundle: <bundle>.<16 random hex digits>.tarsier-toss. No one
+// can put a file or a link there beforehand, and the file is created
+// exclusively (OpenMode::kCreateNew), never through a link.
 std::string bundleScratchPath(const std::string& bundlePath);
+
+// True for the name of a scratch file, which a run that was stopped may
+// have left: the next run removes it.
+bool isScratchName(std::string_view name);
 
 // A name from inside an archive made safe as a file name in the inbound:
 // its last path part, every byte but letters, digits, "." "_" "-" turned
-// into "_"; "packet.pkt" when nothing is left.
+// into "_", at most 64 characters (a longer one keeps its first 55 and,
+// after a "~", its last 8); "packet.pkt" when nothing is left.
 std::string safeEntryName(std::string_view entryName);
+
+// A name from inside an archive as the log and the console show it: its
+// first kMostShownEntryName bytes, control bytes in caret form.
+inline constexpr size_t kMostShownEntryName = 80;
+std::string shownEntryName(std::string_view entryName);

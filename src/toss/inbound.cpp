@@ -10,6 +10,7 @@
 #include "common/program_state.h"
 #include "config/configuration.h"
 #include "common/text.h"
+#include "toss/bundle.h"
 #include "console/activity_log.h"
 #include "console/console.h"
 
@@ -71,7 +72,13 @@ void listDirectory(const std::string& directory, bool insecure) {
   std::vector<std::string> names = fileSystem().listDirectory(directory);
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
-    if (!fileSystem().isRegularFile(inboundPath(name))) continue;
+    // A link is never followed: what it leads to is no file of the inbound.
+    EntryKind kind = fileSystem().entryKindOf(inboundPath(name));
+    if (isScratchName(name) && kind != EntryKind::kDirectory) {
+      fileSystem().remove(inboundPath(name));
+      continue;
+    }
+    if (kind != EntryKind::kFile) continue;
     if (isPacketName(name)) tossState.items.push_back({name, InboundKind::kPacket, insecure});
     else if (isBundleName(name)) tossState.items.push_back({name, InboundKind::kBundle, insecure});
   }
@@ -113,7 +120,8 @@ std::string keepInInbound(const std::string& fromPath, const std::string& name, 
   for (int copy = 1; copy <= kMostKeptCopies; ++copy) {
     std::string kept = keptName(name, suffix, copy);
     std::string keptPath = inboundPath(kept);
-    if (fileSystem().isRegularFile(keptPath) || fileSystem().isDirectory(keptPath)) continue;
+    // Any entry takes the name, a link to nothing too.
+    if (fileSystem().entryKindOf(keptPath) != EntryKind::kNone) continue;
     fileSystem().rename(fromPath, keptPath);
     fileSystem().syncDirectory(parentDirectoryOf(keptPath));
     return kept;
@@ -125,7 +133,9 @@ std::string keepOnceInInbound(const std::string& fromPath, const std::string& na
   for (int copy = 1; copy <= kMostKeptCopies; ++copy) {
     std::string kept = keptName(name, suffix, copy);
     std::string keptPath = inboundPath(kept);
-    if (!fileSystem().isRegularFile(keptPath)) break;
+    EntryKind kind = fileSystem().entryKindOf(keptPath);
+    if (kind == EntryKind::kNone) break;
+    if (kind != EntryKind::kFile) continue;
     if (sameBytes(fromPath, keptPath)) {
       fileSystem().remove(fromPath);
       return kept;

@@ -15,10 +15,12 @@ bool isPacketName(std::string_view name);
 bool isBundleName(std::string_view name);
 
 // The packets and bundles in settings.inbound, in the order of their
-// names, into tossState.items; then those of the insecure inbound
+// names, into tossState.items: ordinary files only, a link (to anything or
+// nothing) passed over; then those of the insecure inbound
 // (settings.insecureInbound) when TOSSINSECURE is 1, or one line saying
-// how many wait there when it is not. Fails with 76 when a directory is
-// missing (tossState.itemDirectory naming it).
+// how many wait there when it is not. The scratch files a stopped run left
+// are removed. Fails with 76 when a directory is missing
+// (tossState.itemDirectory naming it).
 void listInbound();
 
 // The path of a file in the inbound being tossed from
@@ -34,7 +36,8 @@ void reportKept(const std::string& line);
 inline constexpr std::string_view kEchomailSuffix = ".echo";
 
 // Keeps the file at fromPath in the inbound as name with suffix (".bad",
-// ".held", ".echo"), or with suffix and ".2", ".3", ... when that is taken. Returns
+// ".held", ".echo"), or with suffix and ".2", ".3", ... when that is taken
+// by any entry (a file, a directory, a link to nothing). Returns
 // the name it got. Fails as the rename fails.
 std::string keepInInbound(const std::string& fromPath, const std::string& name, std::string_view suffix);
 

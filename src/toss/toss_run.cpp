@@ -134,7 +134,7 @@ TossPoint nextItem() {
   const InboundItem& item = tossState.items[tossState.nextItem];
   tossState.currentItem = item.name;
   tossState.itemDirectory = item.insecure ? settings.insecureInbound : settings.inbound;
-  showStageKeepingRow(kTossingStage);   progress("  " + item.name + (item.insecure ? std::string(kFromInsecure) : ""));
+  showStageKeepingRow(kTossingStage);   progress("  " + caretControlBytes(item.name) + (item.insecure ? std::string(kFromInsecure) : ""));
   setStage(TossStage::kPacketToss);
   if (item.kind == InboundKind::kPacket) tossPacketFile(inboundPath(item.name));
   else tossBundle(inboundPath(item.name));
@@ -150,21 +150,27 @@ void putTossOnDisk() {
 }
 
 void disposeOfItem() {
-  const std::string& name = tossState.currentItem;
-  std::string path = inboundPath(name);
+  const std::string& realName = tossState.currentItem;
+  std::string path = inboundPath(realName);
+  std::string name = caretControlBytes(realName);  // as the log and the console show it
+  auto keep = [&](std::string_view suffix) { return caretControlBytes(keepInInbound(path, realName, suffix)); };
   switch (tossState.outcome) {
     case PacketOutcome::kTossed:
       fileSystem().remove(path);
       return;
     case PacketOutcome::kDamaged:
-      reportKept("  " + name + " is damaged (" + tossState.damage + "): kept as " + keepInInbound(path, name, ".bad"));
+      reportKept("  " + name + " is damaged (" + tossState.damage + "): kept as " + keep(".bad"));
       return;
     case PacketOutcome::kHeld:
       reportKept("  " + name + " holds netmail for another address or other files: kept as " +
-                 keepInInbound(path, name, ".held"));
+                 keep(".held"));
       return;
     case PacketOutcome::kEchomail:
-      reportKept("  " + name + echomailKept(keepInInbound(path, name, kEchomailSuffix)));
+      reportKept("  " + name + echomailKept(keep(kEchomailSuffix)));
+      return;
+    case PacketOutcome::kTooBig:
+      reportKept("  " + name + " is not unpacked (" + tossState.damage + "): kept as " +
+                 keep(".toobig"));
       return;
     case PacketOutcome::kLeftAlone:
       reportKept("  " + name + " is left alone: " + tossState.damage);

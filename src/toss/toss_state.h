@@ -43,6 +43,7 @@ enum class PacketOutcome {
               // whole as .echo, nothing in it posted
   kRefused,   // its header fails a sender check: kept whole under
               // tossState.refusedSuffix, tossState.damage saying why
+  kTooBig,    // a bundle over the unpack limit: kept as .toobig
 };
 
 struct TossState {

@@ -1,4 +1,4 @@
-// TARSIER.CFG as readConfigValue reads it, the twenty settings of
+// TARSIER.CFG as readConfigValue reads it, the twenty-one settings of
 // loadSettings, and the configuration stage's failures in whole runs.
 #include "config/configuration.h"
 
@@ -153,6 +153,7 @@ TEST_F(ConfigurationTest, LoadSettingsFillsEveryField) {
                   "FLAVOR OUT\r\n"
                   "OUTBOUND C:\\OUT\r\n"
                   "INBOUND /var/spool/ftn/inb\r\n"
+                  "UNPACKLIMIT 32\r\n"
                   "AKA1 2:280/1\r\nAKA2 3:3/2\r\nAKA3 4:4/3\r\nAKA4 5:5/4\r\n"
                   "AKA5 6:6/5\r\nAKA6 7:7/6\r\nAKA7 8:8/7\r\nAKA8 9:8/8\r\n"
                   "\x1A");
@@ -165,6 +166,7 @@ TEST_F(ConfigurationTest, LoadSettingsFillsEveryField) {
   EXPECT_EQ(settings.flavor, "OUT");
   EXPECT_EQ(settings.outbound, "C:\\OUT");
   EXPECT_EQ(settings.inbound, "/var/spool/ftn/inb");
+  EXPECT_EQ(settings.unpackLimit, 32);
   const char* akas[] = {"2:280/1", "3:3/2", "4:4/3", "5:5/4", "6:6/5", "7:7/6", "8:8/7", "9:8/8", "9:9/9"};
   for (size_t i = 0; i < settings.aka.size(); ++i) EXPECT_EQ(settings.aka[i], akas[i]) << "AKA" << i + 1;
   EXPECT_EQ(settings.intl, 1);
@@ -317,6 +319,41 @@ TEST_F(ConfigurationTest, NumericSettings) {
       ADD_FAILURE() << "no overflow";
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.errorNumber, ErrorNumber::kOverflow);
+    }
+  }
+}
+
+// UNPACKLIMIT is a whole number of MiB from 1 up; no line leaves the
+// default (0).
+TEST_F(ConfigurationTest, UnpackLimit) {
+  struct LimitCase {
+    std::string line;
+    int16_t limit;
+    int16_t errorNumber;  // 0: read without failure
+  };
+  const LimitCase cases[] = {
+      {"; no line", 0, 0},           {"UNPACKLIMIT 4", 4, 0},
+      {"UNPACKLIMIT", 1, 0},         {"unpacklimit=32767", 32767, 0},
+      {"UNPACKLIMIT 0", 0, ErrorNumber::kIllegalFunctionCall},
+      {"UNPACKLIMIT -3", 0, ErrorNumber::kIllegalFunctionCall},
+      {"UNPACKLIMIT lots", 0, ErrorNumber::kIllegalFunctionCall},
+      {"UNPACKLIMIT 2.5", 0, ErrorNumber::kIllegalFunctionCall},
+      {"UNPACKLIMIT 40000", 0, ErrorNumber::kOverflow},
+  };
+  for (const LimitCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    resetProgramState();
+    board.writeFile("TARSIER.CFG", "ADDRESS 1:234/5\r\n" + c.line + "\r\n");
+    try {
+      loadSettings();
+      EXPECT_EQ(c.errorNumber, 0) << "read without failure";
+      EXPECT_EQ(settings.unpackLimit, c.limit);
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.errorNumber, c.errorNumber);
+      std::string value = c.line.substr(c.line.find(' ') + 1);
+      std::string problem = c.errorNumber == ErrorNumber::kOverflow ? "a number out of range"
+                                                                    : "not a whole number of MiB from 1 to 32767";
+      EXPECT_EQ(std::string(failure.what()), "TARSIER.CFG line 2: UNPACKLIMIT \"" + value + "\": " + problem);
     }
   }
 }

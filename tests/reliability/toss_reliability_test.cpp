@@ -136,6 +136,7 @@ class KillingFileSystem : public FileSystem {
   }
   bool isRegularFile(const std::string& path) override { return posixFileSystem().isRegularFile(path); }
   bool isDirectory(const std::string& path) override { return posixFileSystem().isDirectory(path); }
+  EntryKind entryKindOf(const std::string& path) override { return posixFileSystem().entryKindOf(path); }
   std::optional<FileIdentity> identityOf(const std::string& path) override { return posixFileSystem().identityOf(path); }
   std::vector<std::string> listDirectory(const std::string& path) override {
     return posixFileSystem().listDirectory(path);

@@ -109,25 +109,25 @@ class FaultyFile : public File {
 
 std::unique_ptr<File> FaultyFileSystem::open(const std::string& path, OpenMode mode) {
   if (shouldFail(FileOperation::kOpen, path)) failFromErrno(plan_.platformError, path, "open");
-  return std::make_unique<FaultyFile>(posixFileSystem().open(path, mode), path, *this);
+  return std::make_unique<FaultyFile>(inner_.open(path, mode), path, *this);
 }
 
 std::vector<std::string> FaultyFileSystem::listDirectory(const std::string& path) {
   if (shouldFail(FileOperation::kList, path)) failFromErrno(plan_.platformError, path, "list");
-  return posixFileSystem().listDirectory(path);
+  return inner_.listDirectory(path);
 }
 
 void FaultyFileSystem::remove(const std::string& path) {
   if (shouldFail(FileOperation::kRemove, path)) failFromErrno(plan_.platformError, path, "delete");
-  posixFileSystem().remove(path);
+  inner_.remove(path);
 }
 
 void FaultyFileSystem::rename(const std::string& from, const std::string& to) {
   if (shouldFail(FileOperation::kRename, to)) failFromErrno(plan_.platformError, to, "rename");
-  posixFileSystem().rename(from, to);
+  inner_.rename(from, to);
 }
 
 void FaultyFileSystem::syncDirectory(const std::string& path) {
   if (shouldFail(FileOperation::kSync, path)) failFromErrno(plan_.platformError, path, "sync");
-  posixFileSystem().syncDirectory(path);
+  inner_.syncDirectory(path);
 }

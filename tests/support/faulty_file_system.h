@@ -51,12 +51,16 @@ struct FaultPlan {
 
 class FaultyFileSystem : public FileSystem {
  public:
-  explicit FaultyFileSystem(FaultPlan plan) : plan_(std::move(plan)) {}
+  // Around the real file system, or around inner (which must outlive it).
+  explicit FaultyFileSystem(FaultPlan plan, FileSystem& inner = posixFileSystem())
+      : plan_(std::move(plan)), inner_(inner) {}
 
   std::unique_ptr<File> open(const std::string& path, OpenMode mode) override;
-  bool isRegularFile(const std::string& path) override { return posixFileSystem().isRegularFile(path); }
-  bool isDirectory(const std::string& path) override { return posixFileSystem().isDirectory(path); }
-  std::optional<FileIdentity> identityOf(const std::string& path) override { return posixFileSystem().identityOf(path); }
+  bool isRegularFile(const std::string& path) override { return inner_.isRegularFile(path); }
+  bool isDirectory(const std::string& path) override { return inner_.isDirectory(path); }
+  EntryKind kindOf(const std::string& path) override { return inner_.kindOf(path); }
+  EntryKind entryKindOf(const std::string& path) override { return inner_.entryKindOf(path); }
+  std::optional<FileIdentity> identityOf(const std::string& path) override { return inner_.identityOf(path); }
   std::vector<std::string> listDirectory(const std::string& path) override;
   void remove(const std::string& path) override;
   void rename(const std::string& from, const std::string& to) override;
@@ -76,6 +80,7 @@ class FaultyFileSystem : public FileSystem {
 
  private:
   FaultPlan plan_;
+  FileSystem& inner_;
   int counted_ = 0;
   bool injected_ = false;
   std::map<FileOperation, int> countedByKind_;

@@ -51,6 +51,9 @@ PacketMessage echomailIn(const std::string& area, int serial);
 // A ZIP archive (made with libarchive) of the named entries; not in the
 // Windows build.
 std::string zipBytes(const std::vector<std::pair<std::string, std::string>>& entries);
+// A ZIP archive written byte by byte (deflated with zlib) of one entry
+// whose headers say it unpacks to toldSize bytes, whatever it holds.
+std::string zipTellingASize(const std::string& name, const std::string& data, uint32_t toldSize);
 // A ustar archive of the same, for "another archive kind".
 std::string tarBytes(const std::vector<std::pair<std::string, std::string>>& entries);
 

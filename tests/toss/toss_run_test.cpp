@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "common/bytes.h"
 #include "common/file_system.h"
@@ -18,10 +20,17 @@
 #include "support/board.h"
 #include "support/inbound_packets.h"
 #include "support/tools.h"
+#include "toss/bundle.h"
+#include "toss/inbound.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+#ifdef _WIN32
+constexpr bool kSymbolicLinks = false;  // they need a privilege there
+#else
+constexpr bool kSymbolicLinks = true;
+#endif
 using std::string_literals::operator""s;
 using Lines = std::vector<std::string>;
 
@@ -444,6 +453,163 @@ TEST_F(TossTest, BundlesAreReadThroughLibarchive) {
   EXPECT_TRUE(logHas("readme.txt in the bundle is not a packet"));
   EXPECT_TRUE(logHas("2.PKT in the bundle is damaged ("));
 }
+
+// Every packet a bundle keeps beside it is counted: the toss ends with 3,
+// and standard error has the reason.
+TEST_F(TossTest, APacketKeptFromABundleIsCountedInTheExitStatus) {
+  PacketMessage elsewhere = netmailTo("Hans Meier", 2);
+  elsewhere.destNode = 99;
+  std::string good = packetBytes({1, 234, 10, 1, 234, 5, {netmailTo("Jane Sysop", 1)}});
+  struct Case {
+    const char* what;
+    std::string entry;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"damaged", good.substr(0, good.size() - 2), "2.pkt.bad"},
+      {"for another address", packetBytes({1, 234, 10, 1, 234, 5, {elsewhere}}), "2.pkt.held"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchBoard fresh;
+    setUpTossBoard(fresh);
+    fresh.writeFile("IN/0000fff1.su0", zipBytes({{"1.pkt", good}, {"2.pkt", c.entry}}));
+    EXPECT_EQ(runTossInProcess(), 3);
+    EXPECT_EQ(fresh.readFile(std::string("IN/") + c.kept), c.entry);
+    EXPECT_FALSE(fresh.exists("IN/0000fff1.su0"));
+    EXPECT_EQ(tossEndReason(3).rfind(std::string("2.pkt in the bundle "), 0), 0u) << tossEndReason(3);
+  }
+}
+
+// UNPACKLIMIT bounds a bundle: its own size, what its headers say it
+// unpacks to, all of its entries together, and what it really unpacks to
+// when the headers lie. A bundle over it is kept as .toobig and reported,
+// nothing of it left unpacked in the inbound.
+TEST_F(TossTest, ABundleOverTheUnpackLimitIsKeptNotUnpacked) {
+  constexpr size_t kMiB = 1 << 20;
+  auto packetOf = [](size_t bytes, int serial) {
+    PacketMessage big = netmailTo("Jane Sysop", serial);
+    std::string plain = packetBytes({1, 234, 10, 1, 234, 5, {big}});
+    big.text += std::string(bytes - plain.size(), 'x');
+    return packetBytes({1, 234, 10, 1, 234, 5, {big}});
+  };
+  std::string noise;
+  for (uint32_t x = 1; noise.size() < kMiB + 4096;) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    noise += static_cast<char>(x);
+  }
+  std::string oneMiB = packetOf(kMiB, 1), overOneMiB = packetOf(kMiB + 1, 2);
+  struct Case {
+    const char* what;
+    std::string bundle;
+    size_t posted;
+    const char* report;  // empty: tossed
+  };
+  const Case cases[] = {
+      {"just at the limit", zipBytes({{"1.pkt", oneMiB}}), 1, ""},
+      {"the bundle itself is larger", zipBytes({{"1.pkt", noise}}), 0, "the bundle is larger than UNPACKLIMIT, 1 MiB"},
+      {"an entry says it is larger", zipBytes({{"2.pkt", overOneMiB}}), 0,
+       "its packets would unpack to more than UNPACKLIMIT, 1 MiB"},
+      {"its entries together are larger", zipBytes({{"1.pkt", packetOf(kMiB / 2, 1)}, {"2.pkt", packetOf(kMiB / 2 + 1, 2)}}),
+       0, "its packets would unpack to more than UNPACKLIMIT, 1 MiB"},
+      {"an entry says less than it holds", zipTellingASize("2.pkt", packetOf(2 * kMiB, 2), 1000), 0,
+       "it unpacks to more than UNPACKLIMIT, 1 MiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchBoard fresh;
+    setUpTossBoard(fresh);
+    fresh.writeStandardConfig({"INBOUND IN", "UNPACKLIMIT 1"});
+    fresh.writeFile("IN/0000fff1.su0", c.bundle);
+    std::string report = *c.report ? std::string("0000fff1.su0 is not unpacked (") + c.report + "): kept as 0000fff1.su0.toobig" : "";
+    EXPECT_EQ(runTossInProcess(), report.empty() ? 0 : 3);
+    EXPECT_EQ(boardMessages(fresh.readFile(kTossBase)).size(), 1 + c.posted);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(fresh.path() + "/IN")) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, report.empty() ? Lines{} : Lines{"0000fff1.su0.toobig"}) << "nothing unpacked left behind";
+    if (report.empty()) continue;
+    EXPECT_EQ(fresh.readFile("IN/0000fff1.su0.toobig"), c.bundle);
+    EXPECT_NE(fresh.readFile("TARSIER.LOG").find("  " + report + "\r\n"), std::string::npos) << fresh.readFile("TARSIER.LOG");
+    EXPECT_EQ(tossEndReason(3), report);
+  }
+}
+
+// A file outside the board, for a link planted in the inbound to lead to.
+class Outside {
+ public:
+  Outside() : path_((fs::temp_directory_path() / ("tarsier-outside-" + std::to_string(::getpid()))).string()) {
+    fs::create_directories(path_);
+    std::ofstream(file()) << kText;
+  }
+  ~Outside() { fs::remove_all(path_); }
+  std::string file() const { return path_ + "/precious.txt"; }
+  std::string text() const {
+    std::ifstream in(file());
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static constexpr const char* kText = "not the toss's to write";
+
+ private:
+  std::string path_;
+};
+
+// Links planted in the inbound where the toss puts a file (the scratch
+// file's old name, a kept packet's name, a packet's own name) are never
+// followed: the file outside stays as it is, a link's name is taken as
+// taken, and a link named like a packet is passed over.
+TEST_F(TossTest, ALinkPlantedInTheInboundIsNeverFollowed) {
+  Outside outside;
+  std::string good = packetBytes({1, 234, 10, 1, 234, 5, {netmailTo("Jane Sysop", 1)}});
+  std::string cut = packetBytes({1, 234, 10, 1, 234, 5, {netmailTo("Jane Sysop", 2)}});
+  cut.resize(cut.size() - 2);
+  putInbound("0000fff1.su0", zipBytes({{"1.pkt", good}, {"2.pkt", cut}}));
+  fs::create_symlink(outside.file(), board.path() + "/IN/0000fff1.su0.tarsier-toss");
+  fs::create_symlink(outside.file(), board.path() + "/IN/2.pkt.bad");
+  fs::create_symlink(outside.file(), board.path() + "/IN/00000009.pkt");
+  EXPECT_EQ(runTossInProcess(), 3) << log();
+  EXPECT_EQ(outside.text(), Outside::kText);
+  EXPECT_EQ(posted().size(), 2u) << "the netmail of both packets, nothing from outside the board";
+  EXPECT_EQ(inboundNames(), (Lines{"00000009.pkt", "2.pkt.bad", "2.pkt.bad.2"}))
+      << "the scratch name's link is cleared away, the others are left";
+  EXPECT_EQ(inbound("2.pkt.bad.2"), cut);
+  EXPECT_TRUE(fs::is_symlink(board.path() + "/IN/00000009.pkt"));
+}
+
+// The scratch file's name is new for every packet taken out and cannot be
+// told beforehand; a run that was stopped leaves it to the next, which
+// removes it.
+TEST_F(TossTest, ScratchFilesHaveUnguessableNamesAndDoNotOutliveTheNextRun) {
+  std::string one = bundleScratchPath("IN/0000fff1.su0"), two = bundleScratchPath("IN/0000fff1.su0");
+  EXPECT_NE(one, two);
+  EXPECT_EQ(one.rfind("IN/0000fff1.su0.", 0), 0u);
+  EXPECT_TRUE(isScratchName(lastComponent(one))) << one;
+  EXPECT_FALSE(isPacketName(one) || isBundleName(one));
+  putInbound(lastComponent(one), "left by a stopped run");
+  putInbound("0000fff1.su0.tarsier-toss", "left by an older version");
+  EXPECT_EQ(runTossInProcess(), 0);
+  EXPECT_TRUE(inboundNames().empty());
+}
 #endif
+
+// One entry in the way does not stop the toss: a name taken by a link to
+// nothing or by a directory is passed over for the next free one.
+TEST_F(TossTest, ANameTakenByAnyEntryIsPassedOver) {
+  std::string cut = packetBytes({1, 234, 10, 1, 234, 5, {netmailTo("Jane Sysop", 1)}});
+  cut.resize(cut.size() - 2);
+  const bool links = kSymbolicLinks;
+  for (bool link : {false, true}) {
+    if (link && !links) continue;
+    SCOPED_TRACE(link ? "a link to nothing" : "a directory");
+    ScratchBoard fresh;
+    setUpTossBoard(fresh);
+    fresh.writeFile("IN/0000ABCD.PKT", cut);
+    fresh.writeFile("IN/0000ABCE.PKT", packetBytes({1, 234, 10, 1, 234, 5, {netmailTo("Jane Sysop", 2)}}));
+    if (link) fs::create_symlink(fresh.path() + "/NOWHERE", fresh.path() + "/IN/0000ABCD.PKT.bad");
+    else fresh.makeDirectory("IN/0000ABCD.PKT.bad");
+    for (int run = 0; run < 2; ++run) EXPECT_EQ(runTossInProcess(), run == 0 ? 3 : 0) << fresh.readFile("TARSIER.LOG");
+    EXPECT_EQ(fresh.readFile("IN/0000ABCD.PKT.bad.2"), cut);
+    EXPECT_EQ(boardMessages(fresh.readFile(kTossBase)).size(), 3u) << "the welcome message and both netmails";
+  }
+}
 
 }  // namespace
