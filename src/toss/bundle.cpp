@@ -106,7 +106,7 @@ bool takeOutEntry(struct archive* archive, ArchiveSource& source, const std::str
 void tossBundledPacket(const std::string& scratch, const std::string& entryName) {
   tossPacketFile(scratch);
   PacketOutcome outcome = tossState.outcome;
-  if (outcome == PacketOutcome::kTossed) {
+  if (outcome == PacketOutcome::kTossed || outcome == PacketOutcome::kLeftForNextRun) {
     fileSystem().remove(scratch);
     return;
   }
@@ -169,6 +169,11 @@ void tossBundle(const std::string& path) {
       break;
     }
     tossBundledPacket(scratch, name);
+    if (tossState.callerOnNode != 0) {  // the whole bundle again next run; the history knows what was posted
+      file->close();
+      tossState.outcome = PacketOutcome::kLeftForNextRun;
+      return;
+    }
   }
   if (opened != ARCHIVE_OK) {
     tossState.outcome = PacketOutcome::kLeftAlone;

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "board/board_lock.h"
+#include "board/node_records.h"
 #include "common/error_number.h"
 #include "common/failure.h"
 #include "common/program_state.h"
@@ -115,6 +116,8 @@ TossPoint inboundStep() {
 
 TossPoint nextItem() {
   if (tossState.nextItem == tossState.items.size()) return TossPoint::kNormalEnd;
+  tossState.callerOnNode = nodeWithCallerOn(*fileSlots.configOrMessageBase);
+  if (tossState.callerOnNode != 0) return TossPoint::kCallerOn;
   const InboundItem& item = tossState.items[tossState.nextItem];
   tossState.currentItem = item.name;
   showStageKeepingRow(kTossingStage);   progress("  " + item.name);
@@ -152,13 +155,22 @@ void disposeOfItem() {
       ++tossState.kept;
       progress("  " + name + " is left alone: " + tossState.damage);
       return;
+    case PacketOutcome::kLeftForNextRun:
+      return;
   }
 }
 
 TossPoint disposalStep() {
   setStage(TossStage::kDisposal);       putTossOnDisk();  disposeOfItem();  activityLog.flush();
   ++tossState.nextItem;
-  return TossPoint::kNextItem;
+  return tossState.callerOnNode != 0 ? TossPoint::kCallerOn : TossPoint::kNextItem;
+}
+
+// A caller is on the board (board/node_records.h): the item being tossed,
+// if any, and the ones after it stay in the inbound as they are.
+TossPoint callerOn() {
+  progress(std::string(kCallerOnNode) + std::to_string(tossState.callerOnNode) + std::string(kLeftForNextRun));
+  return TossPoint::kNormalEnd;
 }
 
 TossPoint normalEnd() {
@@ -274,6 +286,7 @@ TossPoint runSegment(TossPoint point) {
     case TossPoint::kInbound: return inboundStep();
     case TossPoint::kNextItem: return nextItem();
     case TossPoint::kDisposal: return disposalStep();
+    case TossPoint::kCallerOn: return callerOn();
     case TossPoint::kNormalEnd: return normalEnd();
     case TossPoint::kAbnormalEnd: return abnormalEnd();
     case TossPoint::kClosingSequence: return closingSequence();
@@ -292,6 +305,7 @@ void reportUncaught(const Failure& failure) {
 int exitStatus() {
   TossExitStatus status = tossState.boardBusy         ? TossExitStatus::kBoardBusy
                           : tossState.endedAbnormally ? TossExitStatus::kAbnormalEnd
+                          : tossState.callerOnNode != 0 ? TossExitStatus::kCallerOn
                           : tossState.kept > 0      ? TossExitStatus::kKept
                                                     : TossExitStatus::kAllTossed;
   return static_cast<int>(status);

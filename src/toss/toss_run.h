@@ -17,6 +17,7 @@ enum class TossPoint {
   kInbound,          // the packets and bundles in the inbound
   kNextItem,         // toss the next packet or bundle
   kDisposal,         // remove it, or keep it under a new name
+  kCallerOn,         // a caller is on the board: the rest is left for the next run
   kNormalEnd,
   kAbnormalEnd,      // after a reported failure
   kClosingSequence,
@@ -30,6 +31,8 @@ enum class TossExitStatus : int {
   kAbnormalEnd = 1,       // ended abnormally: the packet being tossed stays in the inbound
   kKept = 3,              // ended in order, but a packet or bundle was kept (.bad, .held) or left alone
   kBoardBusy = 4,         // another run holds the board lock (TARSIER.LCK); nothing was touched
+  kCallerOn = 5,          // ended in order, but a caller was on the board: what was not posted
+                          // stays in the inbound for the next run
   kHandlerFailure = 255,  // a failure while another was being handled, or before the first stage
 };
 

@@ -38,6 +38,8 @@ enum class PacketOutcome {
   kHeld,      // it holds netmail for another address, or a bundle holds
               // something that is not a packet: kept as .held
   kLeftAlone, // not a bundle Tarsier can read: not touched
+  kLeftForNextRun,  // a caller came on the board before all of it was posted:
+                    // it stays as it is (what was posted is in the history)
 };
 
 struct TossState {
@@ -55,6 +57,8 @@ struct TossState {
   int kept = 0;                                 // disposeOfItem: files kept or left alone
   bool endedAbnormally = false;                 // abnormalEnd
   bool boardBusy = false;                       // boardBusy: another run holds the board lock
+  int callerOnNode = 0;                         // nextItem, tossNetmail: the node with a caller on,
+                                                // which made the run leave the rest of the inbound
   int16_t lastFailure = 0;                      // the failure handlers
 };
 
