@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "board/board_lock.h"
 #include "common/error_number.h"
 #include "common/failure.h"
 #include "common/file_system.h"
@@ -39,6 +40,9 @@ constexpr const char* kUsage =
     "as a message to name in an RBBS-PC message base. /PRI makes it private.\n"
     "See msgform(1).\n";
 constexpr const char* kVersion = "msgform (Tarsier 0.57)\n";
+constexpr const char* kBoardBusy =
+    "msgform: another run holds the board lock (TARSIER.LCK in the current directory); nothing was posted\n";
+constexpr int kBoardBusyStatus = 4;  // as tarsier's and tarsier-toss's
 
 [[noreturn]] void refuse(const std::string& reason, int16_t number = ErrorNumber::kIllegalFunctionCall) {
   throw MsgformError(reason, number);
@@ -63,6 +67,17 @@ int checkpointNumber(std::string_view checkpoint, const RecordField& field, std:
   } catch (const Failure&) {
     refuse("the checkpoint record's " + std::string(what) + " is not a number of the message base",
            ErrorNumber::kBadRecordNumber);
+  }
+}
+
+// The board lock for the posting: taken, or handed over by tarsier, which
+// starts msgform while it holds the lock (board/board_lock.h).
+BoardLockHold takeMsgformLock() {
+  try {
+    return takeBoardLockOrHandOver();
+  } catch (const Failure& failure) {
+    refuse(std::string("cannot take the board lock ") + std::string(kBoardLockName) + " in the current directory (" +
+           failure.what() + ")");
   }
 }
 
@@ -240,7 +255,14 @@ int runMsgform(const std::vector<std::string>& arguments, std::ostream& out, std
     return 0;
   }
   try {
-    postLetter(parseMsgformArguments(arguments), localPostingTime());
+    MsgformRequest request = parseMsgformArguments(arguments);
+    if (takeMsgformLock() == BoardLockHold::kBusy) {
+      errors << kBoardBusy;
+      errors.flush();
+      return kBoardBusyStatus;
+    }
+    postLetter(request, localPostingTime());
+    releaseBoardLock();
     return 0;
   } catch (const MsgformError& error) {
     errors << "msgform: " << oneLine(error.what()) << '\n';
@@ -249,6 +271,7 @@ int runMsgform(const std::vector<std::string>& arguments, std::ostream& out, std
   } catch (const std::bad_alloc&) {
     errors << "msgform: out of memory\n";
   }
+  releaseBoardLock();
   errors.flush();
   return 1;
 }
