@@ -106,15 +106,25 @@ bool takeOutEntry(struct archive* archive, ArchiveSource& source, const std::str
 void tossBundledPacket(const std::string& scratch, const std::string& entryName) {
   tossPacketFile(scratch);
   PacketOutcome outcome = tossState.outcome;
-  if (outcome == PacketOutcome::kTossed || outcome == PacketOutcome::kLeftForNextRun) {
-    fileSystem().remove(scratch);
-    return;
+  std::string inBundle = "  " + entryName + " in the bundle";
+  switch (outcome) {
+    case PacketOutcome::kTossed:
+    case PacketOutcome::kLeftForNextRun:  // the whole bundle again next run
+      fileSystem().remove(scratch);
+      return;
+    case PacketOutcome::kEchomail:
+      reportKept(inBundle + echomailKept(keepOnceInInbound(scratch, safeEntryName(entryName), kEchomailSuffix)));
+      return;
+    case PacketOutcome::kDamaged:
+      reportKept(inBundle + " is damaged (" + tossState.damage +
+                 "): kept as " + keepOnceInInbound(scratch, safeEntryName(entryName), ".bad"));
+      return;
+    case PacketOutcome::kHeld:
+    case PacketOutcome::kLeftAlone:
+      reportKept(inBundle + " holds netmail for another address: kept as " +
+                 keepOnceInInbound(scratch, safeEntryName(entryName), ".held"));
+      return;
   }
-  bool damaged = outcome == PacketOutcome::kDamaged;
-  std::string kept = keepInInbound(scratch, safeEntryName(entryName), damaged ? ".bad" : ".held");
-  report("  " + entryName + " in the bundle" +
-         (outcome == PacketOutcome::kDamaged ? " is damaged (" + tossState.damage + ")" : " holds netmail for another address") +
-         ": kept as " + kept);
 }
 
 }  // namespace

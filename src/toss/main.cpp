@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
 #include "console/system_figures.h"
 #include "console/terminal_output.h"
 #include "toss/toss_run.h"
@@ -38,5 +39,7 @@ int main(int argc, char** argv) {
   attachConsoleToStandardOutput();
   int status = runToss(arguments);
   detachConsoleFromStandardOutput();
+  std::string reason = tossEndReason(status);
+  if (!reason.empty()) std::fprintf(stderr, "tarsier-toss: %s\n", caretControlBytes(reason).c_str());
   return status;
 }

@@ -65,7 +65,54 @@ void postNetmail(const InboundNetmail& netmail, const NetmailAddresses& addresse
   report(kPostedLabel, netmail, addresses, " (message " + std::to_string(posted.number) + ")");
 }
 
+constexpr std::string_view kAreaLine = "AREA:";
+constexpr std::string_view kEchomailFor = " holds echomail (area ";
+constexpr std::string_view kNotCarried = "), which this board does not carry: kept as ";
+constexpr std::string_view kNothingPosted = ", nothing in it posted";
+constexpr std::string_view kNetmailIncluded = " netmail in it included";
+
+// The area of the first whole message in the packet file that is echomail,
+// into tossState.echoArea, and the netmail beside it counted. False when
+// the packet holds no echomail.
+bool holdsEchomail(const std::string& path) {
+  std::unique_ptr<File> file = fileSystem().open(path, OpenMode::kReadOnly);
+  PacketReader packet(*file);
+  std::optional<std::string> area;
+  int netmail = 0;
+  bool headerSound = packet.headerComplete() && packet.header().packetType == PacketLayout::kPacketType;
+  while (headerSound) {
+    std::optional<MessageView> message = packet.nextMessage();
+    if (!message || !message->complete()) break;
+    std::optional<std::string> tag = echoAreaTag(message->text);
+    if (!tag) ++netmail;
+    else if (!area) area = std::move(tag);
+  }
+  file->close();
+  if (!area) return false;
+  tossState.echoArea = *area;
+  tossState.netmailBesideEchomail = netmail;
+  return true;
+}
+
 }  // namespace
+
+std::optional<std::string> echoAreaTag(std::string_view text) {
+  if (!text.empty() && text.front() == '\x01') text.remove_prefix(1);
+  if (text.substr(0, kAreaLine.size()) != kAreaLine) return std::nullopt;
+  text.remove_prefix(kAreaLine.size());
+  std::string_view tag = text.substr(0, text.find_first_of("\r\n"));
+  while (!tag.empty() && tag.front() == ' ') tag.remove_prefix(1);
+  tag = trimTrailingBlanks(tag);
+  return caretControlBytes(tag.substr(0, kMostShownAreaTag));
+}
+
+std::string echomailKept(const std::string& keptName) {
+  std::string report = std::string(kEchomailFor) + tossState.echoArea + std::string(kNotCarried) + keptName +
+                       std::string(kNothingPosted);
+  if (tossState.netmailBesideEchomail > 0)
+    report += ", the " + std::to_string(tossState.netmailBesideEchomail) + std::string(kNetmailIncluded);
+  return report;
+}
 
 void tossNetmail(const InboundNetmail& netmail) {
   NetmailText text = boardText(trimmed(netmail.subject), netmail.text);
@@ -93,6 +140,10 @@ void tossNetmail(const InboundNetmail& netmail) {
 void tossPacketFile(const std::string& path) {
   tossState.outcome = PacketOutcome::kTossed;
   tossState.damage.clear();
+  if (holdsEchomail(path)) {
+    tossState.outcome = PacketOutcome::kEchomail;
+    return;
+  }
   // Read a piece at a time: memory holds one message, whatever the packet's size.
   std::unique_ptr<File> file = fileSystem().open(path, OpenMode::kReadOnly);
   PacketReader packet(*file);

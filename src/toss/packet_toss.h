@@ -3,6 +3,7 @@
 // once; the packet's outcome says what becomes of the file.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,9 +20,30 @@ struct InboundNetmail {
 // any other is posted (postNetmail). Fails as the posting fails.
 void tossNetmail(const InboundNetmail& netmail);
 
+// The area tag of an echomail: a packed message whose text begins with the
+// area line (FTS-0004), which is not a control line, though a control byte
+// in front of it is taken too:
+//   echomail ::= [01] "AREA:" tag CR text
+// Blanks around the tag are dropped; a tag longer than kMostShownAreaTag
+// is cut there, and its control bytes are shown in caret form (^[), so the
+// tag can go into the log and onto the console as it is. Nothing for
+// netmail.
+inline constexpr size_t kMostShownAreaTag = 40;
+std::optional<std::string> echoAreaTag(std::string_view text);
+
+// What the report of a packet kept for its echomail says after the
+// packet's name: its area (tossState.echoArea), the name it is kept as and
+// how much netmail waits in it.
+std::string echomailKept(const std::string& keptName);
+
 // Tosses the packet file at path (in the inbound, or one taken out of a
 // bundle) and sets tossState.outcome: kDamaged with tossState.damage when
 // the file breaks the packet layout (the whole messages before the damage
 // are tossed), kHeld when a message in it is for another address, else
-// kTossed. Fails as the file system or the posting fails.
+// kTossed. A packet holding echomail in any whole message is kEchomail
+// (tossState.echoArea, tossState.netmailBesideEchomail), read to the end
+// first and nothing of it posted:
+// the board carries no echo areas, and a packet is tossed whole or kept
+// whole, so a rerun can neither post its netmail twice nor lose its
+// echomail. Fails as the file system or the posting fails.
 void tossPacketFile(const std::string& path);

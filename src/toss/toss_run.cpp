@@ -143,17 +143,17 @@ void disposeOfItem() {
       fileSystem().remove(path);
       return;
     case PacketOutcome::kDamaged:
-      ++tossState.kept;
-      progress("  " + name + " is damaged (" + tossState.damage + "): kept as " + keepInInbound(path, name, ".bad"));
+      reportKept("  " + name + " is damaged (" + tossState.damage + "): kept as " + keepInInbound(path, name, ".bad"));
       return;
     case PacketOutcome::kHeld:
-      ++tossState.kept;
-      progress("  " + name + " holds netmail for another address or other files: kept as " +
-               keepInInbound(path, name, ".held"));
+      reportKept("  " + name + " holds netmail for another address or other files: kept as " +
+                 keepInInbound(path, name, ".held"));
+      return;
+    case PacketOutcome::kEchomail:
+      reportKept("  " + name + echomailKept(keepInInbound(path, name, kEchomailSuffix)));
       return;
     case PacketOutcome::kLeftAlone:
-      ++tossState.kept;
-      progress("  " + name + " is left alone: " + tossState.damage);
+      reportKept("  " + name + " is left alone: " + tossState.damage);
       return;
     case PacketOutcome::kLeftForNextRun:
       return;
@@ -168,8 +168,12 @@ TossPoint disposalStep() {
 
 // A caller is on the board (board/node_records.h): the item being tossed,
 // if any, and the ones after it stay in the inbound as they are.
+std::string callerOnLine() {
+  return std::string(kCallerOnNode) + std::to_string(tossState.callerOnNode) + std::string(kLeftForNextRun);
+}
+
 TossPoint callerOn() {
-  progress(std::string(kCallerOnNode) + std::to_string(tossState.callerOnNode) + std::string(kLeftForNextRun));
+  progress("  " + callerOnLine());
   return TossPoint::kNormalEnd;
 }
 
@@ -323,6 +327,14 @@ void abandonOpenFiles() {
 }
 
 }  // namespace
+
+std::string tossEndReason(int status) {
+  if (status == static_cast<int>(TossExitStatus::kCallerOn)) return callerOnLine();
+  if (status != static_cast<int>(TossExitStatus::kKept)) return "";
+  std::string reason = tossState.firstKept;
+  if (tossState.kept > 1) reason += "; " + std::to_string(tossState.kept) + " files kept in all";
+  return reason;
+}
 
 int runToss(const std::vector<std::string>&) {
   try {

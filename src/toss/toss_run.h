@@ -38,3 +38,9 @@ enum class TossExitStatus : int {
 
 // One whole toss in the current directory. Returns its exit status.
 int runToss(const std::vector<std::string>& arguments);
+
+// The one-line reason of a toss that ended with status, for standard
+// error: for kKept the report of the first file kept and how many were
+// kept in all; for kCallerOn the node with the caller on. Empty when there
+// is nothing to say.
+std::string tossEndReason(int status);

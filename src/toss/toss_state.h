@@ -38,6 +38,8 @@ enum class PacketOutcome {
   kHeld,      // it holds netmail for another address, or a bundle holds
               // something that is not a packet: kept as .held
   kLeftAlone, // not a bundle Tarsier can read: not touched
+  kEchomail,  // it holds echomail, which the board does not carry: kept
+              // whole as .echo, nothing in it posted
   kLeftForNextRun,  // a caller came on the board before all of it was posted:
                     // it stays as it is (what was posted is in the history)
 };
@@ -49,12 +51,15 @@ struct TossState {
   std::string currentItem;                      // the run: the packet or bundle being tossed
   PacketOutcome outcome = PacketOutcome::kTossed;  // tossPacketFile, tossBundle
   std::string damage;                           // tossPacketFile, tossBundle: why it is damaged or left alone
+  std::string echoArea;                         // tossPacketFile: the area of the first echomail, for the report
+  int netmailBesideEchomail = 0;                // tossPacketFile: the netmail in a packet kept for its echomail
+  std::string firstKept;                        // reportKept: the report of the first file kept, for standard error
   std::vector<NodeAddress> ownAddresses;        // the run, from the settings: ADDRESS first
   int activeMessages = 0;                       // openTossMessageBase; counted up by each posting
   int posted = 0;                               // postNetmail
   int duplicates = 0;                           // tossNetmail
   int held = 0;                                 // tossNetmail: netmail for another address
-  int kept = 0;                                 // disposeOfItem: files kept or left alone
+  int kept = 0;                                 // reportKept: files kept or left alone
   bool endedAbnormally = false;                 // abnormalEnd
   bool boardBusy = false;                       // boardBusy: another run holds the board lock
   int callerOnNode = 0;                         // nextItem, tossNetmail: the node with a caller on,

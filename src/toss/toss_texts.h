@@ -14,7 +14,7 @@ inline constexpr std::string_view kTossEndedAbnormallyLine = "Tarsier-toss (0.57
 inline constexpr std::string_view kTossBoardBusyLine = "Tarsier-toss (0.57) Not run: another run holds TARSIER.LCK";
 
 // A caller is on the board: the rest of the inbound waits for the next run.
-inline constexpr std::string_view kCallerOnNode = "  A caller is on the board (node ";
+inline constexpr std::string_view kCallerOnNode = "A caller is on the board (node ";
 inline constexpr std::string_view kLeftForNextRun = "): the inbound is left for the next run";
 
 inline constexpr std::string_view kNothingToToss = "No Inbound Netmail to Toss.";

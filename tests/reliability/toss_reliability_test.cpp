@@ -1,7 +1,8 @@
 // A toss that fails at any file operation, or is killed (SIGKILL) at any
 // operation that changes a file, then run again to the end: every netmail
 // of the inbound is in the message base exactly once, whether it carries a
-// MSGID or not, and nothing is left in the inbound. The kill is made in a
+// MSGID or not, and nothing is left in the inbound but the packets holding
+// echomail, each kept once and nothing of them posted. The kill is made in a
 // forked child of this process by a file system that kills it just before
 // the chosen operation, or half-way through the chosen write. Last, the
 // program run as a user that may not change the inbound or the message
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -30,9 +32,12 @@ namespace {
 namespace fs = std::filesystem;
 
 // Six netmails: two packets and a bundle (on Windows a third packet); the
-// third has no MSGID.
+// third has no MSGID. Beside them a packet with a netmail (7) and an
+// echomail (8), and in the bundle a packet of echomail (9).
 void fillInbound(const ScratchBoard& board) {
   setUpTossBoard(board);
+  board.writeFile("IN/00000004.PKT", packetBytes({1, 234, 10, 1, 234, 5,
+                                                  {netmailTo("Jane Sysop", 7), echomailIn("FIDOTEST", 8)}}));
   board.writeFile("IN/00000001.PKT", packetBytes({1, 234, 10, 1, 234, 5,
                                                   {netmailTo("Jane Sysop", 1), netmailTo("Jane Sysop", 2),
                                                    netmailTo("Jane Sysop", 3, false)}}));
@@ -42,7 +47,9 @@ void fillInbound(const ScratchBoard& board) {
   // The Windows build leaves bundles alone: the bundle's packet comes unpacked.
   board.writeFile("IN/00000003.pkt", fifth);
 #else
-  board.writeFile("IN/00000003.SU1", zipBytes({{"5.pkt", fifth}}));
+  board.writeFile("IN/00000003.SU1",
+                  zipBytes({{"5.pkt", fifth},
+                            {"e.pkt", packetBytes({1, 234, 10, 1, 234, 5, {echomailIn("FIDOTEST", 9)}})}}));
 #endif
 }
 
@@ -56,19 +63,31 @@ std::map<int, int> lettersPosted(const ScratchBoard& board) {
   return letters;
 }
 
-void expectEveryLetterOnceAndAnEmptyInbound(const ScratchBoard& board) {
+void expectEveryLetterOnceAndOnlyTheEchomailKept(const ScratchBoard& board) {
   const std::map<int, int> once = {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}};
   EXPECT_EQ(lettersPosted(board), once);
-  for (const auto& entry : fs::directory_iterator(board.path() + "/IN")) ADD_FAILURE() << "left: " << entry.path();
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(board.path() + "/IN")) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+#ifdef _WIN32
+  const std::vector<std::string> kept = {"00000004.PKT.echo"};
+#else
+  const std::vector<std::string> kept = {"00000004.PKT.echo", "e.pkt.echo"};
+#endif
+  EXPECT_EQ(names, kept);
 }
+
+// A toss that keeps the echomail ends with 3 when it kept it itself, with 0
+// when an earlier run did.
+bool inOrder(int status) { return status == 0 || status == 3; }
 
 // Operations counted in a clean toss of the inbound.
 int operationsOfACleanToss() {
   ScratchBoard board;
   fillInbound(board);
   FaultyFileSystem counting(FaultPlan{});
-  EXPECT_EQ(runTossInProcess(&counting), 0);
-  expectEveryLetterOnceAndAnEmptyInbound(board);
+  EXPECT_EQ(runTossInProcess(&counting), 3);
+  expectEveryLetterOnceAndOnlyTheEchomailKept(board);
   return counting.counted();
 }
 
@@ -86,9 +105,9 @@ TEST(TossReliability, AFailureAtAnyFileOperationThenARerunPostsEverythingOnce) {
       plan.tornWriteBytes = torn;
       FaultyFileSystem faulty(plan);
       int status = runTossInProcess(&faulty);
-      EXPECT_TRUE(status == 0 || status == 1 || status == 255) << status;
-      EXPECT_EQ(runTossInProcess(), 0);
-      expectEveryLetterOnceAndAnEmptyInbound(board);
+      EXPECT_TRUE(inOrder(status) || status == 1 || status == 255) << status;
+      EXPECT_TRUE(inOrder(runTossInProcess()));
+      expectEveryLetterOnceAndOnlyTheEchomailKept(board);
       if (HasFailure()) return;
     }
   }
@@ -180,7 +199,7 @@ TEST(TossReliability, AKillAtAnyChangeThenARerunPostsEverythingOnce) {
     ScratchBoard board;
     fillInbound(board);
     KillingFileSystem counting(0);
-    ASSERT_EQ(runTossInProcess(&counting), 0);
+    ASSERT_EQ(runTossInProcess(&counting), 3);
     changes = counting.changes();
   }
   ASSERT_GT(changes, 20);
@@ -199,8 +218,8 @@ TEST(TossReliability, AKillAtAnyChangeThenARerunPostsEverythingOnce) {
     int status = 0;
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    EXPECT_EQ(runTossInProcess(), 0);
-    expectEveryLetterOnceAndAnEmptyInbound(board);
+    EXPECT_TRUE(inOrder(runTossInProcess()));
+    expectEveryLetterOnceAndOnlyTheEchomailKept(board);
     if (HasFailure()) return;
   }
 }
@@ -236,8 +255,8 @@ TEST(TossReliability, WithoutPermissionThePacketStaysAndARerunPostsNothingTwice)
     std::string log = board.readFile("TARSIER.LOG");
     EXPECT_NE(log.find(c.report), std::string::npos) << log;
     EXPECT_NE(log.find("Ended ABNORMALLY"), std::string::npos);
-    EXPECT_EQ(runTossInProcess(), 0);
-    expectEveryLetterOnceAndAnEmptyInbound(board);
+    EXPECT_TRUE(inOrder(runTossInProcess()));
+    expectEveryLetterOnceAndOnlyTheEchomailKept(board);
   }
 }
 

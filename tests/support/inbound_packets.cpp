@@ -67,6 +67,13 @@ PacketMessage netmailTo(const std::string& toName, int serial, bool withMsgid) {
   return message;
 }
 
+PacketMessage echomailIn(const std::string& area, int serial) {
+  PacketMessage message = netmailTo("All", serial);
+  message.attribute = 0;
+  message.text = "AREA:" + area + "\r" + message.text + "--- Uplink 1.0\r * Origin: The Uplink (1:234/10)\r" +
+                 "SEEN-BY: 234/5 10\r\x01PATH: 234/10\r";
+  return message;
+}
 
 void setUpTossBoard(const ScratchBoard& board, int lastRecord) {
   board.writeStandardConfig({"INBOUND IN", "AKA1 2:280/1"});

@@ -43,6 +43,11 @@ std::string packetBytes(const PacketPlan& plan);
 // text line naming the serial so each message can be found again.
 PacketMessage netmailTo(const std::string& toName, int serial, bool withMsgid = true);
 
+// An echomail of area (FTS-0004: the area line first, then the MSGID, the
+// text, tear and origin lines, SEEN-BY and PATH), to All, from the uplink
+// 1:234/10, with the serial in its MSGID and text as netmailTo has it.
+PacketMessage echomailIn(const std::string& area, int serial);
+
 // A ZIP archive (made with libarchive) of the named entries; not in the
 // Windows build.
 std::string zipBytes(const std::vector<std::pair<std::string, std::string>>& entries);

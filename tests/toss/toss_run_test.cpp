@@ -18,6 +18,7 @@
 #include "support/board.h"
 #include "support/faulty_file_system.h"
 #include "support/inbound_packets.h"
+#include "support/tools.h"
 
 namespace {
 
@@ -209,6 +210,81 @@ TEST_F(TossTest, AFullMessageBaseStopsTheTossWithThePacketKept) {
   }
 }
 
+// The board carries no echo areas: a packet holding echomail is kept whole
+// as .echo and nothing in it is posted or noted in the history, netmail
+// beside the echomail included; a bundle keeps such a packet beside it and
+// tosses its other packets. A second run leaves all of it as it is.
+TEST_F(TossTest, EchomailIsKeptWholeAndNothingOfItPosted) {
+  PacketMessage kludgedArea = echomailIn("FIDO_SYSOP", 3);
+  kludgedArea.text = "\x01" + kludgedArea.text;
+  PacketMessage oddTag = echomailIn(" \x1B[2J" + std::string(60, 'X') + " ", 4);
+  PacketMessage netmailFirst = netmailTo("Jane Sysop", 1);
+  PacketMessage late = echomailIn("LATE", 7);
+  std::string damagedAfter = packetBytes({1, 234, 10, 1, 234, 5, {netmailFirst, late}});
+  damagedAfter += "junk";
+  struct Case {
+    const char* what;
+    std::string name, bytes;
+    Lines inbound;     // after the toss
+    size_t posted;     // of it
+    std::string area;  // as reported
+    std::string after = "";
+  };
+  const std::string bundled = packetBytes({1, 234, 10, 1, 234, 5, {echomailIn("FIDOTEST", 5)}});
+  const Case cases[] = {
+      {"echomail alone", "0000ABCD.PKT", packetBytes({1, 234, 10, 1, 234, 5, {echomailIn("FIDOTEST", 2)}}),
+       {"0000ABCD.PKT.echo"}, 0, "area FIDOTEST)"},
+      {"netmail first, echomail after it", "0000ABCD.PKT",
+       packetBytes({1, 234, 10, 1, 234, 5, {netmailFirst, echomailIn("FIDOTEST", 2), netmailTo("Jane Sysop", 3)}}),
+       {"0000ABCD.PKT.echo"}, 0, "area FIDOTEST)", ", the 2 netmail in it included"},
+      {"the area line behind a control byte", "0000ABCD.PKT", packetBytes({1, 234, 10, 1, 234, 5, {kludgedArea}}),
+       {"0000ABCD.PKT.echo"}, 0, "area FIDO_SYSOP)"},
+      {"a tag with control bytes, too long to show", "0000ABCD.PKT", packetBytes({1, 234, 10, 1, 234, 5, {oddTag}}),
+       {"0000ABCD.PKT.echo"}, 0, "area ^[[2J" + std::string(36, 'X') + ")"},
+      {"echomail before damage", "0000ABCD.PKT", damagedAfter, {"0000ABCD.PKT.echo"}, 0, "area LATE)", ", the 1 netmail in it included"},
+#ifndef _WIN32
+      {"in a bundle beside netmail", "0000fff1.su0",
+       zipBytes({{"1.pkt", packetBytes({1, 234, 10, 1, 234, 5, {netmailTo("Jane Sysop", 6)}})}, {"e/5.PKT", bundled}}),
+       {"5.PKT.echo"}, 1, "area FIDOTEST)"},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchBoard fresh;
+    setUpTossBoard(fresh);
+    fresh.writeFile("IN/" + c.name, c.bytes);
+    for (int run = 0; run < 2; ++run) {
+      EXPECT_EQ(runTossInProcess(), run == 0 ? 3 : 0) << "a packet kept, then nothing to toss";
+      std::vector<std::string> names;
+      for (const auto& entry : fs::directory_iterator(fresh.path() + "/IN")) names.push_back(entry.path().filename().string());
+      EXPECT_EQ(names, c.inbound);
+      EXPECT_EQ(boardMessages(fresh.readFile(kTossBase)).size(), 1 + c.posted);
+    }
+    std::string kept = fresh.readFile("IN/" + c.inbound[0]);
+    EXPECT_EQ(kept, c.inbound[0] == "5.PKT.echo" ? bundled : c.bytes) << "kept as it came";
+    std::string history = fresh.exists("TARSIER.DUP") ? fresh.readFile("TARSIER.DUP") : "";
+    EXPECT_EQ(history.find("00000002"), std::string::npos) << "the echomail's MSGID is not noted";
+    EXPECT_EQ(history.find("00000001"), std::string::npos) << "nor the netmail's beside it";
+    std::string log = fresh.readFile("TARSIER.LOG");
+    EXPECT_NE(log.find(" holds echomail (" + c.area + ", which this board does not carry: kept as " +
+                       c.inbound[0] + ", nothing in it posted" + c.after + "\r\n"),
+              std::string::npos)
+        << log;
+  }
+}
+
+// The program says on standard error why it did not end with 0.
+TEST_F(TossTest, TheReasonForAKeptPacketIsOnStandardError) {
+  putInbound("0000ABCD.PKT", packetBytes({1, 234, 10, 1, 234, 5, {echomailIn("FIDOTEST", 2)}}));
+  putInbound("0000ABCE.PKT", "damaged");
+  std::string output;
+  EXPECT_EQ(runTool({TARSIER_TOSS_BINARY}, &output), 3);
+  EXPECT_NE(output.find("tarsier-toss: 0000ABCD.PKT holds echomail (area FIDOTEST), which this board does not carry: "
+                        "kept as 0000ABCD.PKT.echo, nothing in it posted; 2 files kept in all"),
+            std::string::npos)
+      << output;
+}
+
 TEST_F(TossTest, TheSettingsAndDirectoriesItNeeds) {
   struct Case {
     const char* what;
@@ -293,6 +369,7 @@ TEST_F(TossTest, NothingIsPostedWhileACallerIsOnTheBoard) {
       EXPECT_EQ(fresh.readFile("IN/0000ABCD.PKT"), bytes) << "the packet stays as it came";
       EXPECT_NE(log.find(c.report), std::string::npos) << log;
       EXPECT_NE(log.find("Tarsier-toss (0.57) Ended Normally"), std::string::npos) << log;
+      EXPECT_NE(tossEndReason(5).find(c.report), std::string::npos) << "the line for standard error";
       // The caller leaves; the next run posts.
       base[c.nodeOn * kRecordSize + 56] = 'I';
       fresh.writeFile(kTossBase, base);
