@@ -207,10 +207,15 @@ class RealBoard : public ::testing::Test {
   }
 
   // One call: DOSBox started on the board, the caller plays the call, waits
-  // for the board's farewell and its hang-up, and DOSBox is stopped.
+  // for the board's farewell and its hang-up, and DOSBox is stopped; with
+  // kUntilIdle only once the board has recycled and marked its node idle
+  // again (some seconds later), as a board that goes on running does
+  // before a toss: a board stopped before that leaves its node record
+  // saying a caller is on, and tarsier-toss posts nothing then.
   // Returns what the board sent; fails the test when a prompt did not come.
+  enum class Stop { kAfterHangUp, kUntilIdle };
   std::string call(const std::string& name, const std::string& boardDirectory, const std::vector<Exchange>& script,
-                   const std::string& farewell) {
+                   const std::string& farewell, Stop stop = Stop::kAfterHangUp) {
     SerialCaller caller;
     for (const Exchange& prompt : kPromptsAnyTime) caller.answerWhenever(prompt.prompt, prompt.answer);
     EXPECT_GT(caller.port(), 0);
@@ -221,10 +226,22 @@ class RealBoard : public ::testing::Test {
     if (problem.empty() && !caller.waitFor(farewell, seconds(20))) problem = "no \"" + farewell + "\"";
     // The board ends the call by sending its modem commands again.
     if (problem.empty() && !caller.waitFor("AT", seconds(20))) problem = "the board did not hang up";
+    if (problem.empty() && stop == Stop::kUntilIdle && !waitUntilNodeIdle(boardDirectory))
+      problem = "the node record did not go back to idle";
     board.stop();
     transcripts_.emplace_back(name, caller.readableTranscript());
     EXPECT_EQ(problem, "") << "in the " << name << " call; DOSBox said:\n" << board.console();
     return caller.transcript();
+  }
+
+  // The activity indicator of the board's (one) node record.
+  static char nodeActivity(const std::string& boardDirectory) {
+    const std::string base = readWholeFile(boardDirectory + "/MAINM.DEF");
+    const size_t at = kRecordSize + NodeLayout::kActivity.offset;
+    return base.size() > at ? base[at] : '\0';
+  }
+  static bool waitUntilNodeIdle(const std::string& boardDirectory) {
+    return waitUntil([&] { return nodeActivity(boardDirectory) == NodeLayout::kIdle; }, seconds(40));
   }
 
   // The board's binkd at 1:234/5 (outbound OUT, inbound INBOUND) calls;
@@ -355,7 +372,7 @@ TEST_F(RealBoard, NetmailGoesBothWaysAndTheBoardStillReadsItsFile) {
   // shown only to its writer and its addressee, which the board finds by
   // comparing the caller's name (upper case) with the header's names, and
   // Tarsier's mark writes those names back capitalised ("John Caller").
-  const std::string second = call("second", root, returningCallerScansMessages(), "please call again!");
+  const std::string second = call("second", root, returningCallerScansMessages(), "please call again!", Stop::kUntilIdle);
   EXPECT_NE(second.find("# active msgs: 2  Next msg # 3"), std::string::npos);
   const size_t list = second.find("Message base MAIN");
   ASSERT_NE(list, std::string::npos);
@@ -460,7 +477,6 @@ TEST_F(RealBoard, TheTossWaitsForTheCallerWhoIsEnteringAMessage) {
   scratch.makeDirectory("INBOUND");
   const std::string packet = packetBytes({.messages = {netmailTo("John Caller", 1)}});
   scratch.writeFile("INBOUND/0000abcd.pkt", packet);
-  auto callerOn = [&] { return scratch.readFile("MAINM.DEF")[kRecordSize + NodeLayout::kActivity.offset]; };
 
   // The first call, played up to the board's prompt for line 2.
   std::vector<Exchange> script = newCallerLeavesNetmail();
@@ -479,7 +495,7 @@ TEST_F(RealBoard, TheTossWaitsForTheCallerWhoIsEnteringAMessage) {
   std::string output;
   if (problem.empty()) {
     const std::string base = scratch.readFile("MAINM.DEF");
-    EXPECT_EQ(callerOn(), NodeLayout::kCallerOn) << "the node record while the caller is on";
+    EXPECT_EQ(nodeActivity(root), NodeLayout::kCallerOn) << "the node record while the caller is on";
     EXPECT_EQ(runTool({TARSIER_TOSS_BINARY}, &output), 5) << output;
     EXPECT_EQ(scratch.readFile("MAINM.DEF"), base) << "the toss wrote into the message file during the call";
     EXPECT_EQ(scratch.readFile("INBOUND/0000abcd.pkt"), packet);
@@ -488,9 +504,7 @@ TEST_F(RealBoard, TheTossWaitsForTheCallerWhoIsEnteringAMessage) {
   }
   if (problem.empty() && !caller.waitFor("Thanks and please call again!", seconds(20))) problem = "no farewell";
   if (problem.empty() && !caller.waitFor("AT", seconds(20))) problem = "the board did not hang up";
-  // The board marks the node idle when it recycles, some seconds after the call.
-  if (problem.empty() && !waitUntil([&] { return callerOn() == NodeLayout::kIdle; }, seconds(40)))
-    problem = "the node record did not go back to idle";
+  if (problem.empty() && !waitUntilNodeIdle(root)) problem = "the node record did not go back to idle";
   board.stop();
   transcripts_.emplace_back("entering", caller.readableTranscript());
   ASSERT_EQ(problem, "") << board.console();
