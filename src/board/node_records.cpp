@@ -2,7 +2,6 @@
 // abstraction.
 #include "board/node_records.h"
 
-#include <algorithm>
 #include <string>
 
 #include "common/number.h"

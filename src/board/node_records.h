@@ -18,7 +18,7 @@
 
 #include "common/file_system.h"
 
-// Nodes the checkpoint may name; more than the board can run.
+// The most nodes the board runs on one message file (nodes 1-9, 0 and A-Z).
 inline constexpr int kMostNodes = 36;
 
 // The number (from 1) of the first node whose record says a caller is on,

@@ -31,7 +31,6 @@ inline constexpr RecordField kNodeCount{126, 2};           // columns 127-128: t
 // board at each log-on and when it recycles after a call.
 namespace NodeLayout {
 inline constexpr int kFirstNodeRecord = 2;
-inline constexpr RecordField kCallerName{0, 31};  // columns 1-31: the last caller on the node
 inline constexpr RecordField kActivity{56, 1};    // column 57
 inline constexpr char kCallerOn = 'A';            // a caller is on (or the board stopped during a call)
 inline constexpr char kIdle = 'I';
