@@ -2,9 +2,11 @@
 // abstraction.
 #include "board/board_lock.h"
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "common/child_process.h"
 #include "common/error_number.h"
 #include "common/failure.h"
 #include "common/file_system.h"
@@ -33,15 +35,25 @@ bool takeBoardLock() {
     return false;
   }
   lockFile = std::move(file);
+  setInheritedVariable(std::string(kLockHolderVariable), std::to_string(currentProcessId()));
   return true;
 }
 
 bool boardLockHeld() { return lockFile != nullptr; }
 
+BoardLockHold takeBoardLockOrHandOver() {
+  if (takeBoardLock()) return BoardLockHold::kTaken;
+  const char* holder = std::getenv(std::string(kLockHolderVariable).c_str());
+  int64_t parent = parentProcessId();
+  if (holder && parent > 0 && std::string(holder) == std::to_string(parent)) return BoardLockHold::kHandedOver;
+  return BoardLockHold::kBusy;
+}
+
 void releaseBoardLock() {
   listedByRun = settledByRun = 0;
   std::unique_ptr<File> file = std::move(lockFile);
   if (!file) return;
+  setInheritedVariable(std::string(kLockHolderVariable), "");
   try {
     file->close();
   } catch (const Failure&) {

@@ -1,11 +1,18 @@
 // The board lock: one program at a time works on a board's message base and
-// outbound. tarsier takes it for its whole run, and so will tarsier-toss.
-// It is an exclusive lock on the file TARSIER.LCK in the board directory
-// (the current directory), held through an open file: the kernel lets go of
-// it when the process ends in any way, a SIGKILL included, so a killed run
-// never leaves a stale lock. The file itself stays; its presence means
-// nothing. The handle is not inherited by child processes, so msgform,
-// started by a run in RTS mode, neither holds nor waits for the lock.
+// outbound. tarsier and tarsier-toss take it for their whole run, msgform
+// for its posting. It is an exclusive lock on the file TARSIER.LCK in the
+// board directory (the current directory), held through an open file: the
+// kernel lets go of it when the process ends in any way, a SIGKILL
+// included, so a killed run never leaves a stale lock. The file itself
+// stays; its presence means nothing.
+//
+// The hand-over: the handle is not inherited by child processes, so msgform,
+// started by tarsier in RTS mode while tarsier holds the lock, cannot take
+// it. While it holds the lock, a process names itself in the environment
+// variable TARSIER_LOCK_HOLDER (its process id), which its children
+// inherit; a child that finds the lock taken and its own parent named there
+// works under its parent's lock instead of waiting for it. Anyone else who
+// finds the lock taken is refused, whatever the variable says.
 #pragma once
 
 #include <string>
@@ -13,6 +20,7 @@
 #include <vector>
 
 inline constexpr std::string_view kBoardLockName = "TARSIER.LCK";
+inline constexpr std::string_view kLockHolderVariable = "TARSIER_LOCK_HOLDER";
 
 // Takes the board lock without waiting. True when this process now holds
 // it (or held it already); false when another process holds it. Fails with
@@ -21,6 +29,18 @@ bool takeBoardLock();
 
 // True while this process holds the board lock.
 bool boardLockHeld();
+
+// How a program that a holder of the lock may start as its child got to
+// work on the board.
+enum class BoardLockHold {
+  kTaken,       // this process holds the lock now
+  kHandedOver,  // its parent holds it and named itself (TARSIER_LOCK_HOLDER)
+  kBusy,        // another process holds it: the program must not touch the board
+};
+
+// takeBoardLock, and when the lock is taken, the hand-over from the parent.
+// Fails as takeBoardLock does.
+BoardLockHold takeBoardLockOrHandOver();
 
 // Lets go of the board lock; does nothing when it is not held. Never fails.
 void releaseBoardLock();

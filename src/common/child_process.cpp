@@ -57,6 +57,13 @@ ChildEnd runChildProgram(const std::vector<std::string>& arguments) {
 
 int64_t currentProcessId() { return ::getpid(); }
 
+int64_t parentProcessId() { return ::getppid(); }
+
+void setInheritedVariable(const std::string& name, const std::string& value) {
+  if (value.empty()) ::unsetenv(name.c_str());
+  else ::setenv(name.c_str(), value.c_str(), 1);
+}
+
 bool processIsRunning(int64_t pid) {
   if (pid <= 0 || pid > 0x3FFFFFFF) return false;
   return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;

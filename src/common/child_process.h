@@ -35,6 +35,13 @@ std::string quotedCommandLineArgument(const std::string& argument);
 // This process's id, as the system numbers its processes.
 int64_t currentProcessId();
 
+// The id of the process that started this one; 0 when it cannot be told.
+int64_t parentProcessId();
+
+// Sets a variable of this process's environment, which every child started
+// from now on inherits; an empty value removes it. Never fails.
+void setInheritedVariable(const std::string& name, const std::string& value);
+
 // True when a process with this id runs on this machine (also one this
 // process may not look into).
 bool processIsRunning(int64_t pid);

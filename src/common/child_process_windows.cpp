@@ -5,6 +5,8 @@
 #include "common/child_process.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
 
 #include <cstdlib>
 
@@ -93,6 +95,29 @@ ChildEnd runChildProgram(const std::vector<std::string>& arguments) {
 }
 
 int64_t currentProcessId() { return GetCurrentProcessId(); }
+
+int64_t parentProcessId() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  DWORD self = GetCurrentProcessId();
+  int64_t parent = 0;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+    if (entry.th32ProcessID == self) {
+      parent = entry.th32ParentProcessID;
+      break;
+    }
+  CloseHandle(snapshot);
+  return parent;
+}
+
+// Both the system's environment block (which CreateProcess hands on) and
+// the C runtime's copy (getenv).
+void setInheritedVariable(const std::string& name, const std::string& value) {
+  SetEnvironmentVariableA(name.c_str(), value.empty() ? nullptr : value.c_str());
+  _putenv_s(name.c_str(), value.c_str());
+}
 
 bool processIsRunning(int64_t pid) {
   if (pid <= 0 || pid > 0xFFFFFFFF) return false;

@@ -26,6 +26,16 @@ inline constexpr RecordField kMaximumMessages{88, 7};      // columns 89-95
 inline constexpr RecordField kNodeCount{126, 2};           // columns 127-128: tasks sharing the file
 }  // namespace CheckpointLayout
 
+// The node records (records 2 to 1+nodes, the nodes counted in the
+// checkpoint's columns 127-128): one a node of the board, rewritten by the
+// board at each log-on and when it recycles after a call.
+namespace NodeLayout {
+inline constexpr int kFirstNodeRecord = 2;
+inline constexpr RecordField kActivity{56, 1};    // column 57
+inline constexpr char kCallerOn = 'A';            // a caller is on (or the board stopped during a call)
+inline constexpr char kIdle = 'I';
+}  // namespace NodeLayout
+
 // A message header record: fourteen fields, left-aligned and blank-filled.
 namespace HeaderLayout {
 inline constexpr RecordField kStatus{0, 1};         // "*" private

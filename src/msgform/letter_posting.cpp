@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "board/board_lock.h"
 #include "common/command_line.h"
 #include "common/error_number.h"
 #include "common/failure.h"
@@ -50,7 +51,11 @@ constexpr const char* kUsage =
     "  --version     the version\n"
     "\n"
     "Exit status: 0 the message was posted; 1 nothing was posted (one line on\n"
-    "standard error says why); 2 a command line not understood. See msgform(1).\n";
+    "standard error says why); 2 a command line not understood; 4 another run\n"
+    "holds the board lock. See msgform(1).\n";
+constexpr const char* kBoardBusy =
+    "msgform: another run holds the board lock (TARSIER.LCK in the current directory); nothing was posted\n";
+constexpr int kBoardBusyStatus = 4;  // as tarsier's and tarsier-toss's
 
 [[noreturn]] void refuse(const std::string& reason, int16_t number = ErrorNumber::kIllegalFunctionCall) {
   throw MsgformError(reason, number);
@@ -77,6 +82,17 @@ int checkpointNumber(std::string_view checkpoint, const RecordField& field, std:
   } catch (const Failure&) {
     refuse("the checkpoint record's " + std::string(what) + " is not a number of the message base",
            ErrorNumber::kBadRecordNumber);
+  }
+}
+
+// The board lock for the posting: taken, or handed over by tarsier, which
+// starts msgform while it holds the lock (board/board_lock.h).
+BoardLockHold takeMsgformLock() {
+  try {
+    return takeBoardLockOrHandOver();
+  } catch (const Failure& failure) {
+    refuse(std::string("cannot take the board lock ") + std::string(kBoardLockName) + " in the current directory (" +
+           failure.what() + ")");
   }
 }
 
@@ -258,7 +274,14 @@ int runMsgform(const std::vector<std::string>& arguments, std::ostream& out, std
     return kUsageExitStatus;
   }
   try {
-    postLetter(parseMsgformArguments(arguments), localPostingTime());
+    MsgformRequest request = parseMsgformArguments(arguments);
+    if (takeMsgformLock() == BoardLockHold::kBusy) {
+      errors << kBoardBusy;
+      errors.flush();
+      return kBoardBusyStatus;
+    }
+    postLetter(request, localPostingTime());
+    releaseBoardLock();
     return 0;
   } catch (const MsgformUsageError& error) {
     errors << "msgform: " << oneLine(error.what()) << '\n' << kUsage;
@@ -270,6 +293,7 @@ int runMsgform(const std::vector<std::string>& arguments, std::ostream& out, std
   } catch (const std::bad_alloc&) {
     errors << "msgform: out of memory\n";
   }
+  releaseBoardLock();
   errors.flush();
   return 1;
 }

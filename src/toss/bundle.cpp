@@ -171,6 +171,7 @@ void tossBundledPacket(const std::string& scratch, const std::string& entryName)
   std::string keptAs = safeEntryName(entryName);
   switch (outcome) {
     case PacketOutcome::kTossed:
+    case PacketOutcome::kLeftForNextRun:  // the whole bundle again next run
       fileSystem().remove(scratch);
       return;
     case PacketOutcome::kEchomail:
@@ -269,6 +270,11 @@ void tossBundle(const std::string& path) {
       break;
     }
     tossBundledPacket(scratch, name);
+    if (tossState.callerOnNode != 0) {  // the whole bundle again next run; the history knows what was posted
+      file->close();
+      tossState.outcome = PacketOutcome::kLeftForNextRun;
+      return;
+    }
   }
   file->close();
   if (overLimit) setOutcome(PacketOutcome::kTooBig, "it unpacks to more than UNPACKLIMIT, " + mebibytes(limit));

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "board/node_records.h"
 #include "common/file_system.h"
 #include "common/program_state.h"
 #include "config/configuration.h"
@@ -157,6 +158,9 @@ void tossNetmail(const InboundNetmail& netmail) {
     report(kDuplicateLabel, netmail, addresses, " (" + key + ")");
     return;
   }
+  // The board writes a caller's message without a lock: nothing is posted
+  // while a caller is on (board/node_records.h).
+  if ((tossState.callerOnNode = nodeWithCallerOn(*fileSlots.configOrMessageBase)) != 0) return;
   postNetmail(netmail, addresses, text, key);
 }
 
@@ -187,6 +191,11 @@ void tossPacketFile(const std::string& path) {
     netmail.text = message->text;
     netmail.textCut = message->textCut;
     tossNetmail(netmail);
+    if (tossState.callerOnNode != 0) {
+      tossState.outcome = PacketOutcome::kLeftForNextRun;
+      file->close();
+      return;
+    }
   }
   if (!packet.headerComplete() || !packet.damages().empty()) {
     tossState.outcome = PacketOutcome::kDamaged;

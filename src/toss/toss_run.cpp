@@ -11,6 +11,7 @@
 
 #include "address/route_choice.h"
 #include "board/board_lock.h"
+#include "board/node_records.h"
 #include "common/error_number.h"
 #include "common/failure.h"
 #include "common/program_state.h"
@@ -131,6 +132,8 @@ TossPoint inboundStep() {
 
 TossPoint nextItem() {
   if (tossState.nextItem == tossState.items.size()) return TossPoint::kNormalEnd;
+  tossState.callerOnNode = nodeWithCallerOn(*fileSlots.configOrMessageBase);
+  if (tossState.callerOnNode != 0) return TossPoint::kCallerOn;
   const InboundItem& item = tossState.items[tossState.nextItem];
   tossState.currentItem = item.name;
   tossState.itemDirectory = item.insecure ? settings.insecureInbound : settings.inbound;
@@ -176,8 +179,10 @@ void disposeOfItem() {
       reportKept("  " + name + " is left alone: " + tossState.damage);
       return;
     case PacketOutcome::kRefused:
-      reportKept("  " + name + " " + tossState.damage + ": kept as " +
-                 keepInInbound(path, name, tossState.refusedSuffix) + ", nothing in it posted");
+      reportKept("  " + name + " " + tossState.damage + ": kept as " + keep(tossState.refusedSuffix) +
+                 ", nothing in it posted");
+      return;
+    case PacketOutcome::kLeftForNextRun:
       return;
   }
 }
@@ -185,7 +190,18 @@ void disposeOfItem() {
 TossPoint disposalStep() {
   setStage(TossStage::kDisposal);       putTossOnDisk();  disposeOfItem();  activityLog.flush();
   ++tossState.nextItem;
-  return TossPoint::kNextItem;
+  return tossState.callerOnNode != 0 ? TossPoint::kCallerOn : TossPoint::kNextItem;
+}
+
+// A caller is on the board (board/node_records.h): the item being tossed,
+// if any, and the ones after it stay in the inbound as they are.
+std::string callerOnLine() {
+  return std::string(kCallerOnNode) + std::to_string(tossState.callerOnNode) + std::string(kLeftForNextRun);
+}
+
+TossPoint callerOn() {
+  progress("  " + callerOnLine());
+  return TossPoint::kNormalEnd;
 }
 
 TossPoint normalEnd() {
@@ -333,6 +349,7 @@ TossPoint runSegment(TossPoint point) {
     case TossPoint::kInbound: return inboundStep();
     case TossPoint::kNextItem: return nextItem();
     case TossPoint::kDisposal: return disposalStep();
+    case TossPoint::kCallerOn: return callerOn();
     case TossPoint::kNormalEnd: return normalEnd();
     case TossPoint::kAbnormalEnd: return abnormalEnd();
     case TossPoint::kClosingSequence: return closingSequence();
@@ -352,6 +369,7 @@ void reportUncaught(const Failure& failure) {
 int exitStatus() {
   TossExitStatus status = tossState.boardBusy         ? TossExitStatus::kBoardBusy
                           : tossState.endedAbnormally ? TossExitStatus::kAbnormalEnd
+                          : tossState.callerOnNode != 0 ? TossExitStatus::kCallerOn
                           : tossState.kept > 0      ? TossExitStatus::kKept
                                                     : TossExitStatus::kAllTossed;
   return static_cast<int>(status);
@@ -377,6 +395,7 @@ std::string tossEndReason(int status) {
     case TossExitStatus::kBoardBusy: return std::string(kBoardBusyReason);
     case TossExitStatus::kAbnormalEnd: return "ended abnormally: " + tossState.endReason;
     case TossExitStatus::kHandlerFailure: return tossState.endReason;
+    case TossExitStatus::kCallerOn: return callerOnLine();
     case TossExitStatus::kKept: break;
   }
   std::string reason = tossState.firstKept;

@@ -17,6 +17,7 @@ enum class TossPoint {
   kInbound,          // the packets and bundles in the inbound
   kNextItem,         // toss the next packet or bundle
   kDisposal,         // remove it, or keep it under a new name
+  kCallerOn,         // a caller is on the board: the rest is left for the next run
   kNormalEnd,
   kAbnormalEnd,      // after a reported failure
   kClosingSequence,
@@ -31,6 +32,8 @@ enum class TossExitStatus : int {
   kUsage = 2,             // the command line could not be read; nothing was touched
   kKept = 3,              // ended in order, but a packet or bundle was kept (.bad, .held) or left alone
   kBoardBusy = 4,         // another run holds the board lock (TARSIER.LCK); nothing was touched
+  kCallerOn = 5,          // ended in order, but a caller was on the board: what was not posted
+                          // stays in the inbound for the next run
   kHandlerFailure = 255,  // a failure while another was being handled, or before the first stage
 };
 
@@ -39,7 +42,8 @@ int runToss(const std::vector<std::string>& arguments);
 
 // The one-line reason of a toss that ended with status, for standard
 // error, whenever the status is not 0: for kKept the report of the first
-// file kept and how many were kept in all; for an abnormal end or a
-// failure not caught the error, its meaning and the file it failed on; for
-// kBoardBusy the lock. Empty for kAllTossed.
+// file kept and how many were kept in all; for kCallerOn the node with the
+// caller on; for an abnormal end or a failure not caught the error, its
+// meaning and the file it failed on; for kBoardBusy the lock. Empty for
+// kAllTossed.
 std::string tossEndReason(int status);

@@ -44,6 +44,8 @@ enum class PacketOutcome {
   kRefused,   // its header fails a sender check: kept whole under
               // tossState.refusedSuffix, tossState.damage saying why
   kTooBig,    // a bundle over the unpack limit: kept as .toobig
+  kLeftForNextRun,  // a caller came on the board before all of it was posted:
+                    // it stays as it is (what was posted is in the history)
 };
 
 struct TossState {
@@ -67,6 +69,8 @@ struct TossState {
   bool endedAbnormally = false;                 // abnormalEnd
   std::string endReason;                        // the failure handlers: the one-line reason for standard error
   bool boardBusy = false;                       // boardBusy: another run holds the board lock
+  int callerOnNode = 0;                         // nextItem, tossNetmail: the node with a caller on,
+                                                // which made the run leave the rest of the inbound
   int16_t lastFailure = 0;                      // the failure handlers
 };
 

@@ -15,6 +15,10 @@ inline constexpr std::string_view kTossEndedAbnormallyLine = "Tarsier-toss (" TA
 
 inline constexpr std::string_view kTossBoardBusyLine = "Tarsier-toss (" TARSIER_VERSION ") Not run: another run holds TARSIER.LCK";
 
+// A caller is on the board: the rest of the inbound waits for the next run.
+inline constexpr std::string_view kCallerOnNode = "A caller is on the board (node ";
+inline constexpr std::string_view kLeftForNextRun = "): the inbound is left for the next run";
+
 inline constexpr std::string_view kNothingToToss = "No Inbound Netmail to Toss.";
 
 inline constexpr std::string_view kOpeningStage = "Opening the RBBS Message Base and the toss history   ";

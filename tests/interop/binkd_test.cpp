@@ -347,7 +347,9 @@ TEST(BinkdOutbound, PollingWhileTarsierRunsDeliversEveryNetmailOnce) {
       ++polls;
     }
   });
-  // Callers post their netmail one by one through msgform.
+  // Callers post their netmail one by one through msgform. msgform and
+  // tarsier take the board lock: one that finds the other at work is
+  // refused (status 4) and tries again.
   std::vector<std::string> tags;
   for (int i = 0; i < kNetmails; ++i) tags.push_back("B" + std::to_string(i));
   std::atomic<bool> posting{true};
@@ -356,7 +358,9 @@ TEST(BinkdOutbound, PollingWhileTarsierRunsDeliversEveryNetmailOnce) {
     for (int i = 0; i < kNetmails; ++i) {
       writeText("LETTER.TXT", "JOHN CALLER\r\n" + nodes[static_cast<size_t>(i) % nodes.size()] + "\r\nNetmail " +
                                   std::to_string(i) + ".\r\n" + tagLine(tags[static_cast<size_t>(i)]) + "\r\n");
-      if (runTool({MSGFORM_BINARY, "/LTR:LETTER.TXT", "/MSG:MAINM.DEF", "/TO:BOB", "NODE"}) != 0) ++postFailures;
+      int status;
+      while ((status = runTool({MSGFORM_BINARY, "/LTR:LETTER.TXT", "/MSG:MAINM.DEF", "/TO:BOB", "NODE"})) == 4) {}
+      if (status != 0) ++postFailures;
     }
     posting = false;
   });
@@ -367,7 +371,7 @@ TEST(BinkdOutbound, PollingWhileTarsierRunsDeliversEveryNetmailOnce) {
     int status = runBinary({});
     ++runs;
     if (status == 3) ++runsWithNodesBusy;
-    else if (status != 0) badStatuses.push_back(status);
+    else if (status != 0 && status != 4) badStatuses.push_back(status);
     return status;
   };
   while (posting) runTarsier();

@@ -16,6 +16,8 @@
 #include <regex>
 #include <sstream>
 
+#include "board/board_lock.h"
+#include "common/child_process.h"
 #include "common/program_state.h"
 #include "console/console.h"
 #include "msgbase/header_scan.h"
@@ -324,6 +326,55 @@ TEST_F(MsgformTest, TheProgram) {
   EXPECT_EQ(runProgram({"/LTR:LETTER.TXT", "/MSG:MAINM.DEF", "/PRI", "/NET", "/TO:JANE", "SYSOP"}, &output), 0);
   EXPECT_EQ(output, "");
   EXPECT_EQ(recordOf(base(), 12).substr(36, 22), fit("JANE SYSOP", 22));
+}
+
+// msgform takes the board lock for its posting, so that it never writes the
+// message file while tarsier or tarsier-toss does; started by the holder
+// of the lock itself (tarsier's return letter), it works under the
+// holder's lock. Anyone else who finds the lock taken is refused.
+TEST_F(MsgformTest, TheBoardLockAndItsHandOverToTheHoldersChild) {
+  const std::vector<std::string> post = {MSGFORM_BINARY, "/LTR:LETTER.TXT", "/MSG:MAINM.DEF", "/TO:JANE", "SYSOP"};
+  const std::string busy =
+      "msgform: another run holds the board lock (TARSIER.LCK in the current directory); nothing was posted\n";
+  std::string output;
+
+  // Another process holds it (its own handle), and no one hands it over;
+  // nor does naming a process that is not msgform's parent.
+  {
+    std::unique_ptr<File> other = posixFileSystem().open("TARSIER.LCK", OpenMode::kLockCreate);
+    ASSERT_TRUE(other->tryLockExclusive());
+    for (const std::string holder : {"", "1"}) {
+      SCOPED_TRACE("TARSIER_LOCK_HOLDER=" + holder);
+      setInheritedVariable(std::string(kLockHolderVariable), holder);
+      EXPECT_EQ(runTool(post, &output), 4);
+      EXPECT_EQ(output, busy);
+      EXPECT_EQ(base(), original);
+      if (holder.empty()) {
+        EXPECT_EQ(run({post.begin() + 1, post.end()}), 4) << "in this process too";
+        EXPECT_EQ(errors, busy);
+      }
+    }
+    setInheritedVariable(std::string(kLockHolderVariable), "");
+    other->close();
+  }
+
+  // This process holds it, as tarsier does when it starts msgform: the child
+  // posts under it, and the lock stays with its holder.
+  ASSERT_TRUE(takeBoardLock());
+  EXPECT_EQ(runTool(post, &output), 0) << output;
+  EXPECT_EQ(recordOf(base(), kSampleNextRecord).substr(36, 22), fit("JANE SYSOP", 22));
+  EXPECT_TRUE(boardLockHeld());
+  std::unique_ptr<File> probe = posixFileSystem().open("TARSIER.LCK", OpenMode::kLockCreate);
+  EXPECT_FALSE(probe->tryLockExclusive()) << "the holder kept the lock";
+  releaseBoardLock();
+  EXPECT_TRUE(probe->tryLockExclusive()) << "the lock is free once its holder lets go";
+  probe->close();
+  EXPECT_EQ(std::getenv(std::string(kLockHolderVariable).c_str()), nullptr) << "the holder's name goes with the lock";
+
+  // Free: msgform takes it for its posting and lets go.
+  EXPECT_EQ(runTool(post, &output), 0) << output;
+  EXPECT_EQ(run({post.begin() + 1, post.end()}), 0) << errors;
+  EXPECT_FALSE(boardLockHeld());
 }
 
 // A netmail posted by msgform is exported by Tarsier like any other.

@@ -28,6 +28,7 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -38,6 +39,7 @@
 #include "support/board.h"
 #include "support/checks.h"
 #include "support/crashmail.h"
+#include "support/inbound_packets.h"
 #include "support/process.h"
 #include "support/rbbs_board.h"
 #include "support/serial_caller.h"
@@ -209,10 +211,15 @@ class RealBoard : public ::testing::Test {
   }
 
   // One call: DOSBox started on the board, the caller plays the call, waits
-  // for the board's farewell and its hang-up, and DOSBox is stopped.
+  // for the board's farewell and its hang-up, and DOSBox is stopped; with
+  // kUntilIdle only once the board has recycled and marked its node idle
+  // again (some seconds later), as a board that goes on running does
+  // before a toss: a board stopped before that leaves its node record
+  // saying a caller is on, and tarsier-toss posts nothing then.
   // Returns what the board sent; fails the test when a prompt did not come.
+  enum class Stop { kAfterHangUp, kUntilIdle };
   std::string call(const std::string& name, const std::string& boardDirectory, const std::vector<Exchange>& script,
-                   const std::string& farewell) {
+                   const std::string& farewell, Stop stop = Stop::kAfterHangUp) {
     SerialCaller caller;
     for (const Exchange& prompt : kPromptsAnyTime) caller.answerWhenever(prompt.prompt, prompt.answer);
     EXPECT_GT(caller.port(), 0);
@@ -223,10 +230,22 @@ class RealBoard : public ::testing::Test {
     if (problem.empty() && !caller.waitFor(farewell, seconds(20))) problem = "no \"" + farewell + "\"";
     // The board ends the call by sending its modem commands again.
     if (problem.empty() && !caller.waitFor("AT", seconds(20))) problem = "the board did not hang up";
+    if (problem.empty() && stop == Stop::kUntilIdle && !waitUntilNodeIdle(boardDirectory))
+      problem = "the node record did not go back to idle";
     board.stop();
     transcripts_.emplace_back(name, caller.readableTranscript());
     EXPECT_EQ(problem, "") << "in the " << name << " call; DOSBox said:\n" << board.console();
     return caller.transcript();
+  }
+
+  // The activity indicator of the board's (one) node record.
+  static char nodeActivity(const std::string& boardDirectory) {
+    const std::string base = readWholeFile(boardDirectory + "/MAINM.DEF");
+    const size_t at = kRecordSize + NodeLayout::kActivity.offset;
+    return base.size() > at ? base[at] : '\0';
+  }
+  static bool waitUntilNodeIdle(const std::string& boardDirectory) {
+    return waitUntil([&] { return nodeActivity(boardDirectory) == NodeLayout::kIdle; }, seconds(40));
   }
 
   // The board's binkd at 1:234/5 (outbound OUT, inbound INBOUND) calls;
@@ -357,7 +376,7 @@ TEST_F(RealBoard, NetmailGoesBothWaysAndTheBoardStillReadsItsFile) {
   // case) with the header's names: the mark leaves them as the board wrote
   // them.
   const std::string leftNumber(trimTrailingBlanks(left->field(HeaderLayout::kNumber)));
-  const std::string second = call("second", root, returningCallerScansMessages(leftNumber), "please call again!");
+  const std::string second = call("second", root, returningCallerScansMessages(leftNumber), "please call again!", Stop::kUntilIdle);
   EXPECT_NE(second.find("# active msgs: 2  Next msg # 3"), std::string::npos);
   const size_t list = second.find("Message base MAIN");
   ASSERT_NE(list, std::string::npos);
@@ -453,6 +472,78 @@ TEST_F(RealBoard, NetmailGoesBothWaysAndTheBoardStillReadsItsFile) {
                                                         " +" + reply->field(HeaderLayout::kDate).substr(0, 5) +
                                                         " JOHN CALLER +-> BOB NODE +\\(R\\)1:234/10\\*")))
       << lastListing;
+}
+
+// Beside a live board. The board saves a caller's message without a lock,
+// and a netmail posted from outside while a caller is in E)nter has been
+// seen to survive (the board reads the checkpoint again when the caller
+// saves, and writes after the posted message); but a posting that falls
+// into the milliseconds of the board's save would take the same records.
+// So tarsier-toss posts nothing while a node record says a caller is on:
+// here the caller has typed one line of a message when the toss runs with
+// a netmail for him; the toss leaves it in the inbound, the caller saves and
+// logs off, the board recycles, and the next toss posts it. Both messages
+// are in the board's file, and the board lists both on the next call.
+TEST_F(RealBoard, TheTossWaitsForTheCallerWhoIsEnteringAMessage) {
+  ScratchBoard scratch;
+  const std::string root = scratch.path();
+  ASSERT_NO_THROW(unpackBoard(distribution_, root));
+  ASSERT_NO_THROW(applyBoardSettings(root, kLineSettings));
+  scratch.writeConfig({"SYSOP Jane Sysop", "MSGBASE MAINM.DEF", "ADDRESS 1:234/5", "INBOUND INBOUND"});
+  scratch.makeDirectory("INBOUND");
+  const std::string packet = packetBytes({.messages = {netmailTo("John Caller", 1)}});
+  scratch.writeFile("INBOUND/0000abcd.pkt", packet);
+
+  // The first call, played up to the board's prompt for line 2.
+  std::vector<Exchange> script = newCallerLeavesNetmail();
+  const auto secondLine = std::find_if(script.begin(), script.end(), [](const Exchange& e) { return e.prompt == " 2: "; });
+  ASSERT_NE(secondLine, script.end());
+  const std::vector<Exchange> beforeToss(script.begin(), secondLine);
+  std::vector<Exchange> afterToss(secondLine, script.end());
+  afterToss.front().prompt = "";  // the board has asked for line 2 already
+  SerialCaller caller;
+  for (const Exchange& prompt : kPromptsAnyTime) caller.answerWhenever(prompt.prompt, prompt.answer);
+  BoardUnderDosbox board(root, caller.port(), "entering");
+  ASSERT_TRUE(board.started());
+  std::string problem = caller.answerLine(seconds(60));
+  if (problem.empty()) problem = caller.play(beforeToss);
+  if (problem.empty() && !caller.waitFor(" 2: ", seconds(20))) problem = "no \" 2: \"";
+  std::string output;
+  if (problem.empty()) {
+    const std::string base = scratch.readFile("MAINM.DEF");
+    EXPECT_EQ(nodeActivity(root), NodeLayout::kCallerOn) << "the node record while the caller is on";
+    EXPECT_EQ(runTool({TARSIER_TOSS_BINARY}, &output), 5) << output;
+    EXPECT_EQ(scratch.readFile("MAINM.DEF"), base) << "the toss wrote into the message file during the call";
+    EXPECT_EQ(scratch.readFile("INBOUND/0000abcd.pkt"), packet);
+    EXPECT_NE(scratch.readFile("TARSIER.LOG").find("A caller is on the board (node 1)"), std::string::npos);
+    problem = caller.play(afterToss);
+  }
+  if (problem.empty() && !caller.waitFor("Thanks and please call again!", seconds(20))) problem = "no farewell";
+  if (problem.empty() && !caller.waitFor("AT", seconds(20))) problem = "the board did not hang up";
+  if (problem.empty() && !waitUntilNodeIdle(root)) problem = "the node record did not go back to idle";
+  board.stop();
+  transcripts_.emplace_back("entering", caller.readableTranscript());
+  ASSERT_EQ(problem, "") << board.console();
+
+  ASSERT_EQ(runTool({TARSIER_TOSS_BINARY}, &output), 0) << output << scratch.readFile("TARSIER.LOG");
+  EXPECT_FALSE(scratch.exists("INBOUND/0000abcd.pkt"));
+  const std::optional<BoardHeader> entered = headerWithSubject("MAINM.DEF", "1:234/10 ");
+  const std::optional<BoardHeader> tossed = headerWithSubject("MAINM.DEF", "1:234/10*");
+  ASSERT_TRUE(entered.has_value() && tossed.has_value()) << scratch.readFile("TARSIER.LOG");
+  EXPECT_EQ(entered->field(HeaderLayout::kFromName).substr(0, 12), "JOHN CALLER ");
+  EXPECT_EQ(tossed->field(HeaderLayout::kToName).substr(0, 12), "JOHN CALLER ");
+  EXPECT_GT(tossed->record, entered->record);
+
+  // The next call lists both: his own message and the netmail for him.
+  const std::string next = call("after-entering", root, returningCallerScansMessages(), "please call again!");
+  EXPECT_NE(next.find("# active msgs: 3  Next msg # 4"), std::string::npos);
+  const size_t list = next.find("Message base MAIN");
+  ASSERT_NE(list, std::string::npos);
+  const size_t end = next.find("End Msgs", list);
+  ASSERT_NE(end, std::string::npos);
+  const std::string listing = next.substr(list, end - list);
+  EXPECT_TRUE(std::regex_search(listing, std::regex(R"(\n\*2 +\d\d-\d\d JOHN CALLER +-> BOB NODE +1:234/10\r)"))) << listing;
+  EXPECT_TRUE(std::regex_search(listing, std::regex(R"(\n\*3 +\d\d-\d\d PETER POINT +-> JOHN CALLER +1:234/10\*)"))) << listing;
 }
 
 #else

@@ -151,6 +151,12 @@ MessageBaseBuilder& MessageBaseBuilder::lastRecord(int record) {
   return *this;
 }
 
+MessageBaseBuilder& MessageBaseBuilder::nodes(int count) {
+  nodeRecords_ = count;
+  nodeCount_ = (count < 10 ? " " : "") + std::to_string(count);
+  return *this;
+}
+
 MessageBaseBuilder& MessageBaseBuilder::nodeCount(const std::string& twoCharacters) {
   nodeCount_ = twoCharacters;
   return *this;
@@ -177,7 +183,7 @@ std::string MessageBaseBuilder::bytes() const {
     int count = m.recordCountOverride >= 0 ? m.recordCountOverride : 1 + static_cast<int>(text.size() / 128);
     body += headerRecord(numbered, count) + text;
   }
-  int firstMessage = 3;  // after the checkpoint and one node record
+  int firstMessage = 2 + nodeRecords_;  // after the checkpoint and the node records
   int nextAvailable = firstMessage + static_cast<int>(body.size() / 128);
   std::string checkpoint(128, '\0');
   checkpoint.replace(0, 8, padded(" " + std::to_string(number - 1), 8));
@@ -186,8 +192,8 @@ std::string MessageBaseBuilder::bytes() const {
   checkpoint.replace(81, 7, endText_.empty() ? padded(" " + std::to_string(lastRecord_), 7) : padded(endText_, 7));
   checkpoint.replace(88, 7, padded(" 99", 7));
   checkpoint.replace(126, 2, padded(nodeCount_, 2));
-  std::string nodeRecord(128, ' ');
-  std::string file = checkpoint + nodeRecord + body;
+  std::string nodeRecords(static_cast<size_t>(nodeRecords_) * 128, ' ');
+  std::string file = checkpoint + nodeRecords + body;
   if (static_cast<int>(file.size() / 128) < lastRecord_) file.resize(static_cast<size_t>(lastRecord_) * 128, ' ');
   return file;
 }

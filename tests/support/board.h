@@ -84,6 +84,9 @@ class MessageBaseBuilder {
   MessageBaseBuilder& add(const BoardMessage& message);
   MessageBaseBuilder& lastRecord(int record);   // preallocated size (checkpoint columns 82-88)
   MessageBaseBuilder& nodeCount(const std::string& twoCharacters);
+  // A board of that many nodes: the count in the checkpoint and one node
+  // record each (blank), the messages after them.
+  MessageBaseBuilder& nodes(int count);
   MessageBaseBuilder& firstMessageRecordText(const std::string& sixCharacters);
   MessageBaseBuilder& messageEndRecordText(const std::string& sevenCharacters);
   std::string bytes() const;
@@ -96,6 +99,7 @@ class MessageBaseBuilder {
   std::vector<BoardMessage> messages_;
   int lastRecord_ = 64;
   std::string nodeCount_ = " 1";
+  int nodeRecords_ = 1;
   std::string firstText_;
   std::string endText_;
 };

@@ -15,9 +15,11 @@
 #include "common/file_system.h"
 #include "common/version.h"
 #include "console/activity_log.h"
+#include "msgbase/record_layout.h"
 #include "msgform/letter_posting.h"
 #include "pktformat/packet_reader.h"
 #include "support/board.h"
+#include "support/faulty_file_system.h"
 #include "support/inbound_packets.h"
 #include "support/tools.h"
 #include "toss/bundle.h"
@@ -387,6 +389,90 @@ TEST_F(TossTest, ATossWhileAnotherRunHoldsTheBoardTouchesNothing) {
   other->close();
   EXPECT_EQ(runTossInProcess(), 0);
   EXPECT_EQ(posted().size(), 1u);
+  EXPECT_TRUE(inboundNames().empty());
+}
+
+// The board writes a caller's message without a lock: while any node
+// record says a caller is on, nothing is posted and the inbound stays for
+// the next run, which posts it once the node is idle again.
+TEST_F(TossTest, NothingIsPostedWhileACallerIsOnTheBoard) {
+  const std::string bytes = packetBytes({1, 234, 10, 1, 234, 5, {netmailTo("Jane Sysop", 1)}});
+  struct Case {
+    const char* what;
+    int nodes;
+    int nodeOn;  // the node with "A" in column 57; 0 none
+    int status;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"the one node idle", 1, 0, 0, nullptr},
+      {"a caller on the one node", 1, 1, 5, "A caller is on the board (node 1): the inbound is left for the next run"},
+      {"a caller on the third of three nodes", 3, 3, 5, "(node 3)"},
+      {"three nodes idle", 3, 0, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchBoard fresh;
+    setUpTossBoard(fresh);
+    BoardMessage welcome;
+    std::string base = MessageBaseBuilder().nodes(c.nodes).add(welcome).lastRecord(64).bytes();
+    for (int node = 1; node <= c.nodes; ++node) base[node * kRecordSize + 56] = node == c.nodeOn ? 'A' : 'I';
+    fresh.writeFile(kTossBase, base);
+    fresh.writeFile("IN/0000ABCD.PKT", bytes);
+    EXPECT_EQ(runTossInProcess(), c.status);
+    std::string log = fresh.readFile("TARSIER.LOG");
+    if (c.report) {
+      EXPECT_EQ(fresh.readFile(kTossBase), base) << "the message file as it was";
+      EXPECT_EQ(fresh.readFile("IN/0000ABCD.PKT"), bytes) << "the packet stays as it came";
+      EXPECT_NE(log.find(c.report), std::string::npos) << log;
+      EXPECT_NE(log.find("Tarsier-toss (0.57) Ended Normally"), std::string::npos) << log;
+      EXPECT_NE(tossEndReason(5).find(c.report), std::string::npos) << "the line for standard error";
+      // The caller leaves; the next run posts.
+      base[c.nodeOn * kRecordSize + 56] = 'I';
+      fresh.writeFile(kTossBase, base);
+      EXPECT_EQ(runTossInProcess(), 0);
+    }
+    EXPECT_EQ(boardMessages(fresh.readFile(kTossBase)).size(), 2u) << log;
+    EXPECT_FALSE(fresh.exists("IN/0000ABCD.PKT"));
+  }
+}
+
+// A caller who logs on while the toss runs: the node record is read again
+// before each netmail, so the toss stops posting at once, leaves the packet
+// it was in and the ones after it, and the next run posts the rest once.
+TEST_F(TossTest, ACallerWhoComesOnDuringTheTossStopsThePostingAtOnce) {
+  const std::string first = packetBytes({1, 234, 10, 1, 234, 5, {netmailTo("Jane Sysop", 1), netmailTo("Jane Sysop", 2)}});
+  const std::string second = packetBytes({1, 234, 10, 1, 234, 5, {netmailTo("Jane Sysop", 3)}});
+  std::vector<std::pair<std::string, std::string>> items = {{"00000001.pkt", first}, {"00000002.pkt", second}};
+#ifndef _WIN32
+  // In a bundle the same: the bundle stays whole.
+  items = {{"0000fff1.su0", zipBytes({{"00000001.pkt", first}, {"00000002.pkt", second}})}};
+#endif
+  for (const auto& [name, bytes] : items) putInbound(name, bytes);
+  // The caller logs on as the first posting updates the checkpoint (the
+  // second write into the message file).
+  int writes = 0;
+  FaultyFileSystem logsOn(FaultPlan{.pathContains = kTossBase, .counts = [&](FileOperation operation) {
+    if (operation == FileOperation::kWrite && ++writes == 2) {
+      std::string base = board.readFile(kTossBase);
+      base[kRecordSize + 56] = 'A';
+      board.writeFile(kTossBase, base);
+    }
+    return false;
+  }});
+  EXPECT_EQ(runTossInProcess(&logsOn), 5);
+  ASSERT_EQ(posted().size(), 1u) << log();
+  EXPECT_EQ(posted()[0].lines[1], "This is letter 1.");
+  for (const auto& [name, bytes] : items) EXPECT_EQ(inbound(name), bytes) << name << " stays as it came";
+  EXPECT_TRUE(logHas("A caller is on the board (node 1)")) << log();
+
+  std::string base = board.readFile(kTossBase);
+  base[kRecordSize + 56] = 'I';
+  board.writeFile(kTossBase, base);
+  EXPECT_EQ(runTossInProcess(), 0) << log();
+  ASSERT_EQ(posted().size(), 3u) << log();
+  EXPECT_EQ(posted()[1].lines[1], "This is letter 2.");
+  EXPECT_EQ(posted()[2].lines[1], "This is letter 3.");
   EXPECT_TRUE(inboundNames().empty());
 }
 
