@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,7 +23,8 @@ using Clock = std::chrono::steady_clock;
 
 BackgroundProcess::BackgroundProcess(const std::string& program, const std::vector<std::string>& arguments,
                                      const std::string& consoleFile,
-                                     const std::vector<std::string>& extraEnvironment)
+                                     const std::vector<std::string>& extraEnvironment,
+                                     const std::optional<ProcessIdentity>& identity)
     : consoleFile_(consoleFile) {
   std::vector<std::string> all = {program};
   all.insert(all.end(), arguments.begin(), arguments.end());
@@ -57,6 +59,12 @@ BackgroundProcess::BackgroundProcess(const std::string& program, const std::vect
     dup2(input, STDIN_FILENO);
     dup2(output, STDOUT_FILENO);
     dup2(output, STDERR_FILENO);
+    if (identity) {
+      umask(identity->umask);
+      if (setgroups(identity->groups.size(), identity->groups.data()) != 0 || setgid(identity->gid) != 0 ||
+          setuid(identity->uid) != 0)
+        _exit(126);
+    }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }

@@ -10,16 +10,29 @@
 #include <string>
 #include <vector>
 
+// The user a child process runs as, for the tests (run as root) of the
+// permissions that programs of two users need: its user and group ids, its
+// supplementary groups and its umask. Ids need no entry in /etc/passwd.
+struct ProcessIdentity {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::vector<gid_t> groups;
+  mode_t umask = 022;
+};
+
 // One program (a full path) started in the background with its arguments
 // (and, when given, extra NAME=value entries on top of this process's
 // environment), standard input from /dev/null, its console output into a
-// file. The process is stopped by its own process id (SIGTERM, then SIGKILL)
-// and reaped when the object goes, and the kernel kills it should the test
+// file; when an identity is given, the child takes it before the program
+// starts (the console file is opened first, by the test's own user). The
+// process is stopped by its own process id (SIGTERM, then SIGKILL) and
+// reaped when the object goes, and the kernel kills it should the test
 // itself be killed.
 class BackgroundProcess {
  public:
   BackgroundProcess(const std::string& program, const std::vector<std::string>& arguments,
-                    const std::string& consoleFile, const std::vector<std::string>& extraEnvironment = {});
+                    const std::string& consoleFile, const std::vector<std::string>& extraEnvironment = {},
+                    const std::optional<ProcessIdentity>& identity = std::nullopt);
   ~BackgroundProcess() { stop(); }
   BackgroundProcess(const BackgroundProcess&) = delete;
   BackgroundProcess& operator=(const BackgroundProcess&) = delete;
