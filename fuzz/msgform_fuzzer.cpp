@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "board/board_lock.h"
 #include "common/failure.h"
 #include "common/file_system.h"
 #include "common/number.h"
@@ -67,10 +68,15 @@ bool asksForHelpOrVersion(const std::vector<std::string>& arguments) {
 }
 
 // Every regular file in the current directory, by name.
+// The files of the board directory but the board lock, which msgform takes
+// for its posting and, like every program of the board, leaves in place.
 std::map<std::string, std::string> directoryContents() {
   std::map<std::string, std::string> contents;
-  for (const auto& entry : fs::directory_iterator("."))
-    contents[entry.path().filename().string()] = entry.is_regular_file() ? readWholeFile(entry.path().string()) : "<other>";
+  for (const auto& entry : fs::directory_iterator(".")) {
+    std::string name = entry.path().filename().string();
+    if (name == kBoardLockName) continue;
+    contents[name] = entry.is_regular_file() ? readWholeFile(entry.path().string()) : "<other>";
+  }
   return contents;
 }
 

@@ -5,9 +5,9 @@
 // Each input runs in a fresh board directory made the current one, on the
 // real file system confined to it. Whatever the bytes, the toss ends in
 // order (status 0, or 3 when it kept the file); the inbound then holds
-// nothing, or the file as it came under a kept name (.bad, .held) or its
-// own (left alone); every message in
-// the base is a private netmail whose records follow one another exactly
+// nothing, or the file as it came under a kept name (.bad, .held, .echo,
+// .sec, .toobig) or its own (left alone); every message in the base is a
+// private netmail whose records follow one another exactly
 // as its header counts them, its lines no longer than the board's line
 // length and no more than its number of lines; and the second toss of the
 // same bytes posts nothing: nothing is posted twice. The packet reader
@@ -45,8 +45,10 @@ constexpr int kLastRecord = 300;
 std::string emptyBase() {
   std::string checkpoint(kRecordSize, ' ');
   checkpoint.replace(0, 8, " 0      ");
-  checkpoint.replace(67, 6, " 2    ");
-  checkpoint.replace(74, 7, " 2     ");
+  // One node, whose record (record 2) says no caller is on; the messages
+  // begin behind it.
+  checkpoint.replace(67, 6, " 3    ");
+  checkpoint.replace(74, 7, " 3     ");
   checkpoint.replace(81, 7, " " + std::to_string(kLastRecord) + "   ");
   checkpoint.replace(126, 2, " 1");
   return checkpoint + std::string(static_cast<size_t>(kLastRecord - 1) * kRecordSize, ' ');
@@ -65,7 +67,7 @@ int toss(ConfinedFileSystem& confined) {
 // The messages of the base, checked; their count.
 int checkedMessages(const std::string& base) {
   int next = numberFromText(CheckpointLayout::kNextAvailableRecord.in(base));
-  int record = 2, count = 0;
+  int record = numberFromText(CheckpointLayout::kFirstMessageRecord.in(base)), count = 0;
   while (record < next) {
     std::string_view header = std::string_view(base).substr(static_cast<size_t>(record - 1) * kRecordSize, kRecordSize);
     int records = numberFromText(HeaderLayout::kRecordCount.in(header));
@@ -90,7 +92,8 @@ int checkedMessages(const std::string& base) {
 void checkInbound(const std::string& name, std::string_view bytes) {
   for (const auto& entry : fs::directory_iterator("IN")) {
     std::string left = entry.path().filename().string();
-    bool kept = left == name || left.rfind(name + ".bad", 0) == 0 || left.rfind(name + ".held", 0) == 0;
+    bool kept = left == name;
+    for (const char* suffix : {".bad", ".held", ".echo", ".sec", ".toobig"}) kept = kept || left.rfind(name + suffix, 0) == 0;
     if (!kept) continue;  // a packet a bundle kept beside it
     FUZZ_CHECK(readWholeFile(entry.path()) == bytes, "a kept file is kept as it came");
   }

@@ -608,7 +608,7 @@ TEST(PacketWriteRun, MissingZoneDirectoryIsReportedAndTheMessageMarked) {
   for (const std::string& line : log) text += line + "\n";
   EXPECT_NE(text.find("Drat!...Tarsier choked while trying to write netmail packet.\n"
                       "Does the outbound directory exist for this message???\n"
-                      "open OUT.002/01180007.bsy: No such file or directory\n"
+                      "open OUT.002/01180007.bsy: " + missingDirectoryCause() + "\n"
                       "The cause: error 76, the directory does not exist.\n"
                       "Tarsier attempted to mark message as sent and to continue.\n"
                       "ERROR!  Error was  76  on message number 1"),

@@ -471,7 +471,7 @@ TEST_F(RunTest, AMissingOutboundDirectorySkipsOnlyThatMessage) {
   EXPECT_EQ(runInProcess(), statusNumber(ExitStatus::kMailLeft));
   EXPECT_EQ(logLines(), (Lines{kStarted, "Drat!...Tarsier choked while trying to write netmail packet.",
                                "Does the outbound directory exist for this message???",
-                               "open OUT.002/01180001.bsy: No such file or directory",
+                               "open OUT.002/01180001.bsy: " + missingDirectoryCause(),
                                "The cause: error 76, the directory does not exist.",
                                "Tarsier attempted to mark message as sent and to continue.",
                                "ERROR!  Error was  76  on message number 1   ", exportLine("1:234/6"),
@@ -496,14 +496,14 @@ TEST_F(RunTest, AnExistingPacketTooShortToContinueIsLeftAlone) {
   EXPECT_EQ(runInProcess(), statusNumber(ExitStatus::kAbnormalEnd));
   EXPECT_EQ(rowsFromFive(reportScreen(), 5),
             asRows({"Drat!...Tarsier choked while trying to write netmail packet.",
-                    "OUT/00EA0006.OUT: too short to continue",
+                    nativePath("OUT/00EA0006.OUT") + ": too short to continue",
                     "The cause: error 63, a record or file position out of range.",
                     "The message is left unmarked; the next run will send it.",
                     "ERROR!  Error was  63  on message number 1   "}));
   // The question about the outbound directory is for a directory that is
   // missing; the file and the cause are named.
   EXPECT_EQ(logLines(), (Lines{kStarted, "Drat!...Tarsier choked while trying to write netmail packet.",
-                               "OUT/00EA0006.OUT: too short to continue",
+                               nativePath("OUT/00EA0006.OUT") + ": too short to continue",
                                "The cause: error 63, a record or file position out of range.",
                                "The message is left unmarked; the next run will send it.",
                                "ERROR!  Error was  63  on message 1   ", kEndedAbnormally}));

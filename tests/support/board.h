@@ -2,7 +2,9 @@
 // RBBS-PC writes it, and an in-process run of tarsier.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,6 +32,17 @@ inline constexpr bool kCaseSensitiveNames = true;
 
 // A path written with "/" as the platform joins it ("\" on Windows).
 std::string nativePath(std::string path);
+
+// The system's cause, as the file seam words it, for a file opened in a
+// directory that is not there: Windows says "path not found", which the
+// seam gives as ENOTDIR; POSIX says ENOENT.
+inline std::string missingDirectoryCause() {
+#ifdef _WIN32
+  return std::strerror(ENOTDIR);
+#else
+  return std::strerror(ENOENT);
+#endif
+}
 
 // A fresh temporary directory, made the current directory for the test's
 // lifetime (tarsier works in the current directory) and removed afterwards.

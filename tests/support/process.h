@@ -13,12 +13,17 @@
 // The user a child process runs as, for the tests (run as root) of the
 // permissions that programs of two users need: its user and group ids, its
 // supplementary groups and its umask. Ids need no entry in /etc/passwd.
+// Windows has no such ids, and its tests never take one.
+#ifdef _WIN32
+struct ProcessIdentity {};
+#else
 struct ProcessIdentity {
   uid_t uid = 0;
   gid_t gid = 0;
   std::vector<gid_t> groups;
   mode_t umask = 022;
 };
+#endif
 
 // One program (a full path) started in the background with its arguments
 // (and, when given, extra NAME=value entries on top of this process's
