@@ -64,10 +64,12 @@ struct RunState {
   bool boardBusy = false;        // the run: another run held the board lock, nothing was done
 };
 
-// The files open during a run. The closing sequence closes them in this order.
+// The files open during a run. The closing sequence closes them in this
+// order, the message base (the export's, scan/message_base.h; the toss's,
+// toss/toss_state.h) in slot 2's place.
 struct FileSlots {
   std::unique_ptr<File> log;                 // slot 1: the activity log, for the whole run
-  std::unique_ptr<File> configOrMessageBase; // slot 2: TARSIER.CFG, then the message base
+  std::unique_ptr<File> config;              // slot 2: TARSIER.CFG while the settings are read
   std::unique_ptr<File> packetOrLetter;      // slot 3: a packet file or TARSIER.LTR
 };
 
