@@ -1,10 +1,11 @@
 // The program-wide state of a run. The routines of every subsystem exchange
 // data through program-wide records rather than through arguments and
 // results; everything lives for the whole run. Each subsystem declares the
-// records it owns (Settings with the configuration, MessageHeader with the
-// message base, FidoAddress with the address, MessageDate and the packet
-// caches with the packet); here are those of the run itself: its stage,
-// record positions and counters, its mode and its open files.
+// records it owns (Settings with the configuration, MessageHeader and the
+// open message base with the export's scan, FidoAddress with the address,
+// MessageDate and the packet caches with the packet); here are those of the
+// run itself: its stage, record positions and counters, its mode and its
+// open files.
 #pragma once
 
 #include <cstdint>

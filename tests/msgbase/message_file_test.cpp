@@ -194,7 +194,7 @@ TEST_F(MessageFileTest, TwoMessageFilesOpenAtOnceKeepApart) {
   std::string conferenceBefore = board.readFile(kConference);
   std::string mainAhead(main->recordAhead(3));
   PostedMessage inConference = conference->append(letter("Jane Sysop", {"For the conference."}));
-  EXPECT_EQ(board.readFile(kConference).substr(0, 128) == conferenceBefore.substr(0, 128), false);
+  EXPECT_NE(recordOf(board.readFile(kConference), 1), recordOf(conferenceBefore, 1));
   EXPECT_EQ(main->recordAhead(3), mainAhead) << "the other file's write left this one's piece read ahead";
   PostedMessage inMain = main->append(letter("Jim Sysop"));
   EXPECT_EQ(inConference.number, 1);
