@@ -15,7 +15,7 @@
 #include "common/failure.h"
 #include "common/program_state.h"
 #include "config/configuration.h"
-#include "msgbase/header_scan.h"
+#include "scan/header_scan.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -87,10 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                "loadSettings fails only on a line refused or a numeric overflow");
     overflowed = true;
   }
-  FUZZ_CHECK(overflowed || !fileSlots.configOrMessageBase, "the configuration file is closed after reading");
+  FUZZ_CHECK(overflowed || !fileSlots.config, "the configuration file is closed after reading");
   Settings loaded = settings;
 
-  fileSlots.configOrMessageBase = std::make_unique<MemoryFile>(content);
+  fileSlots.config = std::make_unique<MemoryFile>(content);
   std::vector<std::string> values;
   for (const ConfigurationKeyword& keyword : kConfigurationKeywords) {
     std::string value = readConfigValue(keyword.name);

@@ -34,11 +34,11 @@
 #include "common/failure.h"
 #include "common/file_system.h"
 #include "common/number.h"
-#include "common/program_state.h"
 #include "common/text.h"
 #include "confined_directory.h"
 #include "fuzz_support.h"
-#include "msgbase/header_scan.h"
+#include "msgbase/header_reading.h"
+#include "msgbase/message_file.h"
 #include "msgbase/record_layout.h"
 #include "msgform/letter_posting.h"
 
@@ -141,9 +141,12 @@ void checkPosted(const MsgformRequest& request, std::string_view letter, const s
              "behind the message nothing changes");
 
   // The new header as the export reads it.
-  fileSlots.configOrMessageBase = posixFileSystem().open(request.messageBasePath, OpenMode::kReadOnly);
-  readHeader(static_cast<int16_t>(next));
-  fileSlots = {};
+  MessageHeader messageHeader;
+  {
+    MessageFile base(request.messageBasePath, posixFileSystem().open(request.messageBasePath, OpenMode::kReadOnly));
+    readHeaderFields(base.readRecord(next), messageHeader);
+    base.close();
+  }
   FUZZ_CHECK(messageHeader.activeFlag == std::string(1, HeaderLayout::kActive), "the new header is active");
   FUZZ_CHECK(toInt16(next + numberValue(messageHeader.recordCount)) == newNext,
              "the header's record count moves the next available record exactly");

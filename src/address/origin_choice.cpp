@@ -3,7 +3,7 @@
 #include "address/address.h"
 #include "common/program_state.h"
 #include "config/configuration.h"
-#include "msgbase/header_scan.h"
+#include "scan/header_scan.h"
 
 std::string originAddressText;
 

@@ -16,7 +16,7 @@
 // for a later run while any node has a caller on.
 #pragma once
 
-#include "common/file_system.h"
+#include "msgbase/message_file.h"
 
 // The most nodes the board runs on one message file (nodes 1-9, 0 and A-Z).
 inline constexpr int kMostNodes = 36;
@@ -25,4 +25,4 @@ inline constexpr int kMostNodes = 36;
 // or 0 when none does. The nodes are counted in the checkpoint (blank or
 // unreadable: one node; never more than kMostNodes); a node record past the
 // end of the file reads as no caller. Fails as the file system fails.
-int nodeWithCallerOn(File& messageBase);
+int nodeWithCallerOn(MessageFile& messageBase);

@@ -1,10 +1,11 @@
 // The program-wide state of a run. The routines of every subsystem exchange
 // data through program-wide records rather than through arguments and
 // results; everything lives for the whole run. Each subsystem declares the
-// records it owns (Settings with the configuration, MessageHeader with the
-// message base, FidoAddress with the address, MessageDate and the packet
-// caches with the packet); here are those of the run itself: its stage,
-// record positions and counters, its mode and its open files.
+// records it owns (Settings with the configuration, MessageHeader and the
+// open message base with the export's scan, FidoAddress with the address,
+// MessageDate and the packet caches with the packet); here are those of the
+// run itself: its stage, record positions and counters, its mode and its
+// open files.
 #pragma once
 
 #include <cstdint>
@@ -64,10 +65,12 @@ struct RunState {
   bool boardBusy = false;        // the run: another run held the board lock, nothing was done
 };
 
-// The files open during a run. The closing sequence closes them in this order.
+// The files open during a run. The closing sequence closes them in this
+// order, the message base (the export's, scan/message_base.h; the toss's,
+// toss/toss_state.h) in slot 2's place.
 struct FileSlots {
   std::unique_ptr<File> log;                 // slot 1: the activity log, for the whole run
-  std::unique_ptr<File> configOrMessageBase; // slot 2: TARSIER.CFG, then the message base
+  std::unique_ptr<File> config;              // slot 2: TARSIER.CFG while the settings are read
   std::unique_ptr<File> packetOrLetter;      // slot 3: a packet file or TARSIER.LTR
 };
 

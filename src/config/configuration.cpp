@@ -157,9 +157,9 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // begins with the keyword (and, for a numbered one, does not go on with a
 // digit) gives the value, at most maxLength characters of it.
 SettingLine lookUp(std::string_view keyword, bool numbered, size_t maxLength) {
-  if (!fileSlots.configOrMessageBase) fail(ErrorNumber::kBadFileNumber, "configuration file not open");
+  if (!fileSlots.config) fail(ErrorNumber::kBadFileNumber, "configuration file not open");
   size_t keywordLength = keyword.size();
-  LineReader reader(*fileSlots.configOrMessageBase);
+  LineReader reader(*fileSlots.config);
   int lineNumber = 0;
   while (!reader.atEnd()) {
     std::string line = reader.readLine();
@@ -285,9 +285,9 @@ void checkListsHaveNoGap() {
 }  // namespace
 
 void checkKeywordLines() {
-  if (!fileSlots.configOrMessageBase) fail(ErrorNumber::kBadFileNumber, "configuration file not open");
+  if (!fileSlots.config) fail(ErrorNumber::kBadFileNumber, "configuration file not open");
   numberedLines.clear();
-  LineReader reader(*fileSlots.configOrMessageBase);
+  LineReader reader(*fileSlots.config);
   for (int lineNumber = 1; !reader.atEnd(); ++lineNumber) {
     std::string line = withoutTrailingComment(reader.readLine());
     if (line.empty() || line[0] == ';' || trimTrailingSpace(line).empty()) continue;
@@ -323,7 +323,7 @@ void loadSettings() {
   console.locate(kStatusRow, 1);
   console.setColours(Colour::kBrightWhite, Colour::kGreen);
   console.write(kFirstStatusLine);
-  fileSlots.configOrMessageBase = fileSystem().open(std::string(kConfigurationFileName), OpenMode::kReadOnly);
+  fileSlots.config = fileSystem().open(std::string(kConfigurationFileName), OpenMode::kReadOnly);
   checkKeywordLines();
   for (const ConfigurationKeyword& keyword : kConfigurationKeywords) {
     std::string value = valueOf(keyword);
@@ -338,7 +338,7 @@ void loadSettings() {
   for (const NumberedConfigurationKeyword& list : kNumberedConfigurationKeywords)
     settings.*list.values = readNumberedConfigList(list.name);
   checkListsHaveNoGap();
-  auto file = std::move(fileSlots.configOrMessageBase);
+  auto file = std::move(fileSlots.config);
   file->close();
 }
 

@@ -57,7 +57,7 @@ inline constexpr std::string_view kDefaultPacketFlavor = "OUT";
 void findSettingsFile();
 
 // The configuration step: shows the first status line, opens TARSIER.CFG
-// into fileSlots.configOrMessageBase, reads the twenty-one keywords and the
+// into fileSlots.config, reads the twenty-one keywords and the
 // numbered lists (ROUTEn, PKTPWDn) into settings and closes the file. MSGBASE and OUTBOUND are taken whole, the
 // other texts up to 25 characters; OUTBOUND loses its trailing slashes.
 // Fails with 53 when the file is missing, with 5 when a line holds no

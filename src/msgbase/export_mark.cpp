@@ -2,11 +2,7 @@
 
 #include <algorithm>
 
-#include "common/number.h"
-#include "common/program_state.h"
 #include "common/text.h"
-#include "msgbase/header_scan.h"
-#include "msgbase/message_base.h"
 #include "msgbase/record_layout.h"
 
 namespace {
@@ -33,8 +29,6 @@ void putExportMark(char* record) {
 
 // Marks read together span at most this many records (32 KiB).
 constexpr int kMarkWindowRecords = 256;
-// The headers read again together; its room is kept for the next window.
-std::string window;
 
 // Puts the mark into a header record now on disk when it is as read, or
 // the board changed it but it is still the message's header and not yet
@@ -47,14 +41,14 @@ bool markOver(std::string& onDisk, std::string_view asRead) {
 
 }  // namespace
 
-int16_t currentHeaderRecord() { return runState.headerRecord; }
-
-void writeExportMark(int16_t n, std::string_view asRead) {
-  readRecord(n);
-  if (markOver(recordBuffer, asRead)) writeRecord(n);
+void writeExportMark(MessageFile& messageFile, int16_t n, std::string_view asRead) {
+  std::string header = messageFile.readRecord(n);
+  if (markOver(header, asRead)) messageFile.writeRecord(n, header);
 }
 
-void writeExportMarks(const std::vector<PendingMark>& marks) {
+void writeExportMarks(MessageFile& messageFile, const std::vector<PendingMark>& marks) {
+  std::string window;  // the headers read again together
+  std::string header;
   size_t first = 0;
   while (first < marks.size()) {
     // The marks from first on whose headers lie within one window, in order.
@@ -64,20 +58,16 @@ void writeExportMarks(const std::vector<PendingMark>& marks) {
            marks[end].record - low < kMarkWindowRecords)
       ++end;
     if (low < 1 || end == first + 1) {
-      writeExportMark(marks[first].record, bytesOf(marks[first].asRead));
+      writeExportMark(messageFile, marks[first].record, bytesOf(marks[first].asRead));
       first = end;
       continue;
     }
     int16_t span = static_cast<int16_t>(marks[end - 1].record - low + 1);
-    readRecords(low, span, window);
+    messageFile.readRecords(low, span, window);
     for (size_t i = first; i < end; ++i) {
-      recordBuffer.assign(window, static_cast<size_t>(marks[i].record - low) * kRecordSize, kRecordSize);
-      if (markOver(recordBuffer, bytesOf(marks[i].asRead))) writeRecord(marks[i].record);
+      header.assign(window, static_cast<size_t>(marks[i].record - low) * kRecordSize, kRecordSize);
+      if (markOver(header, bytesOf(marks[i].asRead))) messageFile.writeRecord(marks[i].record, header);
     }
     first = end;
   }
-}
-
-void writeCurrentExportMark() {
-  writeExportMark(currentHeaderRecord(), headerAsRead);
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "msgbase/message_file.h"
 #include "msgbase/message_header.h"
 
 // The header with the export mark put on: "." as the sixth character of
@@ -32,17 +33,13 @@ inline MessageHeader withExportMark(MessageHeader header) {
   return header;
 }
 
-// The record number of the current message's header:
-// runState.nextHeaderRecord minus its record count.
-int16_t currentHeaderRecord();
-
 // Writes the export mark of the message whose header is record n, given the
 // record as the scan read it: the record is read again; unchanged, or
 // changed by the board but still the header of the same message (same
 // number, active or killed), and not yet marked, it gets the mark in its
 // bytes as they are; anything else (marked already, no longer that
 // message's header) is left alone.
-void writeExportMark(int16_t n, std::string_view asRead);
+void writeExportMark(MessageFile& messageFile, int16_t n, std::string_view asRead);
 
 // The bytes of one header record.
 using HeaderRecordBytes = std::array<char, kRecordSize>;
@@ -57,8 +54,4 @@ struct PendingMark {
 // Writes each mark as writeExportMark does, in the order given. Headers
 // that lie close together are read again together, in one read just before
 // their marks are written.
-void writeExportMarks(const std::vector<PendingMark>& marks);
-
-// The current message's mark written at once: writeExportMark of its
-// header as the scan read it.
-void writeCurrentExportMark();
+void writeExportMarks(MessageFile& messageFile, const std::vector<PendingMark>& marks);

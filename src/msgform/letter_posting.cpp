@@ -1,10 +1,7 @@
 // msgform's posting: the letter file read into writer, subject and text,
-// the message laid out as the board writes one, written at the next
-// available record, then the checkpoint record updated.
+// then appended to the message file as the board posts a message.
 #include "msgform/letter_posting.h"
 
-#include <algorithm>
-#include <ctime>
 #include <memory>
 #include <new>
 
@@ -13,24 +10,14 @@
 #include "common/error_number.h"
 #include "common/failure.h"
 #include "common/file_system.h"
-#include "common/number.h"
 #include "common/text.h"
-#include "msgbase/export_mark.h"
-#include "msgbase/message_header.h"
+#include "msgbase/message_file.h"
 #include "msgbase/record_layout.h"
 #include "msgform/msgform_command.h"
 
 namespace {
 
 using namespace MsgformCommand;
-
-constexpr std::string_view kPrivateStatus = "*";
-constexpr std::string_view kPrivatePassword = "^READ^";  // what the board checks for a private message
-constexpr std::string_view kNoSecurityLimit = "  ";     // columns 121-122 of a new message
-constexpr std::string_view kNotYetRead = "   ";          // columns 123-125 and 126-128
-
-constexpr int kHighestNumber = 9999;  // four columns of the header
-constexpr int kFirstMessageArea = 2;  // record 1 is the checkpoint
 
 // A letter longer than the largest message base cannot fit.
 constexpr int64_t kLongestLetter = int64_t{32767} * static_cast<int64_t>(kRecordSize);
@@ -63,26 +50,9 @@ constexpr int kBoardBusyStatus = 4;  // as tarsier's and tarsier-toss's
 
 [[noreturn]] void refuseCommandLine(const std::string& reason) { throw MsgformUsageError(reason); }
 
-[[noreturn]] void refuseFull(const std::string& reason) { refuse(reason, ErrorNumber::kDiskFull); }
-
 // True when the argument starts with the switch, in any case.
 bool hasSwitch(std::string_view argument, std::string_view name) {
   return argument.size() >= name.size() && upperCase(argument.substr(0, name.size())) == name;
-}
-
-// Decimal number text as the board writes it into the checkpoint record:
-// a blank, the digits.
-std::string numberText(int value) { return " " + std::to_string(value); }
-
-// A checkpoint number field: numberFromText, a clear refusal when it does
-// not fit into 16 bits.
-int checkpointNumber(std::string_view checkpoint, const RecordField& field, std::string_view what) {
-  try {
-    return numberFromText(field.in(checkpoint));
-  } catch (const Failure&) {
-    refuse("the checkpoint record's " + std::string(what) + " is not a number of the message base",
-           ErrorNumber::kBadRecordNumber);
-  }
 }
 
 // The board lock for the posting: taken, or handed over by tarsier, which
@@ -145,116 +115,34 @@ Letter readLetter(const std::string& path) {
   }
 }
 
-PostingTime localPostingTime() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char time[16];
-  char date[16];
-  std::strftime(time, sizeof time, "%H:%M:%S", &local);
-  std::strftime(date, sizeof date, "%m-%d-%y", &local);
-  return {time, date};
-}
-
-// A message: its header record (msgbase/message_header.h), then its text
-// records, each line ended by E3h, the last record filled with blanks.
-std::string messageRecords(const MsgformRequest& request, const Letter& letter, int number,
-                           const PostingTime& when, bool exportMark) {
-  std::string text;
-  for (const std::string& line : letter.textLines) text += line + HeaderLayout::kLineEnd;
-  size_t textRecords = (text.size() + kRecordSize - 1) / kRecordSize;
-  text.resize(textRecords * kRecordSize, ' ');
-  std::string count = numberText(static_cast<int>(1 + textRecords));
-  if (count.size() > HeaderLayout::kRecordCount.width) refuse("the letter is too long for one message");
-
-  MessageHeader header;
-  header.status = request.privateMessage ? kPrivateStatus : "";
-  header.number = std::to_string(number);
-  header.fromName = upperCase(letter.fromName);
-  header.toName = upperCase(request.toName);
-  header.time = when.time;
-  header.date = when.date;
-  header.subject = letter.subject;
-  header.password = request.privateMessage ? kPrivatePassword : "";
-  header.activeFlag = std::string(1, HeaderLayout::kActive);
-  header.recordCount = count;
-  header.readSecurity = kNoSecurityLimit;
-  header.firstReadDate = kNotYetRead;
-  header.firstReadTime = kNotYetRead;
-  return headerRecord(exportMark ? withExportMark(header) : header) + text;
-}
-
-int countActiveMessages(File& base) {
-  std::string checkpoint = base.readAt(0, kRecordSize);
-  checkpoint.resize(kRecordSize, '\0');
-  int first = numberFromText(CheckpointLayout::kFirstMessageRecord.in(checkpoint));
-  int next = numberFromText(CheckpointLayout::kNextAvailableRecord.in(checkpoint));
-  int active = 0;
-  for (int record = std::max(first, kFirstMessageArea); record < next;) {
-    std::string header = base.readAt(int64_t{record - 1} * static_cast<int64_t>(kRecordSize), kRecordSize);
-    if (header.size() < kRecordSize) break;
-    if (HeaderLayout::kActiveFlag.in(header)[0] == HeaderLayout::kActive) ++active;
-    int count = numberFromText(HeaderLayout::kRecordCount.in(header));
-    if (count < 1) break;  // a damaged header: what follows cannot be walked
-    record += count;
-  }
-  return active;
-}
-
-PostedMessage postIntoOpenBase(File& base, const std::string& path, const Posting& posting) {
-  std::string checkpoint = base.readAt(0, kRecordSize);
-  checkpoint.resize(kRecordSize, '\0');  // past the end reads as NULs
-  int highest = checkpointNumber(checkpoint, CheckpointLayout::kHighestMessageNumber, "highest message number");
-  int next = checkpointNumber(checkpoint, CheckpointLayout::kNextAvailableRecord, "next available record");
-  int last = checkpointNumber(checkpoint, CheckpointLayout::kMessageEndRecord, "last record");
-  if (highest >= kHighestNumber) refuseFull("message number 9999 reached in " + path);
-  if (next < kFirstMessageArea)
-    refuse("the checkpoint record of " + path + " gives no next available record", ErrorNumber::kBadRecordNumber);
-  if (posting.activeMessages >= 0) {
-    int maximum = checkpointNumber(checkpoint, CheckpointLayout::kMaximumMessages, "maximum number of messages");
-    if (maximum > 0 && posting.activeMessages >= maximum)
-      refuseFull("the maximum of " + std::to_string(maximum) + " messages is reached in " + path);
-  }
-
-  PostedMessage posted{highest < 0 ? 1 : highest + 1, next, 0};
-  std::string records = messageRecords(posting.request, posting.letter, posted.number, posting.when, posting.exportMark);
-  posted.recordCount = static_cast<int>(records.size() / kRecordSize);
-  // The records after the message must still lie below the last record.
-  if (next + posted.recordCount > last)
-    refuseFull("the message does not fit below the last record (" + std::to_string(last) + ") of " + path);
-  if (posting.beforeWriting) posting.beforeWriting(posted);
-
-  int64_t offset = int64_t{next - 1} * static_cast<int64_t>(kRecordSize);
-  base.writeAt(offset, records);
-  base.sync();
-
-  // The checkpoint last, read again so that columns the board changed
-  // meanwhile stay as it left them.
-  checkpoint = base.readAt(0, kRecordSize);
-  checkpoint.resize(kRecordSize, '\0');
-  putField(checkpoint.data(), CheckpointLayout::kHighestMessageNumber, numberText(posted.number));
-  putField(checkpoint.data(), CheckpointLayout::kNextAvailableRecord, numberText(next + posted.recordCount));
-  base.writeAt(0, checkpoint);
-  base.sync();
-  return posted;
+NewMessage letterMessage(const MsgformRequest& request, const Letter& letter, const PostingTime& when) {
+  NewMessage message;
+  message.fromName = letter.fromName;
+  message.toName = request.toName;
+  message.subject = letter.subject;
+  message.textLines = letter.textLines;
+  message.when = when;
+  message.privateMessage = request.privateMessage;
+  return message;
 }
 
 PostedMessage postLetter(const MsgformRequest& request, const PostingTime& when) {
   Letter letter = readLetter(request.letterPath);
   const std::string& path = request.messageBasePath;
-  std::unique_ptr<File> base;
+  std::unique_ptr<MessageFile> base;
   try {
-    base = fileSystem().open(path, OpenMode::kUpdateExisting);
+    base = MessageFile::open(path);
   } catch (const Failure& failure) {
     refuse("cannot open the message base " + path + " for writing (" + failure.what() + ")");
   }
 
   try {
-    PostedMessage posted = postIntoOpenBase(*base, path, Posting{request, letter, when, false, -1, {}});
+    PostedMessage posted = base->append(letterMessage(request, letter, when));
     base->close();
     return posted;
-  } catch (const MsgformError&) {
-    throw;
+  } catch (const AppendRefusal& refusal) {
+    if (refusal.kind == AppendRefusal::Kind::kTooLong) refuse("the letter is too long for one message");
+    refuse(refusal.what(), refusal.errorNumber);
   } catch (const Failure& failure) {
     refuse("cannot post into the message base " + path + " (" + failure.what() + ")");
   }

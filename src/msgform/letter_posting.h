@@ -5,15 +5,12 @@
 //
 // The letter file: msgform/letter_file.h.
 //
-// Posting reads the checkpoint record, takes the next message number, writes
-// the header and the text records at the next available record, and only
-// then updates the checkpoint (highest message number, next available
-// record), so a crash half-way leaves an unlisted message rather than a
-// listed one of blank records. Every refusal comes before the first write:
-// a refused letter leaves the message base as it was.
+// The posting itself is the message file's append (msgbase/message_file.h),
+// synced in its safe order: the records first, then the checkpoint. Every
+// refusal comes before the first write: a refused letter leaves the message
+// base as it was.
 #pragma once
 
-#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -21,7 +18,7 @@
 
 #include "common/error_number.h"
 #include "common/failure.h"
-#include "common/file_system.h"
+#include "msgbase/new_message.h"
 #include "msgform/letter_file.h"
 
 // The command line: /LTR:file /MSG:msgbase [/PRI] [/NET] /TO:name...
@@ -33,9 +30,8 @@ struct MsgformRequest {
   std::string toName;           // /TO: and every argument after it, joined with one blank
 };
 
-// Why msgform did not post: one line for standard error. It is a Failure,
-// so a program that posts through this layer (tarsier-toss) reports it
-// under its stage like any other; the number says what kind of refusal:
+// Why msgform did not post: one line for standard error. It is a Failure;
+// the number says what kind of refusal:
 // 61 the message base is full, 63 its checkpoint record is unusable, 5 for
 // everything else (a bad command line, a letter that cannot be read).
 struct MsgformError : Failure {
@@ -60,57 +56,10 @@ MsgformRequest parseMsgformArguments(const std::vector<std::string>& arguments);
 // cannot be read.
 Letter readLetter(const std::string& path);
 
-// The moment of posting as the board writes it into a header.
-struct PostingTime {
-  std::string time;  // HH:MM:SS
-  std::string date;  // MM-DD-YY
-};
-
-// The local time now.
-PostingTime localPostingTime();
-
-// Where a posted message went.
-struct PostedMessage {
-  int number = 0;       // its message number
-  int firstRecord = 0;  // the record of its header
-  int recordCount = 0;  // its records, header included
-};
-
-// The message's records as the board writes them: the header record with
-// the given number, then the text, each line ended with E3h, the last
-// record filled up with blanks. With exportMark the header carries
-// Tarsier's export mark (a "." in the time field, a "*" after the subject),
-// as for netmail that came in and must never go out again.
-std::string messageRecords(const MsgformRequest& request, const Letter& letter, int number,
-                           const PostingTime& when, bool exportMark = false);
-
-// One message to post into a message base that is already open.
-struct Posting {
-  const MsgformRequest& request;
-  const Letter& letter;
-  PostingTime when;
-  bool exportMark = false;
-  // The active messages in the base, checked against the checkpoint's
-  // maximum number of messages; negative: not checked.
-  int activeMessages = -1;
-  // Called with where the message will go once that is known and before
-  // anything is written (tarsier-toss notes it in its history first).
-  std::function<void(const PostedMessage&)> beforeWriting;
-};
-
-// Posts one message into the open message base at path, the way postLetter
-// does after opening it: the checkpoint read, the records written and
-// synced, then the checkpoint updated and synced. Fails with MsgformError
-// 61, having written nothing, when number 9999 has been reached, the
-// maximum number of messages is reached or the message does not fit below
-// the last record; with 63 when the checkpoint gives no next available
-// record or holds a number beyond 16 bits; as the file system fails.
-PostedMessage postIntoOpenBase(File& base, const std::string& path, const Posting& posting);
-
-// The active messages of an open message base, counted once by walking the
-// headers from the checkpoint's first message record to its next available
-// record. Fails as the file system fails.
-int countActiveMessages(File& base);
+// The letter as a new message of the message file (msgbase/new_message.h):
+// the writer and the subject from the letter, the addressee from the
+// command line, private with /PRI.
+NewMessage letterMessage(const MsgformRequest& request, const Letter& letter, const PostingTime& when);
 
 // Posts the letter into the message base. Fails with MsgformError, having
 // written nothing, when the letter cannot be read, the message base cannot

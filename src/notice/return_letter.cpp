@@ -9,8 +9,8 @@
 #include "common/text.h"
 #include "config/configuration.h"
 #include "console/console.h"
-#include "msgbase/header_scan.h"
-#include "msgbase/message_text.h"
+#include "scan/header_scan.h"
+#include "scan/message_text.h"
 #include "msgform/letter_file.h"
 #include "msgform/msgform_command.h"
 

@@ -17,7 +17,8 @@
 #include "common/file_system.h"
 #include "common/program_state.h"
 #include "msgbase/export_mark.h"
-#include "msgbase/header_scan.h"
+#include "scan/header_scan.h"
+#include "scan/message_base.h"
 #include "packet/busy_flags.h"
 #include "packet/export_journal.h"
 #include "packet/packet_file.h"
@@ -98,11 +99,6 @@ void addPending(BatchPacket& packet, std::string_view bytes) {
   }
   packet.pending.append(bytes);
   batch.pendingBytes += bytes.size();
-}
-
-File& messageBase() {
-  if (!fileSlots.configOrMessageBase) fail(ErrorNumber::kBadFileNumber, "message base not open");
-  return *fileSlots.configOrMessageBase;
 }
 
 // The journal file, written from its start by every batch.
@@ -328,7 +324,7 @@ void takeMark(std::vector<PendingMark>& marks, const JournalMessage& message) {
   mark.record = message.record;
   std::copy_n(message.asRead.data(), kRecordSize, mark.asRead.data());
   if (marks.size() < kMarksAtOnce) return;
-  writeExportMarks(marks);
+  writeExportMarks(messageBase(), marks);
   marks.clear();
 }
 
@@ -447,7 +443,7 @@ void commitInOrder() {
       },
       [] {}, JournalReading{batch.journalLength});
   if (read != batch.journalLength) fail(ErrorNumber::kDeviceIoError, "export journal not read back as written");
-  writeExportMarks(marks);
+  writeExportMarks(messageBase(), marks);
   syncMessageBase();
   emptyJournal();
   startNextBatch();
@@ -564,7 +560,7 @@ std::string finishUnfinishedBatch() {
         if (withoutPacket || sent[number]) takeMark(marks, message);
         ++number;
       });
-  writeExportMarks(marks);
+  writeExportMarks(messageBase(), marks);
   syncMessageBase();
   emptyJournal();
   return "";

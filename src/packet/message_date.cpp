@@ -11,7 +11,7 @@
 #include "common/file_system.h"
 #include "common/number.h"
 #include "common/program_state.h"
-#include "msgbase/header_scan.h"
+#include "scan/header_scan.h"
 
 MessageDate messageDate;
 

@@ -10,8 +10,8 @@
 #include "common/program_state.h"
 #include "common/text.h"
 #include "config/configuration.h"
-#include "msgbase/header_scan.h"
-#include "msgbase/message_text.h"
+#include "scan/header_scan.h"
+#include "scan/message_text.h"
 #include "packet/message_date.h"
 #include "pktformat/packet_layout.h"
 

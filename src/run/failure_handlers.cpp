@@ -13,10 +13,10 @@
 #include "config/configuration.h"
 #include "console/activity_log.h"
 #include "console/console.h"
-#include "msgbase/header_scan.h"
 #include "notice/return_letter.h"
 #include "packet/packet_file.h"
 #include "run/run_texts.h"
+#include "scan/header_scan.h"
 
 namespace {
 
@@ -190,7 +190,7 @@ RunPoint onConfiguration(const Failure& failure) {
   // The board lock is taken only once TARSIER.CFG is found, and is held
   // until the log is closed.
   if (!boardLockHeld()) return onSettingsNotFound(failure);
-  if (auto file = std::move(fileSlots.configOrMessageBase)) file->close();
+  if (auto file = std::move(fileSlots.config)) file->close();
   // A file that ended too early is read as far as it went.
   if (failure.errorNumber == ErrorNumber::kInputPastEnd) return RunPoint::kCheckpointStep;
   generalReport(failure);

@@ -5,12 +5,13 @@
 #include "address/route_choice.h"
 #include "common/program_state.h"
 #include "config/configuration.h"
-#include "msgbase/header_scan.h"
-#include "msgbase/message_text.h"
 #include "packet/export_batch.h"
 #include "packet/message_date.h"
 #include "packet/packed_message.h"
 #include "packet/packet_file.h"
+#include "scan/header_scan.h"
+#include "scan/message_base.h"
+#include "scan/message_text.h"
 
 void resetProgramState() {
   settings = {};
@@ -31,6 +32,7 @@ void resetProgramState() {
   messageAttribute = 0;
   modeText.clear();
   fileSlots = {};
+  exportBase.reset();
   directoryIndexes.clear();
   zoneDirectories.clear();
   nodePaths.clear();

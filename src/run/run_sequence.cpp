@@ -22,10 +22,6 @@
 #include "console/activity_log.h"
 #include "console/console.h"
 #include "console/stop_request.h"
-#include "msgbase/export_mark.h"
-#include "msgbase/header_scan.h"
-#include "msgbase/message_base.h"
-#include "msgbase/message_text.h"
 #include "packet/export_batch.h"
 #include "packet/message_date.h"
 #include "packet/busy_flags.h"
@@ -36,6 +32,9 @@
 #include "run/failure_handlers.h"
 #include "run/run_texts.h"
 #include "run/settings_check.h"
+#include "scan/header_scan.h"
+#include "scan/message_base.h"
+#include "scan/message_text.h"
 
 namespace {
 
@@ -269,7 +268,8 @@ void letGoOfTheBoard() {
 // that fails is never tried again.
 RunPoint closingSequence() {
   activityLog.close();
-  if (auto messageBase = std::move(fileSlots.configOrMessageBase)) messageBase->close();
+  if (auto config = std::move(fileSlots.config)) config->close();
+  if (auto messageBase = std::move(exportBase)) messageBase->close();
   if (auto packetOrLetter = std::move(fileSlots.packetOrLetter)) packetOrLetter->close();
   closeBatchFiles();
   letGoOfTheBoard();
@@ -319,6 +319,7 @@ void abandonOpenFiles() {
     // Already on its way out with a failure that is reported.
   }
   fileSlots = {};
+  exportBase.reset();
   try {
     closeBatchFiles();
   } catch (const Failure&) {

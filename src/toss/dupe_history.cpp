@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
 #include "common/number.h"
-#include "common/program_state.h"
 #include "common/text.h"
 #include "msgbase/record_layout.h"
 #include "toss/netmail_text.h"
@@ -92,18 +92,16 @@ std::string lineText(char state, int number, int record, std::string_view toName
 // True when the message base holds the message a "?" line was written for:
 // the checkpoint lists its record, and the header there is active, carries
 // the number and is addressed to the name.
-bool isInMessageBase(const HistoryLine& line) {
-  File& base = *fileSlots.configOrMessageBase;
-  std::string checkpoint = base.readAt(0, kRecordSize);
-  checkpoint.resize(kRecordSize, '\0');
-  if (line.record < 2 || numberValue(CheckpointLayout::kNextAvailableRecord.in(checkpoint)) <= line.record)
+bool isInMessageBase(MessageFile& base, const HistoryLine& line) {
+  CheckpointRecord checkpoint = base.readCheckpoint();
+  if (line.record < 2 || numberValue(checkpoint.field(CheckpointLayout::kNextAvailableRecord)) <= line.record)
     return false;
-  std::string header = base.readAt(int64_t{line.record - 1} * static_cast<int64_t>(kRecordSize), kRecordSize);
-  if (header.size() < kRecordSize) return false;
+  std::optional<std::string> header = base.readWholeRecord(line.record);
+  if (!header) return false;
   using namespace HeaderLayout;
-  return kActiveFlag.in(header)[0] == kActive &&
-         trimTrailingBlanks(kNumber.in(header)) == std::to_string(line.number) &&
-         trimTrailingBlanks(kToName.in(header)) == trimTrailingBlanks(fitToWidth(upperCase(line.toName), kToName.width));
+  return kActiveFlag.in(*header)[0] == kActive &&
+         trimTrailingBlanks(kNumber.in(*header)) == std::to_string(line.number) &&
+         trimTrailingBlanks(kToName.in(*header)) == trimTrailingBlanks(fitToWidth(upperCase(line.toName), kToName.width));
 }
 
 // The rewrite of a long history: the newest lines into TARSIER.DUP.new,
@@ -158,7 +156,7 @@ std::string dupeKey(std::string_view msgid, std::string_view sender, std::string
 
 std::string earlierDupeKey(std::string_view msgid) { return "MSGID " + storable(msgid); }
 
-void openHistory() {
+void openHistory(MessageFile& messageBase) {
   resetHistory();
   finishShortening();
   tossFiles.history = fileSystem().open(historyPath(), OpenMode::kReadWriteCreate);
@@ -185,7 +183,7 @@ void openHistory() {
     size_t end = bytes.find('\n', start);
     HistoryLine line = parseLine(std::string_view(bytes).substr(start, end - start));
     bool last = end + 1 == bytes.size();
-    if (line.state == kPending && last && !isInMessageBase(line)) {
+    if (line.state == kPending && last && !isInMessageBase(messageBase, line)) {
       file.truncate(base + static_cast<int64_t>(start));
       bytes.resize(start);
       break;
@@ -201,7 +199,7 @@ void openHistory() {
   file.sync();
   if (tooLong || lineStarts.size() > kHistoryLimit) {
     shortenHistory(bytes, lineStarts);
-    openHistory();
+    openHistory(messageBase);
     return;
   }
   historyEnd = base + static_cast<int64_t>(bytes.size());

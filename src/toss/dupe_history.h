@@ -28,7 +28,7 @@
 #include <string>
 #include <string_view>
 
-#include "msgform/letter_posting.h"
+#include "msgbase/message_file.h"
 
 inline constexpr std::string_view kHistoryName = "TARSIER.DUP";
 inline constexpr size_t kHistoryLimit = 10000;
@@ -48,9 +48,10 @@ std::string dupeKey(std::string_view msgid, std::string_view sender, std::string
 
 // Opens the history into tossFiles.history (created when missing) and reads
 // its keys. A torn last line is cut off; a "?" line is settled against the
-// open message base; a history past its limit is rewritten shorter
-// (TARSIER.DUP.new, then renamed into place). Fails as the file system does.
-void openHistory();
+// message base it was posted into; a history past its limit is rewritten
+// shorter (TARSIER.DUP.new, then renamed into place). Fails as the file
+// system does.
+void openHistory(MessageFile& messageBase);
 
 // The key an earlier version gave a netmail with a MSGID: "MSGID " and the
 // MSGID alone. Such lines stay in the history until they roll off it.

@@ -7,10 +7,9 @@
 
 #include "board/node_records.h"
 #include "common/file_system.h"
-#include "common/program_state.h"
 #include "config/configuration.h"
 #include "common/text.h"
-#include "msgform/letter_posting.h"
+#include "msgbase/message_file.h"
 #include "pktformat/packet_layout.h"
 #include "pktformat/packet_reader.h"
 #include "console/activity_log.h"
@@ -51,19 +50,22 @@ bool isBoardAddress(const NodeAddress& address) {
 // message, with the export mark, the history noted first.
 void postNetmail(const InboundNetmail& netmail, const NetmailAddresses& addresses, const NetmailText& text,
                  const std::string& key) {
-  MsgformRequest request;
-  request.messageBasePath = settings.msgBase;
-  request.privateMessage = true;
-  request.netmail = true;
-  request.toName = netmail.toName;
-  Letter letter{netmail.fromName, addressText(addresses.sender), text.lines};
-  Posting posting{request, letter, localPostingTime(), true, tossState.activeMessages,
-                  [&](const PostedMessage& posted) { notePosting(key, posted, request.toName); }};
-  PostedMessage posted = postIntoOpenBase(*fileSlots.configOrMessageBase, settings.msgBase, posting);
+  NewMessage message;
+  message.fromName = netmail.fromName;
+  message.toName = netmail.toName;
+  message.subject = addressText(addresses.sender);
+  message.textLines = text.lines;
+  message.when = localPostingTime();
+  message.privateMessage = true;
+  message.exportMark = true;
+  Appending appending;
+  appending.activeMessages = tossState.activeMessages;
+  appending.beforeWriting = [&](const PostedMessage& posted) { notePosting(key, posted, netmail.toName); };
+  PostedMessage posted = tossFiles.messageBase->append(message, appending);
   confirmPosting();
   ++tossState.activeMessages;
   ++tossState.posted;
-  noteMailWaiting(request.toName);
+  noteMailWaiting(netmail.toName);
   report(kPostedLabel, netmail, addresses, " (message " + std::to_string(posted.number) + ")");
 }
 
@@ -160,7 +162,7 @@ void tossNetmail(const InboundNetmail& netmail) {
   }
   // The board writes a caller's message without a lock: nothing is posted
   // while a caller is on (board/node_records.h).
-  if ((tossState.callerOnNode = nodeWithCallerOn(*fileSlots.configOrMessageBase)) != 0) return;
+  if ((tossState.callerOnNode = nodeWithCallerOn(*tossFiles.messageBase)) != 0) return;
   postNetmail(netmail, addresses, text, key);
 }
 

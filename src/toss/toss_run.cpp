@@ -17,7 +17,6 @@
 #include "common/program_state.h"
 #include "common/text.h"
 #include "config/configuration.h"
-#include "msgform/letter_posting.h"
 #include "packet/busy_flags.h"
 #include "console/activity_log.h"
 #include "console/console.h"
@@ -74,8 +73,8 @@ void checkTossSettings() {
 }
 
 void openTossMessageBase() {
-  fileSlots.configOrMessageBase = fileSystem().open(settings.msgBase, OpenMode::kUpdateExisting);
-  tossState.activeMessages = countActiveMessages(*fileSlots.configOrMessageBase);
+  tossFiles.messageBase = MessageFile::open(settings.msgBase);
+  tossState.activeMessages = tossFiles.messageBase->countActiveMessages();
 }
 
 void startUp() {
@@ -119,7 +118,7 @@ TossPoint messageBaseStep() {
 }
 
 TossPoint historyStep() {
-  setStage(TossStage::kHistory);        openHistory();
+  setStage(TossStage::kHistory);        openHistory(*tossFiles.messageBase);
   return TossPoint::kInbound;
 }
 
@@ -132,7 +131,7 @@ TossPoint inboundStep() {
 
 TossPoint nextItem() {
   if (tossState.nextItem == tossState.items.size()) return TossPoint::kNormalEnd;
-  tossState.callerOnNode = nodeWithCallerOn(*fileSlots.configOrMessageBase);
+  tossState.callerOnNode = nodeWithCallerOn(*tossFiles.messageBase);
   if (tossState.callerOnNode != 0) return TossPoint::kCallerOn;
   const InboundItem& item = tossState.items[tossState.nextItem];
   tossState.currentItem = item.name;
@@ -147,7 +146,7 @@ TossPoint nextItem() {
 // Everything from the item is durably in the message base and the history
 // before the item goes.
 void putTossOnDisk() {
-  fileSlots.configOrMessageBase->sync();
+  tossFiles.messageBase->sync();
   syncHistory();
   if (tossFiles.users) tossFiles.users->sync();
 }
@@ -251,7 +250,7 @@ void letGoOfTheBoard() {
 // never tried again.
 TossPoint closingSequence() {
   activityLog.close();
-  if (auto base = std::move(fileSlots.configOrMessageBase)) base->close();
+  if (auto base = std::move(tossFiles.messageBase)) base->close();
   if (auto history = std::move(tossFiles.history)) history->close();
   if (auto users = std::move(tossFiles.users)) users->close();
   letGoOfTheBoard();
@@ -291,7 +290,7 @@ TossPoint dispatch(const Failure& failure) {
       return TossPoint::kClosingSequence;
     default: {
       if (tossState.stage == TossStage::kConfiguration)
-        if (auto file = std::move(fileSlots.configOrMessageBase)) file->close();
+        if (auto file = std::move(fileSlots.config)) file->close();
       tossState.lastFailure = failure.errorNumber;
       tossState.endReason = failureReason(failure, failedFile());
       // No TARSIER.CFG, looked for before any file is made (the board lock

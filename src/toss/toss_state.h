@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/file_system.h"
+#include "msgbase/message_file.h"
 #include "toss/netmail_address.h"
 
 // The failure stages of a toss, in the order a run sets them.
@@ -74,9 +75,10 @@ struct TossState {
   int16_t lastFailure = 0;                      // the failure handlers
 };
 
-// The files a toss keeps open beside the message base (which is in
-// fileSlots.configOrMessageBase, as in the export).
+// The files a toss keeps open: the message base it posts into, and beside it
+// the history and the users file.
 struct TossFiles {
+  std::unique_ptr<MessageFile> messageBase;  // openTossMessageBase, for the whole run
   std::unique_ptr<File> history;  // openHistory, for the whole run
   std::unique_ptr<File> users;    // openTossMessageBase, when the users file exists
 };

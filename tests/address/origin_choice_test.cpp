@@ -14,7 +14,7 @@
 #include "common/failure.h"
 #include "common/program_state.h"
 #include "config/configuration.h"
-#include "msgbase/header_scan.h"
+#include "scan/header_scan.h"
 #include "run/exit_status.h"
 #include "run/program_reset.h"
 #include "support/board.h"

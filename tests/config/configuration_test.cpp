@@ -119,7 +119,7 @@ class ConfigurationTest : public ::testing::Test {
   // Opens TARSIER.CFG as loadSettings does, for readConfigValue.
   void openConfig(const std::string& bytes) {
     board.writeFile("TARSIER.CFG", bytes);
-    fileSlots.configOrMessageBase = fileSystem().open("TARSIER.CFG", OpenMode::kReadOnly);
+    fileSlots.config = fileSystem().open("TARSIER.CFG", OpenMode::kReadOnly);
   }
 
   ScratchBoard board;
@@ -170,7 +170,7 @@ TEST_F(ConfigurationTest, LoadSettingsFillsEveryField) {
   const char* akas[] = {"2:280/1", "3:3/2", "4:4/3", "5:5/4", "6:6/5", "7:7/6", "8:8/7", "9:8/8", "9:9/9"};
   for (size_t i = 0; i < settings.aka.size(); ++i) EXPECT_EQ(settings.aka[i], akas[i]) << "AKA" << i + 1;
   EXPECT_EQ(settings.intl, 1);
-  EXPECT_FALSE(fileSlots.configOrMessageBase) << "TARSIER.CFG left open";
+  EXPECT_FALSE(fileSlots.config) << "TARSIER.CFG left open";
   // The first status line, from column 1 in white on green.
   EXPECT_EQ(console.rowText(23).substr(0, 62), "STATUS:  Initializing Tarsier configuration                   ");
   EXPECT_EQ(console.cell(23, 1), (Cell{'S', Colour::kBrightWhite, Colour::kGreen}));
@@ -397,7 +397,7 @@ TEST_F(ConfigurationRun, FailuresEndTheRunWithTheExpletiveReadSoFar) {
     MessageBaseBuilder().writeTo("MAINM.DEF");
     EXPECT_EQ(runInProcess(), statusNumber(ExitStatus::kAbnormalEnd));
     EXPECT_EQ(crlfLines(board.readFile("TARSIER.LOG")), c.log);
-    EXPECT_FALSE(fileSlots.configOrMessageBase);
+    EXPECT_FALSE(fileSlots.config);
   }
 }
 
@@ -456,7 +456,7 @@ TEST_F(ConfigurationRun, FileEndingUnderTheReaderGoesOnToTheChecksOfTheSettings)
             (std::vector<std::string>{kStarted, "Drat!...Tarsier's configuration file is not proper.",
                                       "TARSIER.CFG: no OUTBOUND line: no path given", "ERROR!  Error was  64  in TARSIER.CFG",
                                       "11-14-2023 22:13:20 Tarsier (0.57) Ended ABNORMALLY: 0 exported, 0 left for the next run, 0 skipped"}));
-  EXPECT_FALSE(fileSlots.configOrMessageBase);
+  EXPECT_FALSE(fileSlots.config);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The message's date and time cut into parts, the month name, and the MSGID
 // serial taken from the time of day.
 #include "address/origin_choice.h"
-#include "msgbase/header_scan.h"
+#include "scan/header_scan.h"
 #include "packet/message_date.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The packed message of one netmail, its control lines, its attribute word
 // and its line in the activity log.
 #include "config/configuration.h"
-#include "msgbase/header_scan.h"
-#include "msgbase/message_text.h"
+#include "scan/header_scan.h"
+#include "scan/message_text.h"
 #include "packet/packed_message.h"
 
 #include <gtest/gtest.h>

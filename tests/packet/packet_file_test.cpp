@@ -2,7 +2,7 @@
 // header, the create and append paths, and a failed write leaving the
 // packet as it was.
 #include "config/configuration.h"
-#include "msgbase/header_scan.h"
+#include "scan/header_scan.h"
 #include "packet/packet_file.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@
 #include "common/program_state.h"
 #include "console/activity_log.h"
 #include "console/console.h"
-#include "msgbase/message_base.h"
+#include "scan/message_base.h"
 #include "packet/export_batch.h"
 #include "packet/busy_flags.h"
 #include "packet/message_setup.h"

@@ -25,8 +25,8 @@ class DupeHistoryTest : public ::testing::Test {
   ~DupeHistoryTest() override { resetTossState(); }
 
   void open() {
-    fileSlots.configOrMessageBase = fileSystem().open(kTossBase, OpenMode::kUpdateExisting);
-    openHistory();
+    tossFiles.messageBase = MessageFile::open(kTossBase);
+    openHistory(*tossFiles.messageBase);
   }
 
   ScratchBoard board;

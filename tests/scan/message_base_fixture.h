@@ -11,7 +11,7 @@
 #include "common/program_state.h"
 #include "config/configuration.h"
 #include "console/console.h"
-#include "msgbase/message_base.h"
+#include "scan/message_base.h"
 #include "run/program_reset.h"
 #include "support/board.h"
 #include "support/checks.h"

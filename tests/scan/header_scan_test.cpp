@@ -1,7 +1,7 @@
 // The header scan: which messages are netmail to export, which are passed
 // over, and which records end the message data.
 #include "config/configuration.h"
-#include "msgbase/header_scan.h"
+#include "scan/header_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "common/text.h"
 
-#include "msgbase/message_base_fixture.h"
+#include "scan/message_base_fixture.h"
 #include "support/faulty_file_system.h"
 
 namespace {
@@ -226,7 +226,7 @@ TEST_F(HeaderScanTest, ACountThatDoesNotMoveTheScanOnFails) {
     FaultyFileSystem faulty(readsFail);
     ScopedFileSystem scoped(faulty);
     // The base is opened again through the faulty file system.
-    fileSlots.configOrMessageBase = fileSystem().open(kBaseName, OpenMode::kReadWriteCreate);
+    fileSlots.config = fileSystem().open(kBaseName, OpenMode::kReadWriteCreate);
     EXPECT_EQ(failureOf([] { findNextNetmail(); }), c.error);
     fileSlots = {};
   }

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "common/text.h"
-#include "msgbase/header_scan.h"
-#include "msgbase/message_base_fixture.h"
-#include "msgbase/message_text.h"
+#include "scan/header_scan.h"
+#include "scan/message_base_fixture.h"
+#include "scan/message_text.h"
 
 namespace {
 

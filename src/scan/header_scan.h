@@ -1,10 +1,12 @@
-// The header scan: finding the next netmail message to export.
+// The header scan: finding the next netmail message to export in the run's
+// message base (scan/message_base.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "msgbase/header_reading.h"
 #include "msgbase/message_header.h"
 
 extern MessageHeader messageHeader;
@@ -34,22 +36,9 @@ void findNextNetmail();
 // record count is a message to export.
 bool endOfMail();
 
-// Header record n read from the file into messageHeader (the names lose
-// trailing blanks) and headerAsRead.
+// Header record n read from the message base into messageHeader (the names
+// lose trailing blanks) and headerAsRead.
 void readHeader(int16_t n);
-
-// The board's R)eply puts "(R)" in front of the subject of the message
-// replied to and cuts the result at the subject's 25 characters. A reply to
-// a tossed netmail, whose subject is its sender's address with the export
-// mark, therefore reads "(R)1:234/10*".
-inline constexpr std::string_view kReplyMark = "(R)";
-
-// The destination of a reply subject: the full zone:net/node[.point] address
-// behind "(R)" (digits only, each number within 16 bits, the zone at least
-// 1), followed by nothing but one "*" and blanks. An address that runs up to
-// the subject's last column may have been cut by the board and is not taken.
-// Empty for every other subject.
-std::string replyDestination(std::string_view subject);
 
 // The destination address field of the current message: for a reply to a
 // netmail the address behind "(R)", filled up with blanks to the subject's
@@ -64,3 +53,10 @@ bool isNetmail();
 
 // True when the sixth character of the time field is the export mark.
 bool isExported();
+
+// The record number of the current message's header (runState.headerRecord).
+int16_t currentHeaderRecord();
+
+// The current message's mark written at once: writeExportMark of its
+// header as the scan read it.
+void writeCurrentExportMark();

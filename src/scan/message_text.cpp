@@ -1,4 +1,4 @@
-#include "msgbase/message_text.h"
+#include "scan/message_text.h"
 
 #include <algorithm>
 
@@ -7,9 +7,8 @@
 #include "common/number.h"
 #include "common/program_state.h"
 #include "common/text.h"
-#include "config/configuration.h"
-#include "msgbase/message_base.h"
 #include "msgbase/record_layout.h"
+#include "scan/message_base.h"
 
 std::string messageText;
 
@@ -19,7 +18,7 @@ void readMessageText() {
     // As many records as fit into the text are read; one more would fail.
     size_t fitting = (kMaxTextLength - messageText.size()) / kRecordSize;
     int16_t reading = static_cast<int16_t>(std::min<size_t>(static_cast<size_t>(textRecords), fitting));
-    if (reading > 0) appendRecordsAhead(messageText, add16(runState.currentRecord, 1), reading);
+    if (reading > 0) messageBase().appendRecordsAhead(messageText, add16(runState.currentRecord, 1), reading);
     runState.currentRecord = add16(runState.currentRecord, reading);
     if (reading < textRecords) fail(ErrorNumber::kOutOfStringSpace, "message text longer than 32767 bytes");
   }

@@ -1,12 +1,10 @@
-// The message base as a file of 128-byte records, and the checkpoint step.
+// The checkpoint step: the run's message base opened and its checkpoint read.
 #include "config/configuration.h"
-#include "msgbase/message_base.h"
+#include "scan/message_base.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
-#include "msgbase/message_base_fixture.h"
+#include "scan/message_base_fixture.h"
 
 namespace {
 
@@ -132,65 +130,6 @@ TEST_F(CheckpointTest, TheSampleBoardsCheckpoint) {
   EXPECT_EQ(runState.currentRecord, 3);
   EXPECT_EQ(runState.endRecord, 64);
   EXPECT_EQ(console.rowText(3), std::string(80, ' '));
-}
-
-class RecordTest : public MessageBaseFixture {};
-
-TEST_F(RecordTest, RecordsPastTheEndOfTheFileReadAsNuls) {
-  std::string file(200, 'x');
-  for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<char>('A' + i % 26);
-  openBase(file);
-  readRecord(1);
-  EXPECT_EQ(recordBuffer, file.substr(0, 128));
-  readRecord(2);
-  EXPECT_EQ(recordBuffer, file.substr(128) + std::string(56, '\0'));
-  readRecord(32767);
-  EXPECT_EQ(recordBuffer, std::string(128, '\0'));
-  EXPECT_EQ(baseBytes(), file);
-}
-
-TEST_F(RecordTest, RecordNumbersBelowOneFailWithBadRecordNumber) {
-  openBase(checkpointRecord("     3 ", "     64"));
-  std::string before = baseBytes();
-  for (int16_t n : {0, -1, -32768}) {
-    SCOPED_TRACE(n);
-    EXPECT_EQ(failureOf([n] { readRecord(n); }), 63);
-    recordBuffer.assign(128, 'w');
-    EXPECT_EQ(failureOf([n] { writeRecord(n); }), 63);
-  }
-  EXPECT_EQ(baseBytes(), before);
-}
-
-TEST_F(RecordTest, WriteRecordPutsAll128BytesAtTheRecordsPlace) {
-  std::string file = checkpointRecord("     3 ", "     64") + std::string(128, ' ') + std::string(128, ' ');
-  openBase(file);
-  recordBuffer.assign(128, 'w');
-  recordBuffer[0] = '\0';
-  writeRecord(2);
-  file.replace(128, 128, recordBuffer);
-  EXPECT_EQ(baseBytes(), file);
-  // Past the end the file grows; the gap reads as NULs.
-  writeRecord(5);
-  EXPECT_EQ(baseBytes(), file + std::string(128, '\0') + recordBuffer);
-}
-
-// Other programs write the message base while a run goes on, so every read
-// and write goes to the file itself.
-TEST_F(RecordTest, RecordsAreReadAndWrittenStraightThroughTheFile) {
-  std::string file = checkpointRecord("     3 ", "     64") + std::string(256, ' ');
-  openBase(file);
-  readRecord(3);
-  EXPECT_EQ(recordBuffer, std::string(128, ' '));
-  {
-    std::fstream other(board.path() + "/" + kBaseName, std::ios::in | std::ios::out | std::ios::binary);
-    other.seekp(256);
-    other << std::string(128, 'B');
-  }
-  readRecord(3);
-  EXPECT_EQ(recordBuffer, std::string(128, 'B'));
-  recordBuffer.assign(128, 'C');
-  writeRecord(2);
-  EXPECT_EQ(recordOf(baseBytes(), 2), std::string(128, 'C'));
 }
 
 }  // namespace

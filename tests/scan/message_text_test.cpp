@@ -1,11 +1,11 @@
 // The text of a message: its text records joined, E3h line ends made CRs.
 #include "config/configuration.h"
-#include "msgbase/message_text.h"
+#include "scan/message_text.h"
 
 #include <gtest/gtest.h>
 
-#include "msgbase/header_scan.h"
-#include "msgbase/message_base_fixture.h"
+#include "scan/header_scan.h"
+#include "scan/message_base_fixture.h"
 
 namespace {
 
