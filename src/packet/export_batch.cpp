@@ -18,7 +18,7 @@
 #include "common/program_state.h"
 #include "msgbase/export_mark.h"
 #include "msgbase/header_scan.h"
-#include "packet/busy_flags.h"
+#include "outbound/busy_flags.h"
 #include "packet/export_journal.h"
 #include "packet/packet_file.h"
 #include "pktformat/packet_layout.h"

@@ -27,7 +27,7 @@
 #include "msgbase/header_scan.h"
 #include "msgbase/message_text.h"
 #include "packet/export_batch.h"
-#include "packet/busy_flags.h"
+#include "outbound/busy_flags.h"
 #include "packet/message_date.h"
 #include "packet/packed_message.h"
 #include "pktformat/packet_layout.h"

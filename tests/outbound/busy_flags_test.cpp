@@ -1,7 +1,8 @@
 // Busy flags: taking a node's flag, the stale rule for flags found in
 // place, letting go at the end and on SIGTERM, and the flags that a killed
 // run listed in the board lock.
-#include "packet/busy_flags.h"
+#include "outbound/busy_flags.h"
+#include "runner/killed_run_files.h"
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
