@@ -26,6 +26,7 @@
 #include "msgbase/header_scan.h"
 #include "msgbase/message_base.h"
 #include "msgbase/message_text.h"
+#include "packet/batch_recovery.h"
 #include "packet/export_batch.h"
 #include "packet/message_date.h"
 #include "packet/name_case.h"

@@ -26,6 +26,7 @@
 #include "console/activity_log.h"
 #include "console/console.h"
 #include "msgbase/message_base.h"
+#include "packet/batch_recovery.h"
 #include "packet/export_batch.h"
 #include "outbound/busy_flags.h"
 #include "runner/killed_run_files.h"
