@@ -34,6 +34,7 @@
 #include "pktformat/packet_layout.h"
 #include "run/exit_status.h"
 #include "support/board.h"
+#include "support/export_run.h"
 #include "support/faulty_file_system.h"
 
 namespace {
