@@ -36,7 +36,7 @@ struct PointRun {
 // Hands a failure to the program's handler. A failure, or a lack of memory,
 // while it handles one is not caught: it is thrown as UncaughtFailure.
 template <typename Point>
-Point handleFailure(Point (*handle)(const Failure&), const Failure& failure) {
+Point handOverFailure(Point (*handle)(const Failure&), const Failure& failure) {
   try {
     return handle(failure);
   } catch (const Failure& during) {
@@ -58,9 +58,9 @@ bool runPoints(const PointRun<Point>& run) {
       try {
         point = run.segment(point);
       } catch (const Failure& failure) {
-        point = handleFailure(run.handle, failure);
+        point = handOverFailure(run.handle, failure);
       } catch (const std::bad_alloc&) {
-        point = handleFailure(run.handle, Failure(ErrorNumber::kOutOfMemory, "out of memory"));
+        point = handOverFailure(run.handle, Failure(ErrorNumber::kOutOfMemory, "out of memory"));
       }
     }
     return true;
