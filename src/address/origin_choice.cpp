@@ -3,7 +3,6 @@
 #include "address/address.h"
 #include "common/program_state.h"
 #include "config/configuration.h"
-#include "scan/header_scan.h"
 
 std::string originAddressText;
 
@@ -17,8 +16,4 @@ const std::string* akaForZoneOf(std::string_view destination) {
     if (zoneText(aka) == zoneText(destination)) return &aka;
   }
   return nullptr;
-}
-
-void chooseOriginAddress() {
-  if (const std::string* aka = akaForZoneOf(destinationField())) originAddressText = *aka;
 }

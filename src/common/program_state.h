@@ -14,7 +14,8 @@
 
 #include "common/file_system.h"
 
-// The thirteen failure stages, in the order in which a run sets them.
+// The thirteen failure stages. Their order here is no order of the run: a
+// run sets them as its steps go, some more than once.
 enum class FailureStage {
   kNone,  // before the first stage is set: a failure is not caught
   kLogOpen,

@@ -17,13 +17,14 @@
 #include "common/file_system.h"
 #include "common/program_state.h"
 #include "msgbase/export_mark.h"
-#include "scan/header_scan.h"
-#include "scan/message_base.h"
-#include "packet/busy_flags.h"
+#include "packet/batch_marks.h"
 #include "packet/export_journal.h"
-#include "packet/packet_file.h"
+#include "packet/outbound_lookup.h"
+#include "packet/packet_header.h"
 #include "pktformat/packet_layout.h"
 #include "pktformat/packet_reader.h"
+#include "scan/header_scan.h"
+#include "scan/message_base.h"
 
 namespace {
 
@@ -40,8 +41,6 @@ const std::string kTerminator(PacketLayout::kTerminatorSize, '\0');
 // Room made at first for a packet's pending bytes: only open packets have
 // any, so this much for each stays small.
 constexpr size_t kPendingStart = 4 * 1024;
-// Marks taken from the journal and written at a time.
-constexpr size_t kMarksAtOnce = 512;
 
 // A packet the run has written into.
 struct BatchPacket {
@@ -71,7 +70,6 @@ uint32_t newBatchNumber() {
 
 struct Batch {
   uint32_t number = newBatchNumber();
-  std::unique_ptr<File> journal;
   int64_t journalLength = 0;     // written to the journal file
   std::string journalPending;    // entries not yet written
   uint32_t packetEntries = 0;
@@ -82,6 +80,9 @@ struct Batch {
   int16_t brokenWith = 0;        // error number of a failed journal write or commit; 0 while none
   Clock::time_point started = Clock::now();
 };
+
+// The journal file, written from its start by every batch.
+std::unique_ptr<File> journal;
 
 std::unordered_map<std::string, BatchPacket> packets;  // by the name as built
 std::list<BatchPacket*> openOrder;                     // most recently written first
@@ -99,12 +100,6 @@ void addPending(BatchPacket& packet, std::string_view bytes) {
   }
   packet.pending.append(bytes);
   batch.pendingBytes += bytes.size();
-}
-
-// The journal file, written from its start by every batch.
-File& journalFile() {
-  if (!batch.journal) batch.journal = fileSystem().open(std::string(kExportJournalName), OpenMode::kReadWriteCreate);
-  return *batch.journal;
 }
 
 void noteWritten(BatchPacket& packet) {
@@ -285,15 +280,6 @@ void startNextBatch() {
   for (auto& [name, packet] : packets) packet.journalNumber = -1;
 }
 
-// Ends the journal's batch: a zero over its first byte, put on disk.
-void emptyJournal() {
-  File& file = journalFile();
-  file.writeAt(0, std::string(1, '\0'));
-  file.sync();
-  batch.journalLength = 0;
-}
-
-void syncMessageBase() { messageBase().sync(); }
 
 // A new packet whose every message failed to be written holds nothing but
 // its pending header: it is removed, never renamed into place.
@@ -317,17 +303,6 @@ void dropEmptyNewPackets() {
   }
 }
 
-// Marks taken from the journal wait in marks, written kMarksAtOnce at a
-// time, so a long batch never holds all of them.
-void takeMark(std::vector<PendingMark>& marks, const JournalMessage& message) {
-  PendingMark& mark = marks.emplace_back();
-  mark.record = message.record;
-  std::copy_n(message.asRead.data(), kRecordSize, mark.asRead.data());
-  if (marks.size() < kMarksAtOnce) return;
-  writeExportMarks(messageBase(), marks);
-  marks.clear();
-}
-
 // The current message's journal entry (its packed bytes at start, length
 // long, with check, in the packet numbered packet; or no packet).
 void journalCurrentMessage(const JournalMessage& where) {
@@ -336,80 +311,6 @@ void journalCurrentMessage(const JournalMessage& where) {
   entry.asRead = headerAsRead;
   appendJournalEntry(batch.journalPending, batch.number, entry);
   ++batch.messageEntries;
-}
-
-// -- Finishing a stopped run's batch --------------------------------------
-
-struct RecoveredMessage {
-  uint64_t start;
-  uint32_t length;
-  uint32_t check;
-  uint32_t number;  // among the journal's messages
-};
-
-struct RecoveredPacket {
-  JournalPacket entry;
-  std::vector<RecoveredMessage> messages;
-};
-
-// Marks as sent the messages of a packet whose bytes are whole in its file,
-// in the order written, and cuts the file back after the last of them when
-// what follows is the stopped batch's own unfinished work.
-void verifyPacket(const RecoveredPacket& packet, const std::string& name, std::vector<bool>& sent) {
-  auto file = fileSystem().open(name, OpenMode::kUpdateExisting);
-  int64_t length = file->size();
-  int64_t first = packet.entry.isNew ? static_cast<int64_t>(PacketLayout::kHeaderSize)
-                                     : static_cast<int64_t>(packet.entry.base);
-  int64_t batchEnd = first;
-  for (const RecoveredMessage& message : packet.messages)
-    batchEnd = std::max(batchEnd, static_cast<int64_t>(message.start + message.length));
-  std::string content = length > first ? file->readAt(first, static_cast<size_t>(length - first)) : "";
-  int64_t wholeEnd = first;
-  for (const RecoveredMessage& message : packet.messages) {
-    int64_t start = static_cast<int64_t>(message.start);
-    int64_t end = start + message.length;
-    if (start != wholeEnd || end > length) break;
-    std::string_view bytes = std::string_view(content).substr(static_cast<size_t>(start - first), message.length);
-    if (checkOf(bytes) != message.check) break;
-    sent[message.number] = true;
-    wholeEnd = end;
-  }
-  int64_t terminatorEnd = wholeEnd + static_cast<int64_t>(kTerminator.size());
-  const std::string& terminator = wholeEnd == static_cast<int64_t>(packet.entry.base) && !packet.entry.isNew
-                                      ? packet.entry.terminator
-                                      : kTerminator;
-  bool endsRight = length == terminatorEnd &&
-                   content.compare(static_cast<size_t>(wholeEnd - first), kTerminator.size(), terminator) == 0;
-  // Bytes past the batch's own end are another program's: left alone.
-  bool ours = length <= batchEnd + static_cast<int64_t>(kTerminator.size());
-  if (!endsRight && ours && length >= wholeEnd) {
-    file->truncate(wholeEnd);
-    file->writeAt(wholeEnd, terminator);
-  }
-  file->sync();
-  file->close();
-}
-
-// What became of one packet of the stopped batch, whose run had renamed its
-// new packets into place (renamed) or not.
-void settlePacket(const RecoveredPacket& packet, bool renamed, std::vector<bool>& sent) {
-  const JournalPacket& entry = packet.entry;
-  auto markAllSent = [&] {
-    for (const RecoveredMessage& message : packet.messages) sent[message.number] = true;
-  };
-  if (entry.isNew && fileSystem().identityOf(entry.temporary)) {
-    fileSystem().remove(entry.temporary);  // never renamed, never seen by the mailer
-    return;
-  }
-  std::optional<FileIdentity> now = fileSystem().identityOf(entry.path);
-  if (!now || !(*now == entry.identity)) {
-    // Gone or replaced: the mailer has sent it. A new packet not renamed
-    // before its run stopped was removed by that run (or this one's start)
-    // instead: its messages go out again.
-    if (!entry.isNew || renamed) markAllSent();
-    return;
-  }
-  verifyPacket(packet, entry.path, sent);
 }
 
 // The batch put on disk in its order, then its marks.
@@ -434,23 +335,45 @@ void commitInOrder() {
   }
   for (const std::string& directory : directories) fileSystem().syncDirectory(directory);
   uint32_t number = 0;
-  std::vector<PendingMark> marks;
-  marks.reserve(kMarksAtOnce);
+  JournalMarks marks;
   int64_t read = readJournal(
       journalFile(), [](const JournalPacket&) {},
       [&number, &marks](const JournalMessage& message) {
-        if (batch.revoked.count(number++) == 0) takeMark(marks, message);
+        if (batch.revoked.count(number++) == 0) marks.take(message);
       },
       [] {}, JournalReading{batch.journalLength});
   if (read != batch.journalLength) fail(ErrorNumber::kDeviceIoError, "export journal not read back as written");
-  writeExportMarks(messageBase(), marks);
-  syncMessageBase();
-  emptyJournal();
+  endBatchWithMarks(marks);
   startNextBatch();
 }
 
 
 }  // namespace
+
+File& journalFile() {
+  if (!journal) journal = fileSystem().open(std::string(kExportJournalName), OpenMode::kReadWriteCreate);
+  return *journal;
+}
+
+JournalMarks::JournalMarks() { marks_.reserve(kMarksAtOnce); }
+
+void JournalMarks::take(const JournalMessage& message) {
+  PendingMark& mark = marks_.emplace_back();
+  mark.record = message.record;
+  std::copy_n(message.asRead.data(), kRecordSize, mark.asRead.data());
+  if (marks_.size() < kMarksAtOnce) return;
+  writeExportMarks(messageBase(), marks_);
+  marks_.clear();
+}
+
+void endBatchWithMarks(JournalMarks& marks) {
+  writeExportMarks(messageBase(), marks.marks_);
+  messageBase().sync();
+  File& file = journalFile();
+  file.writeAt(0, std::string(1, '\0'));
+  file.sync();
+  batch.journalLength = 0;
+}
 
 PacketPlace placeOfPacket(const std::string& builtName) {
   auto known = packets.find(builtName);
@@ -528,44 +451,6 @@ void commitBatch() {
 }
 
 
-std::string finishUnfinishedBatch() {
-  if (!fileSystem().isRegularFile(std::string(kExportJournalName))) return "";
-  File& file = journalFile();
-  std::vector<RecoveredPacket> stopped;
-  uint32_t messages = 0;
-  bool renamed = false;
-  readJournal(
-      file, [&stopped](const JournalPacket& packet) { stopped.push_back({packet, {}}); },
-      [&stopped, &messages](const JournalMessage& message) {
-        uint32_t number = messages++;
-        if (message.packet < stopped.size())
-          stopped[message.packet].messages.push_back({message.start, message.length, message.check, number});
-      },
-      [&renamed] { renamed = true; });
-  if (stopped.empty() && messages == 0) return "";  // nothing left to finish
-  for (const RecoveredPacket& packet : stopped) {
-    std::string directory = parentPath(packet.entry.path);
-    std::string flag = busyFlagPath(directory, lastComponent(packet.entry.path).substr(0, 8));
-    if (fileSystem().isDirectory(directory) && !holdNodeFlag(flag)) return flag;
-  }
-  std::vector<bool> sent(messages, false);
-  for (const RecoveredPacket& packet : stopped) settlePacket(packet, renamed, sent);
-  uint32_t number = 0;
-  std::vector<PendingMark> marks;
-  marks.reserve(kMarksAtOnce);
-  readJournal(
-      file, [](const JournalPacket&) {},
-      [&number, &sent, &marks](const JournalMessage& message) {
-        bool withoutPacket = message.packet == JournalLayout::kNoPacket;
-        if (withoutPacket || sent[number]) takeMark(marks, message);
-        ++number;
-      });
-  writeExportMarks(messageBase(), marks);
-  syncMessageBase();
-  emptyJournal();
-  return "";
-}
-
 void closeBatchFiles() {
   openOrder.clear();
   for (auto& [name, packet] : packets) {
@@ -582,7 +467,7 @@ void closeBatchFiles() {
       packet.temporary.clear();
     }
   }
-  if (auto file = std::move(batch.journal)) file->close();
+  if (auto file = std::move(journal)) file->close();
 }
 
 void resetExportBatch() {
@@ -590,5 +475,6 @@ void resetExportBatch() {
   dirtyPackets.clear();
   packets.clear();
   batch = Batch{};
+  journal.reset();
   takenBackEarlier = 0;
 }

@@ -19,7 +19,7 @@
 //
 // A run that stops before its batch ends (killed, a failure that ends the
 // run, a power loss) leaves the journal. The next run finishes that batch
-// first: a message whose bytes are whole in its packet gets its mark; the
+// first (batch_recovery.h): a message whose bytes are whole in its packet gets its mark; the
 // packet is cut back to just after the last whole message, so the rest goes
 // out again; a packet that is gone or has been replaced by another file
 // (the mailer has sent it) is neither cut nor sent again: its messages are
@@ -75,13 +75,6 @@ bool batchCanCommit();
 // sends them. The message in hand, not yet handed to the batch's mark, is
 // not counted. Asked before closeBatchFiles.
 size_t messagesTakenBack();
-
-// Finishes the batch that a stopped run left in the journal, as above,
-// holding the busy flag of every node whose packet it touches. Called with
-// the message base open and the board lock held, before the header scan.
-// Returns the flag of a node that someone else holds, leaving the batch to
-// the next run; empty when the batch is finished (or there was none).
-std::string finishUnfinishedBatch();
 
 // Closes every packet and the journal without writing anything more (the
 // closing sequence, and a run that ends on a failure no stage catches).

@@ -1,10 +1,4 @@
 // Writing a message into its packet file in the outbound directory.
-//
-// Names on the board's own file system are case-insensitive, and mailers on
-// Linux write zone directories and packets in lower case, so the zone
-// directory and the packet file are looked up case-insensitively in their
-// parent directory: an exact match wins, then an entry that differs only in
-// case; a new packet is created under the name as built.
 #include "packet/packet_file.h"
 
 #include <cstdio>
@@ -27,12 +21,13 @@
 #include "scan/header_scan.h"
 #include "scan/message_text.h"
 #include "packet/export_batch.h"
-#include "packet/busy_flags.h"
+#include "outbound/busy_flags.h"
 #include "packet/message_date.h"
+#include "packet/outbound_lookup.h"
 #include "packet/packed_message.h"
+#include "packet/packet_header.h"
 #include "pktformat/packet_layout.h"
 
-std::map<std::string, DirectoryIndex> directoryIndexes;
 std::map<std::string, std::string> zoneDirectories;
 std::unordered_map<uint64_t, NodePaths> nodePaths;
 
@@ -48,58 +43,11 @@ constexpr std::string_view kToLabel = "To:  ";
 constexpr std::string_view kFirstLineEnd = "               ";         // 15 blanks
 constexpr std::string_view kSecondLineEnd = "                       ";  // 23 blanks
 constexpr std::string_view kSysopName = "SYSOP";
-constexpr std::string_view kPasswordRenewed = "  Packet password renewed in ";
 
 // The control lines of the message in hand, in a buffer each message reuses.
 std::string controlLineBlock;
 
-// The header's password field: the password, filled up with NULs.
-std::string passwordField(const std::string& password) {
-  std::string field = password.substr(0, PacketLayout::kPasswordSize);
-  field.resize(PacketLayout::kPasswordSize, '\0');
-  return field;
-}
-
-// The directory's names by their upper-case form. A directory is listed
-// once per run: a run that creates many new packets would otherwise read
-// the whole outbound once per packet. An entry that another program adds in
-// another case while the run goes on is not seen (the packet is created
-// under the name as built); one that it removes fails the existence test
-// that every candidate must still pass.
-const DirectoryIndex& indexOf(const std::string& directory) {
-  auto found = directoryIndexes.find(directory);
-  if (found != directoryIndexes.end()) return found->second;
-  DirectoryIndex index;
-  for (std::string& entry : fileSystem().listDirectory(directory)) index[upperCase(entry)].push_back(std::move(entry));
-  return directoryIndexes.emplace(directory, std::move(index)).first->second;
-}
-
-
 }  // namespace
-
-// The path with its last component replaced by the entry of its parent
-// directory that matches it in any case; the path itself when it exists as
-// built, or when nothing matches. Any kind of entry matches, as on the
-// board's own file system: a directory 01180001.out in the packet's place
-// is met as such (75), a file OUT.02e in the zone directory's place too (76).
-std::string caseInsensitivePath(const std::string& path) { return lookUpCaseInsensitively(path).path; }
-
-FoundPath lookUpCaseInsensitively(const std::string& path) {
-  auto found = [](EntryKind kind) { return kind == EntryKind::kFile || kind == EntryKind::kDirectory; };
-  EntryKind kind = fileSystem().kindOf(path);
-  if (found(kind)) return {path, kind};
-  std::string parent = parentPath(path);
-  // A directory indexed once was a directory then; only a new one is looked at.
-  if (!directoryIndexes.count(parent) && !fileSystem().isDirectory(parent)) return {path, EntryKind::kNone};
-  const DirectoryIndex& index = indexOf(parent);
-  auto matches = index.find(upperCase(lastComponent(path)));
-  if (matches == index.end()) return {path, EntryKind::kNone};
-  for (const std::string& entry : matches->second) {
-    std::string candidate = joinPath(parent, entry);
-    if (EntryKind candidateKind = fileSystem().kindOf(candidate); found(candidateKind)) return {candidate, candidateKind};
-  }
-  return {path, EntryKind::kNone};
-}
 
 namespace {
 
@@ -179,38 +127,6 @@ bool zoneDirectoryMissing() {
 }
 
 const std::string& destinationFlagPath() { return packetNodePaths().flagPath; }
-
-bool renewPacketPassword(File& packet, int64_t length, const std::string& path) {
-  std::string password = packetPasswordFor(packetAddress);
-  if (password.empty() || length < static_cast<int64_t>(PacketLayout::kHeaderSize)) return false;
-  std::string wanted = passwordField(password);
-  if (packet.readAt(PacketLayout::kPasswordOffset, PacketLayout::kPasswordSize) == wanted) return false;
-  packet.writeAt(PacketLayout::kPasswordOffset, wanted);
-  activityLog.writeLine(std::string(kPasswordRenewed) + path);
-  return true;
-}
-
-std::string packetHeaderBytes() {
-  std::string out;
-  putI16le(out, packetOriginAddress.node);
-  putI16le(out, packetAddress.node);
-  putI16le(out, numberFromText(messageDate.year));
-  putI16le(out, numberFromText(messageDate.month));
-  putI16le(out, numberFromText(messageDate.day));
-  putI16le(out, numberFromText(messageDate.hour));
-  putI16le(out, numberFromText(messageDate.minute));
-  putI16le(out, numberFromText(messageDate.second));
-  putI16le(out, PacketLayout::kBaud);
-  putI16le(out, PacketLayout::kPacketType);
-  putI16le(out, packetOriginAddress.net);
-  putI16le(out, packetAddress.net);
-  putI16le(out, PacketLayout::kProductCodeAndSerial);
-  out += passwordField(packetPasswordFor(packetAddress));
-  putI16le(out, packetOriginAddress.zone);
-  putI16le(out, packetAddress.zone);
-  out.append(PacketLayout::kFillSize, '\0');
-  return out;
-}
 
 bool writeNetmailPacket() {
   if (console.drawsEveryMessage()) showStatusPanel();

@@ -10,19 +10,19 @@
 #include "common/program_state.h"
 #include "common/text.h"
 #include "board/board_lock.h"
+#include "runner/point_loop.h"
+#include "runner/run_screens.h"
 #include "config/configuration.h"
 #include "console/activity_log.h"
 #include "console/console.h"
 #include "notice/return_letter.h"
 #include "packet/packet_file.h"
+#include "run/run_report.h"
 #include "run/run_texts.h"
 #include "scan/header_scan.h"
 
 namespace {
 
-constexpr int kReportPauseSeconds = 4;
-
-constexpr std::string_view kLogOpenProblem = "There is a problem opening up TARSIER.LOG...";
 constexpr std::string_view kLockOpenProblem = "There is a problem opening up TARSIER.LCK...";
 constexpr std::string_view kConfigurationText = "...Tarsier's configuration file is not proper.";
 constexpr std::string_view kCheckpointTextStart = "...The checkpoint record in ";
@@ -160,43 +160,34 @@ void reportFileAndCause(const Failure& failure) {
 
 // The log stage also takes the board lock, before the log: a lock file that
 // cannot be opened is reported under its own name.
-RunPoint onLogOpen(const Failure& failure) {
+Outcome onLogOpen(const Failure& failure) {
   noteFailure(failure);
   runState.endedAbnormally = true;
-  console.bell();
-  console.locate(kMessageAreaTopRow, 1);
-  console.setColours(Colour::kBrightWhite, Colour::kRed);
-  console.writeLine(boardLockHeld() || runState.boardBusy ? kLogOpenProblem : kLockOpenProblem);
-  console.pause(kReportPauseSeconds);
-  return RunPoint::kClosingSequence;
+  reportLogOpenProblem(boardLockHeld() || runState.boardBusy ? kLogOpenProblem : kLockOpenProblem);
+  return Outcome::kClosesAtOnce;
 }
 
 // TARSIER.CFG is not in the directory, looked for before any file is made:
 // the report goes to the console (and standard error), and the run ends
 // without making the log or the board lock there.
-RunPoint onSettingsNotFound(const Failure& failure) {
+Outcome onSettingsNotFound(const Failure& failure) {
   noteFailure(failure);
   runState.endedAbnormally = true;
-  reportPrefix();
-  console.writeLine(expletiveLine(failure));
-  console.writeLine(failure.what());
-  console.writeLine(errorLine(failure.errorNumber));
-  console.bell();
-  console.pause(kReportPauseSeconds);
-  return RunPoint::kClosingSequence;
+  reportBeforeTheBoard({expletiveLine(failure), failure.what(), errorLine(failure.errorNumber)});
+  return Outcome::kClosesAtOnce;
 }
 
-RunPoint onConfiguration(const Failure& failure) {
+Outcome onConfiguration(const Failure& failure) {
   // The board lock is taken only once TARSIER.CFG is found, and is held
   // until the log is closed.
   if (!boardLockHeld()) return onSettingsNotFound(failure);
   if (auto file = std::move(fileSlots.config)) file->close();
   // A file that ended too early is read as far as it went.
-  if (failure.errorNumber == ErrorNumber::kInputPastEnd) return RunPoint::kCheckpointStep;
+  if (failure.errorNumber == ErrorNumber::kInputPastEnd) return Outcome::kSettingsReadAsFar;
   generalReport(failure);
   activityLog.writeLine(failure.what());
   console.writeLine(failure.what());
-  return RunPoint::kAbnormalEnd;
+  return Outcome::kRunEnds;
 }
 
 // A skipped message is marked next: its report goes to disk first, so that
@@ -231,17 +222,17 @@ std::string fullRow(std::string_view text) {
 
 // The message is refused: it is marked as exported without a packet, and
 // in RTS mode its writer gets a letter back.
-RunPoint refuseMessage() {
+Outcome refuseMessage() {
   runState.fate = MessageFate::kRefused;
   runState.skippedCount = add16(runState.skippedCount, 1);
   if (rtsMode()) postReturnLetter();
-  return RunPoint::kExportMarkStep;
+  return Outcome::kMessageRefused;
 }
 
 // The message is left for the next run and the run ends abnormally.
-RunPoint leaveMessage() { return RunPoint::kAbnormalEnd; }
+Outcome leaveMessage() { return Outcome::kRunEnds; }
 
-RunPoint onDestinationAddress(const Failure& failure) {
+Outcome onDestinationAddress(const Failure& failure) {
   generalReport(failure);
   flushReport();
   console.writeLine(kWillMark);
@@ -253,7 +244,7 @@ RunPoint onDestinationAddress(const Failure& failure) {
 
 // The stages that work on the header's fields: a failure of the message's
 // own skips it, any other ends the run with the message unmarked.
-RunPoint onHeaderField(const Failure& failure) {
+Outcome onHeaderField(const Failure& failure) {
   generalReport(failure);
   if (!isMessagesOwnFailure(failure)) {
     if (isFileFailure(failure)) reportFileAndCause(failure);
@@ -266,7 +257,7 @@ RunPoint onHeaderField(const Failure& failure) {
   return refuseMessage();
 }
 
-RunPoint onPacketWrite(const Failure& failure) {
+Outcome onPacketWrite(const Failure& failure) {
   noteFailure(failure);
   if (auto packet = std::move(fileSlots.packetOrLetter)) packet->close();
   bool refused = isMessagesOwnFailure(failure);
@@ -290,7 +281,9 @@ RunPoint onPacketWrite(const Failure& failure) {
   return refuseMessage();
 }
 
-RunPoint dispatch(const Failure& failure) {
+}  // namespace
+
+Outcome handleFailure(const Failure& failure) {
   switch (runState.stage) {
     case FailureStage::kLogOpen: return onLogOpen(failure);
     case FailureStage::kConfiguration: return onConfiguration(failure);
@@ -302,25 +295,25 @@ RunPoint dispatch(const Failure& failure) {
       generalReport(failure);
       if (isFileFailure(failure)) reportFileAndCause(failure);
       else console.writeLine(kCleanHouse);
-      return RunPoint::kAbnormalEnd;
+      return Outcome::kRunEnds;
     case FailureStage::kHeaderScan:
       generalReport(failure);
       if (isFileFailure(failure)) {
         reportFileAndCause(failure);
-        return RunPoint::kAbnormalEnd;
+        return Outcome::kRunEnds;
       }
       console.writeLine(std::string(kHeaderCorruptStart) + settings.msgBase + std::string(kHeaderCorruptEnd));
       console.writeLine(kCleanHouse);
-      return RunPoint::kAbnormalEnd;
+      return Outcome::kRunEnds;
     case FailureStage::kTextExport:
       generalReport(failure);
       if (isFileFailure(failure)) {
         reportFileAndCause(failure);
-        return RunPoint::kAbnormalEnd;
+        return Outcome::kRunEnds;
       }
       console.writeLine(std::string(kTextCorrupt) + settings.msgBase);
       console.writeLine(kCleanHouse);
-      return RunPoint::kAbnormalEnd;
+      return Outcome::kRunEnds;
     case FailureStage::kAttributes:
     case FailureStage::kDateFields:
     case FailureStage::kPacketSetup:
@@ -329,45 +322,42 @@ RunPoint dispatch(const Failure& failure) {
     case FailureStage::kExportMark:
       generalReport(failure);
       if (isFileFailure(failure)) reportFileAndCause(failure);
-      return RunPoint::kAbnormalEnd;
+      return Outcome::kRunEnds;
     case FailureStage::kNone: break;
   }
   throw UncaughtFailure{failure};
 }
 
-}  // namespace
-
-RunPoint handleFailure(const Failure& failure) {
-  try {
-    return dispatch(failure);
-  } catch (const Failure& during) {
-    throw UncaughtFailure{during};
-  } catch (const std::bad_alloc&) {
-    throw UncaughtFailure{Failure(ErrorNumber::kOutOfMemory, "out of memory while handling a failure")};
+bool stageHoldsMessage(FailureStage stage) {
+  switch (stage) {
+    case FailureStage::kTextExport:
+    case FailureStage::kOriginHex:
+    case FailureStage::kDestinationAddress:
+    case FailureStage::kAttributes:
+    case FailureStage::kDateFields:
+    case FailureStage::kPacketSetup:
+    case FailureStage::kNameCase:
+    case FailureStage::kPacketWrite: return true;
+    case FailureStage::kNone:
+    case FailureStage::kLogOpen:
+    case FailureStage::kConfiguration:
+    case FailureStage::kCheckpoint:
+    case FailureStage::kHeaderScan:
+    case FailureStage::kExportMark: break;
   }
+  return false;
 }
 
 void leaveMessageInHand() {
-  if (runState.stage >= FailureStage::kTextExport && runState.stage != FailureStage::kExportMark &&
-      runState.fate != MessageFate::kRefused)
+  if (stageHoldsMessage(runState.stage) && runState.fate != MessageFate::kRefused)
     runState.leftForNextRun = add16(runState.leftForNextRun, 1);
 }
 
-RunPoint abnormalEnd() {
+void endAbnormally() {
   runState.endedAbnormally = true;
   reportMessagesTakenBack();
   reportNodesLeft();
-  console.writeLine(errorLine(runState.lastFailure));
-  console.bell();
-  console.pause(kReportPauseSeconds);
-  activityLog.writeLine(std::string(kErrorWas) + numberForm(runState.lastFailure) + errorPlace(kOnMessage));
-  activityLog.writeStampedLine(endLine(kEndedAbnormallyLine));
-  return RunPoint::kClosingSequence;
-}
-
-void reportUncaughtFailure(const Failure& failure) {
-  console.locate(kMessageAreaTopRow, 1);
-  console.setColours(Colour::kBrightWhite, Colour::kRed);
-  console.writeLine("Tarsier stopped: error" + numberForm(failure.errorNumber) + "was not caught (" +
-                    failure.what() + ")");
+  reportAbnormalEnd(errorLine(runState.lastFailure),
+                    std::string(kErrorWas) + numberForm(runState.lastFailure) + errorPlace(kOnMessage),
+                    endLine(kEndedAbnormallyLine));
 }

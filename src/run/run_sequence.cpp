@@ -1,18 +1,17 @@
 // The run sequence. Each segment below lists its steps in order, one line a
-// step, with the failure stage it runs under. A failure abandons the step
-// and the segment; its stage's handler names the point where the run goes on.
+// step, with the failure stage it runs under, and ends with how it ended. A
+// failure abandons the step and the segment; its stage's handler reports it.
+// The table at the end names, for every point, where the run goes on.
 #include "run/run_sequence.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <map>
-#include <new>
+#include <array>
+#include <cstddef>
+#include <initializer_list>
 #include <utility>
 
 #include "address/address.h"
 #include "address/origin_choice.h"
 #include "address/route_choice.h"
-#include "board/board_lock.h"
 #include "common/error_number.h"
 #include "common/failure.h"
 #include "common/number.h"
@@ -22,29 +21,28 @@
 #include "console/activity_log.h"
 #include "console/console.h"
 #include "console/stop_request.h"
+#include "msgbase/export_mark.h"
+#include "outbound/busy_flags.h"
+#include "packet/batch_recovery.h"
 #include "packet/export_batch.h"
 #include "packet/message_date.h"
-#include "packet/busy_flags.h"
 #include "packet/name_case.h"
 #include "packet/packed_message.h"
 #include "packet/packet_file.h"
 #include "run/exit_status.h"
 #include "run/failure_handlers.h"
+#include "run/run_outcome.h"
+#include "run/run_report.h"
 #include "run/run_texts.h"
 #include "run/settings_check.h"
+#include "runner/board_step.h"
+#include "runner/point_loop.h"
+#include "runner/run_screens.h"
 #include "scan/header_scan.h"
 #include "scan/message_base.h"
 #include "scan/message_text.h"
 
 namespace {
-
-// The busy nodes of the run, by flag, with their address and the netmail
-// left for them; set by leaveForNextRun.
-struct NodeLeft {
-  std::string address;
-  int count = 0;
-};
-std::map<std::string, NodeLeft> nodesLeft;
 
 void setStage(FailureStage stage) { runState.stage = stage; }
 
@@ -104,53 +102,40 @@ void showMessageStage(std::string_view text, bool keepingRow) {
   else showStage(text);
 }
 
-// The start-up screen, before any stage: a failure here is not caught.
-void startUp() {
-  console.setColours(Colour::kBrightWhite, Colour::kBlack);  console.clear();
-  console.write(kBanner);  console.write(kNotice);
-  showStatusPanel();
+// TARSIER.CFG, the board lock, the log and what a killed run left beside
+// the mailer (runner/board_step.h).
+Outcome logOpen() {
+  if (!takeTheBoard(runState.stage, FailureStage::kConfiguration, FailureStage::kLogOpen, kStartedLine))
+    return Outcome::kBoardHeld;
+  return Outcome::kDone;
 }
 
-// TARSIER.CFG is looked for first: a directory without it is no board, and
-// the run makes no file there. Then the board lock: a run that finds it
-// held touches nothing but the log. The files a killed run left beside the mailer go next.
-RunPoint logOpen() {
-  setStage(FailureStage::kConfiguration);  findSettingsFile();
-  setStage(FailureStage::kLogOpen);        if (!takeBoardLock()) return RunPoint::kBoardBusy;
-                                           activityLog.open();  clearAwayNotedRunFiles();
-                                           activityLog.writeStampedLine(kStartedLine);  activityLog.flush();
-  return RunPoint::kSettings;
-}
-
-// Another run holds the board: one line on the console and in the log
-// (appended, never cutting anything), and the program ends at once.
-RunPoint boardBusy() {
+// Another run holds the board: the program ends at once.
+Outcome boardBusy() {
   runState.boardBusy = true;
-  console.locate(kMessageAreaTopRow, 1);  console.writeLine(kBoardBusy);
-  activityLog.open(ActivityLog::EndMark::kLeave);  activityLog.writeStampedLine(kBoardBusyLine);
-  activityLog.close();
-  return RunPoint::kExit;
+  reportBoardBusy(kBoardBusyLine);
+  return Outcome::kDone;
 }
 
-RunPoint settingsStep() {
+Outcome settingsStep() {
   setStage(FailureStage::kConfiguration);  loadSettings();
-  return RunPoint::kCheckpointStep;
+  return Outcome::kDone;
 }
 
 // The batch a stopped run left cannot be finished while a node of it is
 // busy, and no new batch can start before it is: the run exports nothing
 // and leaves the journal for the next run.
-RunPoint leaveUnfinishedBatch(const std::string& busyFlag) {
+Outcome leaveUnfinishedBatch(const std::string& busyFlag) {
   std::string line = std::string(kLeftStart) + std::string(kBatchLeft) + "(" + busyFlag + ")";
   console.locate(kMessageAreaTopRow, 1);  console.writeLine(line);
   activityLog.writeLine(line);
   runState.leftForNextRun = add16(runState.leftForNextRun, 1);
-  return RunPoint::kNormalEnd;
+  return Outcome::kBatchLeft;
 }
 
 // The settings are checked here, where a configuration file that ended
 // early also comes on, so that no run exports with settings unchecked.
-RunPoint checkpointStep() {
+Outcome checkpointStep() {
   setStage(FailureStage::kConfiguration);  checkSettings();
   showStage(kCheckpointStage);
   setStage(FailureStage::kCheckpoint);     openMessageBase();
@@ -160,15 +145,15 @@ RunPoint checkpointStep() {
   showStage(kLookingStage);  console.locate(kMessageAreaTopRow, 1);
   console.setColours(Colour::kBrightWhite, Colour::kBlack);
   runState.mainZone = toInt16(zoneValue(settings.address));
-  return RunPoint::kNextMessage;
+  return Outcome::kDone;
 }
 
-RunPoint nextMessage() {
+Outcome nextMessage() {
   console.refresh();
-  if (stopSignal() != 0) return RunPoint::kStopped;
+  if (stopSignal() != 0) return Outcome::kStopAsked;
   originAddressText = settings.address;  runState.fate = MessageFate::kPending;
   setStage(FailureStage::kHeaderScan);     findNextNetmail();
-  if (endOfMail()) return RunPoint::kNormalEnd;
+  if (endOfMail()) return Outcome::kNoMoreMail;
   setStage(FailureStage::kTextExport);     showMessageStage(kExtractingStage, true);  readMessageText();
   setStage(FailureStage::kDestinationAddress);
   // A subject that is no full address skips its message here, before anything is taken from it.
@@ -180,69 +165,48 @@ RunPoint nextMessage() {
     setStage(step.stage);                  step.run();
   }
   setStage(FailureStage::kPacketWrite);    showMessageStage(kWritingStage, true);
-                                           if (!writeNetmailPacket()) return RunPoint::kLeaveForNextRun;
-  return RunPoint::kExportMarkStep;
+                                           if (!writeNetmailPacket()) return Outcome::kNodeBusy;
+  return Outcome::kDone;
+}
+
+// On to the header after the message in hand, if there is one.
+Outcome toNextHeader() {
+  runState.currentRecord = runState.nextHeaderRecord;  messageText.clear();
+  return runState.currentRecord != runState.endRecord ? Outcome::kDone : Outcome::kNoMoreMail;
 }
 
 // The packet's node (the destination's, or the route's target) is busy: the
 // message stays as it is, unmarked, and the next run's header scan, which
 // starts at the first message, finds it again. Counted for the report at
 // the end.
-RunPoint leaveForNextRun() {
-  NodeLeft& node = nodesLeft[destinationFlagPath()];
-  node.address = std::to_string(packetAddress.zone) + ":" + std::to_string(packetAddress.net) + "/" +
-                 std::to_string(packetAddress.node);
-  ++node.count;
+Outcome leaveForNextRun() {
+  noteNodeLeft(destinationFlagPath(), std::to_string(packetAddress.zone) + ":" + std::to_string(packetAddress.net) +
+                                          "/" + std::to_string(packetAddress.node));
   runState.leftForNextRun = add16(runState.leftForNextRun, 1);
-  runState.currentRecord = runState.nextHeaderRecord;  messageText.clear();
-  return runState.currentRecord != runState.endRecord ? RunPoint::kNextMessage : RunPoint::kNormalEnd;
+  return toNextHeader();
 }
 
 // The one place where a message is marked: only when it is on disk in its
 // packet, or refused for a fault of its own (MessageFate).
-RunPoint exportMarkStep() {
+Outcome exportMarkStep() {
   setStage(FailureStage::kExportMark);     if (runState.fate == MessageFate::kPending)
                                              fail(ErrorNumber::kIllegalFunctionCall, "message not in a packet");
                                            markExported();  if (batchDue()) commitBatch();
-  runState.currentRecord = runState.nextHeaderRecord;  messageText.clear();
-  return runState.currentRecord != runState.endRecord ? RunPoint::kNextMessage : RunPoint::kNormalEnd;
+  return toNextHeader();
 }
-
-}  // namespace
-
-void reportNodesLeft() {
-  for (const auto& [flag, node] : nodesLeft) {
-    std::string line = std::string(kLeftStart) + std::to_string(node.count) + std::string(kLeftMiddle) +
-                       node.address + " (" + flag + ")";
-    console.writeLine(line);
-    activityLog.writeLine(line);
-  }
-}
-
-void reportMessagesTakenBack() {
-  int16_t taken = static_cast<int16_t>(std::min<size_t>(messagesTakenBack(), INT16_MAX));
-  if (taken == 0) return;
-  runState.sentCount = add16(runState.sentCount, static_cast<int16_t>(-taken));
-  runState.leftForNextRun = add16(runState.leftForNextRun, taken);
-  std::string line = std::string(kTakenBackStart) + std::to_string(taken) + std::string(kTakenBackEnd);
-  console.writeLine(line);
-  activityLog.writeLine(line);
-}
-
-namespace {
 
 // The normal end: the last batch put on disk with its marks.
-RunPoint normalEnd() {
+Outcome normalEnd() {
   setStage(FailureStage::kExportMark);     commitBatch();  reportMessagesTakenBack();  closeBatchFiles();
   if (runState.exportedCount == 0 && runState.leftForNextRun == 0) console.writeLine(kNoNewMail);
   reportNodesLeft();
   activityLog.writeStampedLine(endLine(kEndedNormallyLine));
-  return RunPoint::kClosingSequence;
+  return Outcome::kDone;
 }
 
 // A signal asked the run to stop: the messages exported so far are in
 // their packets, marked and logged; the rest waits for the next run.
-RunPoint stoppedEnd() {
+Outcome stoppedEnd() {
   setStage(FailureStage::kExportMark);     commitBatch();  reportMessagesTakenBack();  closeBatchFiles();
   std::string line = "Tarsier was stopped by signal " + std::to_string(stopSignal()) +
                      "; the netmail not yet exported waits for the next run.";
@@ -253,31 +217,27 @@ RunPoint stoppedEnd() {
   activityLog.writeStampedLine(endLine(kEndedAbnormallyLine));
   runState.endedAbnormally = true;
   runState.endReason = "stopped by signal " + std::to_string(stopSignal());
-  return RunPoint::kClosingSequence;
+  return Outcome::kDone;
 }
 
 // The busy flags, what the run's failures left beside the mailer, and the
 // board lock, in that order, once the packets are closed. Never fails.
 void letGoOfTheBoard() {
   releaseAllNodeFlags();
-  if (boardLockHeld()) clearAwayNotedRunFiles();
-  releaseBoardLock();
+  leaveTheBoard();
 }
 
 // The closing sequence. Each file leaves its slot before it is closed, so a close
 // that fails is never tried again.
-RunPoint closingSequence() {
+Outcome closingSequence() {
   activityLog.close();
   if (auto config = std::move(fileSlots.config)) config->close();
   if (auto messageBase = std::move(exportBase)) messageBase->close();
   if (auto packetOrLetter = std::move(fileSlots.packetOrLetter)) packetOrLetter->close();
   closeBatchFiles();
   letGoOfTheBoard();
-  console.pause(1);
-  console.clear();
-  console.locate(kFarewellRow, kFarewellColumn);  console.writeLine(kFarewellThanks);
-  console.locate(kFarewellRow + 1, kFarewellColumn);  console.writeLine(kFarewellFine);
-  return RunPoint::kExit;
+  showFarewell();
+  return Outcome::kDone;
 }
 
 // The messages already in their packets get their marks before the run
@@ -291,33 +251,99 @@ void finishBatchBeforeAbnormalEnd() {
   setStage(failed);
 }
 
-RunPoint runSegment(RunPoint point) {
-  switch (point) {
-    case RunPoint::kLogOpen: return logOpen();
-    case RunPoint::kSettings: return settingsStep();
-    case RunPoint::kCheckpointStep: return checkpointStep();
-    case RunPoint::kNextMessage: return nextMessage();
-    case RunPoint::kExportMarkStep: return exportMarkStep();
-    case RunPoint::kLeaveForNextRun: return leaveForNextRun();
-    case RunPoint::kBoardBusy: return boardBusy();
-    case RunPoint::kNormalEnd: return normalEnd();
-    case RunPoint::kAbnormalEnd: leaveMessageInHand(); finishBatchBeforeAbnormalEnd(); return abnormalEnd();
-    case RunPoint::kStopped: return stoppedEnd();
-    case RunPoint::kClosingSequence: return closingSequence();
-    case RunPoint::kExit: break;
-  }
-  return RunPoint::kExit;
+// The abnormal end, after a reported failure: the message in hand waits
+// for the next run, the batch's messages get their marks.
+Outcome abnormalEnd() {
+  leaveMessageInHand();  finishBatchBeforeAbnormalEnd();  endAbnormally();
+  return Outcome::kDone;
 }
+
+// -- The run's points and where it goes on from each -----------------------
+
+// The points a run goes through. A segment of steps runs from one point to
+// the next; how it ended names the next point in the table below.
+enum class RunPoint {
+  kLogOpen,          // the board lock taken, the activity log opened, its start line written
+  kSettings,         // TARSIER.CFG read into the settings
+  kCheckpointStep,   // the message base opened at its checkpoint record; the main zone
+  kNextMessage,      // the next netmail found, read and written into its packet
+  kExportMarkStep,   // the message marked exported; on to the next header
+  kLeaveForNextRun,  // its node is busy: left unmarked; on to the next header
+  kBoardBusy,        // another run holds the board lock: one log line, then the end
+  kNormalEnd,        // "No New Mail" when nothing went out; the end line logged
+  kAbnormalEnd,      // after a reported failure
+  kStopped,          // a signal asked the run to stop between two messages
+  kClosingSequence,  // the files closed, the farewell shown
+  kFailure,          // not a segment: a failure, wherever it came, reported by its stage's handler
+  kExit,
+};
+
+struct Continuation {
+  Outcome outcome;
+  RunPoint next;
+};
+
+// A point, its segment, and the point that follows each way it can end.
+struct PointRow {
+  RunPoint point;
+  Outcome (*segment)();
+  std::array<Continuation, 4> continuations{};
+  size_t count = 0;
+
+  constexpr PointRow(RunPoint at, Outcome (*steps)(), std::initializer_list<Continuation> ends)
+      : point(at), segment(steps) {
+    for (const Continuation& end : ends) continuations[count++] = end;
+  }
+};
+
+using P = RunPoint;
+using O = Outcome;
+
+// The whole control flow of a run, in the order of RunPoint.
+constexpr PointRow kRunPoints[] = {
+    //  point               segment          how it ended, and where the run goes on
+    {P::kLogOpen,          logOpen,         {{O::kDone, P::kSettings}, {O::kBoardHeld, P::kBoardBusy}}},
+    {P::kSettings,         settingsStep,    {{O::kDone, P::kCheckpointStep}}},
+    {P::kCheckpointStep,   checkpointStep,  {{O::kDone, P::kNextMessage}, {O::kBatchLeft, P::kNormalEnd}}},
+    {P::kNextMessage,      nextMessage,     {{O::kDone, P::kExportMarkStep}, {O::kNodeBusy, P::kLeaveForNextRun},
+                                             {O::kNoMoreMail, P::kNormalEnd}, {O::kStopAsked, P::kStopped}}},
+    {P::kExportMarkStep,   exportMarkStep,  {{O::kDone, P::kNextMessage}, {O::kNoMoreMail, P::kNormalEnd}}},
+    {P::kLeaveForNextRun,  leaveForNextRun, {{O::kDone, P::kNextMessage}, {O::kNoMoreMail, P::kNormalEnd}}},
+    {P::kBoardBusy,        boardBusy,       {{O::kDone, P::kExit}}},
+    {P::kNormalEnd,        normalEnd,       {{O::kDone, P::kClosingSequence}}},
+    {P::kAbnormalEnd,      abnormalEnd,     {{O::kDone, P::kClosingSequence}}},
+    {P::kStopped,          stoppedEnd,      {{O::kDone, P::kClosingSequence}}},
+    {P::kClosingSequence,  closingSequence, {{O::kDone, P::kExit}}},
+    {P::kFailure,          nullptr,         {{O::kRunEnds, P::kAbnormalEnd}, {O::kMessageRefused, P::kExportMarkStep},
+                                             {O::kClosesAtOnce, P::kClosingSequence},
+                                             {O::kSettingsReadAsFar, P::kCheckpointStep}}},
+};
+
+constexpr bool rowsInPointOrder() {
+  for (size_t i = 0; i < std::size(kRunPoints); ++i)
+    if (static_cast<size_t>(kRunPoints[i].point) != i) return false;
+  return std::size(kRunPoints) == static_cast<size_t>(RunPoint::kExit);
+}
+static_assert(rowsInPointOrder(), "one row for every point before kExit, in the order of RunPoint");
+
+// Where the run goes on from point after outcome. An outcome the point's
+// row does not list is the run's own fault: no stage's, so not caught.
+RunPoint continuationOf(RunPoint point, Outcome outcome) {
+  const PointRow& row = kRunPoints[static_cast<size_t>(point)];
+  for (size_t i = 0; i < row.count; ++i)
+    if (row.continuations[i].outcome == outcome) return row.continuations[i].next;
+  throw UncaughtFailure{Failure(ErrorNumber::kIllegalFunctionCall, "no way on from this point")};
+}
+
+RunPoint runSegment(RunPoint point) { return continuationOf(point, kRunPoints[static_cast<size_t>(point)].segment()); }
+
+RunPoint afterFailure(const Failure& failure) { return continuationOf(RunPoint::kFailure, handleFailure(failure)); }
 
 // Closes what a failure that no stage catches left open, as the program's
 // exit would: the log's buffered lines still go to disk if they can, and
 // nothing more is reported.
 void abandonOpenFiles() {
-  try {
-    activityLog.close();
-  } catch (const Failure&) {
-    // Already on its way out with a failure that is reported.
-  }
+  closeTheLogQuietly();
   fileSlots = {};
   exportBase.reset();
   try {
@@ -326,7 +352,10 @@ void abandonOpenFiles() {
     // As above.
   }
   letGoOfTheBoard();
+  runState.endedAbnormally = true;
 }
+
+void reportUncaught(const Failure& failure) { reportUncaughtFailure("Tarsier", failure); }
 
 // What the run's end tells a wrapper.
 ExitStatus runStatus() {
@@ -347,20 +376,6 @@ const std::array<MessageStep, 6> kMessagePreparation = {{
     {FailureStage::kNameCase, capitaliseNames},
 }};
 
-std::string runFigures() {
-  return std::to_string(runState.sentCount) + " exported, " + std::to_string(runState.leftForNextRun) +
-         " left for the next run, " + std::to_string(runState.skippedCount) + " skipped";
-}
-
-std::string endLine(std::string_view end) { return std::string(end) + ": " + runFigures(); }
-
-std::string endReason() {
-  std::string figures = runFigures();
-  if (runState.endedAbnormally) return "ended abnormally: " + runState.endReason + "; " + figures;
-  if (runState.skippedCount > 0 || runState.leftForNextRun > 0) return "not all sent: " + figures;
-  return "";
-}
-
 std::string modeTextFrom(const std::vector<std::string>& arguments) {
   std::string joined;
   for (const std::string& argument : arguments) joined += (joined.empty() ? "" : " ") + argument;
@@ -370,26 +385,9 @@ std::string modeTextFrom(const std::vector<std::string>& arguments) {
 
 int runTarsier(const std::vector<std::string>& arguments) {
   modeText = modeTextFrom(arguments);
-  nodesLeft.clear();
-  try {
-    startUp();
-    RunPoint point = RunPoint::kLogOpen;
-    while (point != RunPoint::kExit) {
-      try {
-        point = runSegment(point);
-      } catch (const Failure& failure) {
-        point = handleFailure(failure);
-      } catch (const std::bad_alloc&) {
-        point = handleFailure(Failure(ErrorNumber::kOutOfMemory, "out of memory"));
-      }
-    }
-    return statusNumber(runStatus());
-  } catch (const Failure& failure) {
-    reportUncaughtFailure(failure);
-  } catch (const UncaughtFailure& uncaught) {
-    reportUncaughtFailure(uncaught.failure);
-  }
-  abandonOpenFiles();
-  runState.endedAbnormally = true;
-  return statusNumber(ExitStatus::kHandlerFailure);
+  forgetNodesLeft();
+  PointRun<RunPoint> run{kBanner,       kNotice,      RunPoint::kLogOpen, RunPoint::kExit,
+                         runSegment,    afterFailure, reportUncaught,     abandonOpenFiles};
+  if (!runPoints(run)) return statusNumber(ExitStatus::kHandlerFailure);
+  return statusNumber(runStatus());
 }

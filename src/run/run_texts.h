@@ -22,10 +22,7 @@ inline constexpr std::string_view kStartedLine = "Tarsier (" TARSIER_VERSION ") 
 inline constexpr std::string_view kEndedNormallyLine = "Tarsier (" TARSIER_VERSION ") Ended Normally";
 inline constexpr std::string_view kEndedAbnormallyLine = "Tarsier (" TARSIER_VERSION ") Ended ABNORMALLY";
 
-// A run that finds the board lock taken: the console line, and the log line
-// after its stamp.
-inline constexpr std::string_view kBoardBusy =
-    "Another Tarsier run is at work on this board (TARSIER.LCK held); nothing done.";
+// A run that finds the board lock taken: the log line after its stamp.
 inline constexpr std::string_view kBoardBusyLine = "Tarsier (" TARSIER_VERSION ") Not run: another run holds TARSIER.LCK";
 // The line for each node whose busy flag someone else held: the count, the
 // node and the flag, e.g. "Left for the next run: 3 netmail for busy node
@@ -37,8 +34,3 @@ inline constexpr std::string_view kTakenBackStart = "Taken back: ";
 inline constexpr std::string_view kTakenBackEnd =
     " netmail logged above are not in the outbound and not marked; the next run sends them.";
 inline constexpr std::string_view kBatchLeft = "the last run's unfinished batch, nothing new: its node is busy ";
-
-inline constexpr std::string_view kFarewellThanks = "Thank you for using Tarsier - Netmail for RBBS-PC";
-inline constexpr std::string_view kFarewellFine = "       Another FINE User-Developed Program";
-inline constexpr int kFarewellRow = 12;
-inline constexpr int kFarewellColumn = 15;

@@ -7,8 +7,6 @@
 // there without posting anything twice.
 #include "toss/toss_run.h"
 
-#include <new>
-
 #include "address/route_choice.h"
 #include "board/board_lock.h"
 #include "board/node_records.h"
@@ -17,10 +15,11 @@
 #include "common/program_state.h"
 #include "common/text.h"
 #include "config/configuration.h"
-#include "packet/busy_flags.h"
 #include "console/activity_log.h"
 #include "console/console.h"
-#include "run/run_texts.h"
+#include "runner/board_step.h"
+#include "runner/point_loop.h"
+#include "runner/run_screens.h"
 #include "toss/bundle.h"
 #include "toss/dupe_history.h"
 #include "toss/inbound.h"
@@ -32,9 +31,6 @@
 
 namespace {
 
-constexpr int kReportPauseSeconds = 4;
-
-constexpr std::string_view kLogOpenProblem = "There is a problem opening up TARSIER.LOG...";
 constexpr std::string_view kConfigurationText = "...Tarsier-toss's configuration file is not proper.";
 constexpr std::string_view kMessageBaseText = "...Tarsier-toss could not open the message base ";
 constexpr std::string_view kHistoryText = "...Tarsier-toss could not read its history TARSIER.DUP.";
@@ -77,32 +73,19 @@ void openTossMessageBase() {
   tossState.activeMessages = tossFiles.messageBase->countActiveMessages();
 }
 
-void startUp() {
-  console.setColours(Colour::kBrightWhite, Colour::kBlack);  console.clear();
-  console.write(kTossBanner);  console.write(kTossNotice);
-  showStatusPanel();
-}
-
-// TARSIER.CFG is looked for first, as tarsier does: a directory without it
-// is no board, and the toss makes no file there. The board lock next, as
-// tarsier takes it: one program at a time works on
-// the board. Holding it, the toss clears away what a killed tarsier run left
-// beside the mailer, as every holder of the lock does.
+// The board taken as tarsier takes it (runner/board_step.h): holding it,
+// the toss clears away what a killed tarsier run left beside the mailer, as
+// every holder of the lock does.
 TossPoint logOpen() {
-  setStage(TossStage::kConfiguration);  findSettingsFile();
-  setStage(TossStage::kLogOpen);        if (!takeBoardLock()) return TossPoint::kBoardBusy;
-                                        activityLog.open();  clearAwayNotedRunFiles();
-                                        activityLog.writeStampedLine(kTossStartedLine);  activityLog.flush();
+  if (!takeTheBoard(tossState.stage, TossStage::kConfiguration, TossStage::kLogOpen, kTossStartedLine))
+    return TossPoint::kBoardBusy;
   return TossPoint::kSettings;
 }
 
-// Another run holds the board: one line on the console and in the log
-// (appended, never cutting anything), and the program ends at once.
+// Another run holds the board: the program ends at once.
 TossPoint boardBusy() {
   tossState.boardBusy = true;
-  console.locate(kMessageAreaTopRow, 1);  console.writeLine(kBoardBusy);
-  activityLog.open(ActivityLog::EndMark::kLeave);  activityLog.writeStampedLine(kTossBoardBusyLine);
-  activityLog.close();
+  reportBoardBusy(kTossBoardBusyLine);
   return TossPoint::kExit;
 }
 
@@ -231,19 +214,8 @@ std::string tossErrorLine() { return std::string(kErrorWas) + numberForm(tossSta
 TossPoint abnormalEnd() {
   tossState.endedAbnormally = true;
   std::string errorLine = tossErrorLine();
-  console.writeLine(errorLine);
-  console.bell();
-  console.pause(kReportPauseSeconds);
-  activityLog.writeLine(errorLine);
-  activityLog.writeStampedLine(kTossEndedAbnormallyLine);
+  reportAbnormalEnd(errorLine, errorLine, std::string(kTossEndedAbnormallyLine));
   return TossPoint::kClosingSequence;
-}
-
-// What a killed run of tarsier left and the toss could not clear yet, then
-// the board lock. Never fails.
-void letGoOfTheBoard() {
-  if (boardLockHeld()) clearAwayNotedRunFiles();
-  releaseBoardLock();
 }
 
 // Each file leaves its slot before it is closed, so a close that fails is
@@ -253,11 +225,8 @@ TossPoint closingSequence() {
   if (auto base = std::move(tossFiles.messageBase)) base->close();
   if (auto history = std::move(tossFiles.history)) history->close();
   if (auto users = std::move(tossFiles.users)) users->close();
-  letGoOfTheBoard();
-  console.pause(1);
-  console.clear();
-  console.locate(kFarewellRow, kFarewellColumn);  console.writeLine(kFarewellThanks);
-  console.locate(kFarewellRow + 1, kFarewellColumn);  console.writeLine(kFarewellFine);
+  leaveTheBoard();
+  showFarewell();
   return TossPoint::kExit;
 }
 
@@ -282,11 +251,7 @@ TossPoint dispatch(const Failure& failure) {
     case TossStage::kLogOpen:
       tossState.endedAbnormally = true;  // nothing was tossed, and the log could not say so
       tossState.endReason = failureReason(failure, std::string(kActivityLogName));
-      console.bell();
-      console.locate(kMessageAreaTopRow, 1);
-      console.setColours(Colour::kBrightWhite, Colour::kRed);
-      console.writeLine(kLogOpenProblem);
-      console.pause(kReportPauseSeconds);
+      reportLogOpenProblem(kLogOpenProblem);
       return TossPoint::kClosingSequence;
     default: {
       if (tossState.stage == TossStage::kConfiguration)
@@ -298,13 +263,7 @@ TossPoint dispatch(const Failure& failure) {
       // standard error) only, and the toss ends.
       if (!boardLockHeld()) {
         tossState.endedAbnormally = true;
-        console.locate(kMessageAreaTopRow, 1);
-        console.setColours(Colour::kBrightWhite, Colour::kRed);
-        console.writeLine(failureText(tossState.stage));
-        console.writeLine(failure.what());
-        console.writeLine(tossErrorLine());
-        console.bell();
-        console.pause(kReportPauseSeconds);
+        reportBeforeTheBoard({failureText(tossState.stage), failure.what(), tossErrorLine()});
         return TossPoint::kClosingSequence;
       }
       console.setColours(Colour::kBrightWhite, Colour::kRed);
@@ -322,20 +281,6 @@ TossPoint dispatch(const Failure& failure) {
     }
   }
   throw failure;
-}
-
-struct UncaughtTossFailure {
-  Failure failure;
-};
-
-TossPoint handleTossFailure(const Failure& failure) {
-  try {
-    return dispatch(failure);
-  } catch (const Failure& during) {
-    throw UncaughtTossFailure{during};
-  } catch (const std::bad_alloc&) {
-    throw UncaughtTossFailure{Failure(ErrorNumber::kOutOfMemory, "out of memory while handling a failure")};
-  }
 }
 
 TossPoint runSegment(TossPoint point) {
@@ -359,10 +304,7 @@ TossPoint runSegment(TossPoint point) {
 
 void reportUncaught(const Failure& failure) {
   tossState.endReason = "stopped: " + failureReason(failure, failedFile()) + " was not caught";
-  console.locate(kMessageAreaTopRow, 1);
-  console.setColours(Colour::kBrightWhite, Colour::kRed);
-  console.writeLine("Tarsier-toss stopped: error" + numberForm(failure.errorNumber) + "was not caught (" +
-                    failure.what() + ")");
+  reportUncaughtFailure("Tarsier-toss", failure);
 }
 
 int exitStatus() {
@@ -375,14 +317,10 @@ int exitStatus() {
 }
 
 void abandonOpenFiles() {
-  try {
-    activityLog.close();
-  } catch (const Failure&) {
-    // Already on its way out with a failure that is reported.
-  }
+  closeTheLogQuietly();
   fileSlots = {};
   tossFiles = {};
-  letGoOfTheBoard();
+  leaveTheBoard();
 }
 
 }  // namespace
@@ -403,24 +341,8 @@ std::string tossEndReason(int status) {
 }
 
 int runToss(const std::vector<std::string>&) {
-  try {
-    startUp();
-    TossPoint point = TossPoint::kLogOpen;
-    while (point != TossPoint::kExit) {
-      try {
-        point = runSegment(point);
-      } catch (const Failure& failure) {
-        point = handleTossFailure(failure);
-      } catch (const std::bad_alloc&) {
-        point = handleTossFailure(Failure(ErrorNumber::kOutOfMemory, "out of memory"));
-      }
-    }
-    return exitStatus();
-  } catch (const Failure& failure) {
-    reportUncaught(failure);
-  } catch (const UncaughtTossFailure& uncaught) {
-    reportUncaught(uncaught.failure);
-  }
-  abandonOpenFiles();
-  return static_cast<int>(TossExitStatus::kHandlerFailure);
+  PointRun<TossPoint> run{kTossBanner, kTossNotice, TossPoint::kLogOpen, TossPoint::kExit,
+                          runSegment,  dispatch,    reportUncaught,      abandonOpenFiles};
+  if (!runPoints(run)) return static_cast<int>(TossExitStatus::kHandlerFailure);
+  return exitStatus();
 }

@@ -1,12 +1,17 @@
 #include "toss/toss_state.h"
 
-#include "run/program_reset.h"
+#include "address/route_choice.h"
+#include "common/program_state.h"
+#include "config/configuration.h"
 
 TossState tossState;
 TossFiles tossFiles;
 
 void resetTossState() {
-  resetProgramState();
+  settings = {};
+  routes.clear();
+  packetPasswords.clear();
+  fileSlots = {};
   tossState = {};
   tossFiles = {};
 }

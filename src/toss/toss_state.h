@@ -86,5 +86,7 @@ struct TossFiles {
 extern TossState tossState;
 extern TossFiles tossFiles;
 
-// Everything back to its start, and the export's program state too.
+// Everything the toss works with back to its start (tests and benchmarks
+// run many tosses in one process): its own state, the settings, the routes
+// and passwords, and the open files.
 void resetTossState();

@@ -18,6 +18,7 @@
 #include "run/exit_status.h"
 #include "run/program_reset.h"
 #include "support/board.h"
+#include "support/export_run.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "run/run_sequence.h"
 #include "support/tools.h"
 #include "support/board.h"
+#include "support/export_run.h"
 #include "support/checks.h"
 #include "support/faulty_file_system.h"
 

@@ -19,6 +19,7 @@
 #include "run/program_reset.h"
 #include "support/tools.h"
 #include "support/board.h"
+#include "support/export_run.h"
 #include "support/checks.h"
 #include "support/faulty_file_system.h"
 

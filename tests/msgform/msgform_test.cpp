@@ -25,6 +25,7 @@
 #include "scan/message_text.h"
 #include "run/program_reset.h"
 #include "support/board.h"
+#include "support/export_run.h"
 #include "support/faulty_file_system.h"
 #include "support/tools.h"
 

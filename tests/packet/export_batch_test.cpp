@@ -13,6 +13,7 @@
 #include "common/file_system.h"
 #include "common/text.h"
 #include "support/board.h"
+#include "support/export_run.h"
 #include "support/faulty_file_system.h"
 #include "support/outbound_check.h"
 

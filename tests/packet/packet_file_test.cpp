@@ -25,13 +25,16 @@
 #include "common/program_state.h"
 #include "console/activity_log.h"
 #include "console/console.h"
+#include "packet/batch_recovery.h"
 #include "scan/message_base.h"
 #include "packet/export_batch.h"
-#include "packet/busy_flags.h"
+#include "outbound/busy_flags.h"
+#include "runner/killed_run_files.h"
 #include "packet/message_setup.h"
 #include "pktformat/packet_layout.h"
 #include "run/exit_status.h"
 #include "support/board.h"
+#include "support/export_run.h"
 #include "support/faulty_file_system.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "common/failure.h"
 #include "common/file_system.h"
 #include "support/board.h"
+#include "support/export_run.h"
 #include "support/literal_packet.h"
 #include "support/tools.h"
 

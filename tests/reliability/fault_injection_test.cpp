@@ -48,6 +48,7 @@
 #include "packet/name_case.h"
 #include "pktformat/packet_reader.h"
 #include "support/board.h"
+#include "support/export_run.h"
 #include "support/faulty_file_system.h"
 #include "support/outbound_check.h"
 #include "support/process.h"

@@ -30,6 +30,7 @@
 #include "pktformat/packet_reader.h"
 #include "run/exit_status.h"
 #include "support/board.h"
+#include "support/export_run.h"
 #include "support/faulty_file_system.h"
 #include "support/outbound_check.h"
 #include "support/tools.h"

@@ -14,15 +14,10 @@
 #include "common/program_state.h"
 #include "console/activity_log.h"
 #include "console/console.h"
-#include "run/program_reset.h"
-#include "run/run_sequence.h"
 #include "support/tools.h"
 #include "support/whole_file.h"
 
 namespace fs = std::filesystem;
-
-int pausesTaken = 0;
-std::vector<PauseSnapshot> pauseSnapshots;
 
 namespace {
 
@@ -205,23 +200,6 @@ void MessageBaseBuilder::writeTo(const std::string& path) const {
 
 std::string recordOf(const std::string& file, int record) {
   return file.substr(static_cast<size_t>(record - 1) * 128, 128);
-}
-
-int runInProcess(const std::vector<std::string>& arguments, FileSystem* fileSystem) {
-  resetProgramState();
-  console.reset();
-  activityLog.reset();
-  setFileSystem(fileSystem);
-  pausesTaken = 0;
-  pauseSnapshots.clear();
-  console.setPauseHandler([](int seconds) {
-    ++pausesTaken;
-    pauseSnapshots.push_back({seconds, console});
-  });
-  activityLog.setClock([] { return std::chrono::system_clock::time_point(std::chrono::seconds(1700000000)); });
-  int status = runTarsier(arguments);
-  setFileSystem(nullptr);
-  return status;
 }
 
 int runBinary(const std::vector<std::string>& arguments, std::string* out) {

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "board/board_lock.h"
-#include "packet/busy_flags.h"
+#include "outbound/busy_flags.h"
 
 int main(int argc, char** argv) {
   if (!takeBoardLock()) return 1;

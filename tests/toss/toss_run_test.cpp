@@ -92,26 +92,6 @@ TEST_F(TossTest, NetmailIsPostedAsTheBoardStoresAPrivateMessage) {
   EXPECT_TRUE(logHas("Tarsier-toss (0.57) Ended Normally\r\n"));
 }
 
-TEST_F(TossTest, TarsierExportsTheReplyButNeverTheTossedMessage) {
-  putInbound("a.pkt", packetBytes({1, 234, 10, 1, 234, 5, {netmailTo("Jane Sysop", 1)}}));
-  ASSERT_EQ(runTossInProcess(), 0);
-  ASSERT_EQ(runInProcess(), 0);
-  EXPECT_TRUE(fs::is_empty(board.path() + "/OUT")) << "the tossed netmail went out again";
-
-  // The caller replies: the board keeps the subject of the message replied to.
-  StoredBoardMessage tossed = posted().at(0);
-  board.writeFile("REPLY.TXT", "Jane Sysop\r\n" + tossed.subject + "\r\nThanks, Peter.\r\n");
-  MsgformRequest reply = parseMsgformArguments({"/LTR:REPLY.TXT", "/MSG:MAINM.DEF", "/PRI", "/TO:" + tossed.fromName});
-  postLetter(reply, {"18:00:00", "12-23-26"});
-  ASSERT_EQ(runInProcess(), 0);
-  PacketView packet = readPacketFile(board.path() + "/OUT/00EA000A.OUT");
-  ASSERT_EQ(packet.messages.size(), 1u) << log();
-  EXPECT_EQ(packet.messages[0].toName, "Peter Point");
-  EXPECT_EQ(packet.messages[0].fromName, "Jane Sysop");
-  EXPECT_EQ(packet.messages[0].destNet, 234);
-  EXPECT_EQ(packet.messages[0].destNode, 10);
-}
-
 TEST_F(TossTest, ANetmailSeenBeforeIsNotPostedAgain) {
   for (bool withMsgid : {true, false}) {
     SCOPED_TRACE(withMsgid ? "with MSGID" : "without MSGID");

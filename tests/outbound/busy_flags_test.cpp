@@ -1,7 +1,6 @@
 // Busy flags: taking a node's flag, the stale rule for flags found in
-// place, letting go at the end and on SIGTERM, and the flags that a killed
-// run listed in the board lock.
-#include "packet/busy_flags.h"
+// place, letting go at the end and on SIGTERM.
+#include "outbound/busy_flags.h"
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
@@ -24,6 +23,7 @@
 #include "common/failure.h"
 #include "console/stop_request.h"
 #include "support/board.h"
+#include "support/held_board.h"
 #include "support/faulty_file_system.h"
 #include "support/tools.h"
 
@@ -33,18 +33,7 @@ void setAge(const std::string& path, int seconds) {
   std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(seconds));
 }
 
-class BusyFlags : public ::testing::Test {
- protected:
-  void SetUp() override {
-    board.makeDirectory("OUT");
-    ASSERT_TRUE(takeBoardLock());
-  }
-  void TearDown() override {
-    releaseAllNodeFlags();
-    releaseBoardLock();
-  }
-  ScratchBoard board;
-};
+using BusyFlags = HeldBoardTest;
 
 TEST(BusyFlagPath, LowerCaseNameBesideThePackets) {
   EXPECT_EQ(busyFlagPath("OUT", "00EA000A"), "OUT/00ea000a.bsy");
@@ -196,26 +185,6 @@ TEST_F(BusyFlags, AStopRequestKeepsTheFlagsUntilTheRunLetsGo) {
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
 #endif
-}
-
-// A run killed with SIGKILL leaves its flags; the next holder of the board
-// lock clears away those it listed (even of nodes it has no mail for),
-// leaves a flag that a mailer has made at a listed name since, and drops
-// that one from the list: it is not the board's to clear away.
-TEST_F(BusyFlags, FlagsOfAKilledRunAreClearedByTheNextRun) {
-  releaseBoardLock();
-  StartedProgram run({BOARD_LOCK_HOLDER, "OUT/00ea000a.bsy", "OUT/00ea000b.bsy"});
-  ASSERT_TRUE(run.started());
-  for (int wait = 0; wait < 10000 && !board.exists("OUT/00ea000b.bsy"); ++wait)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_FALSE(takeBoardLock());  // the run holds the board
-  run.kill();
-  ASSERT_TRUE(takeBoardLock());  // the system let go of the killed run's lock
-  board.writeFile("OUT/00ea000b.bsy", "1\n");  // binkd took the node meanwhile
-  clearAwayNotedRunFiles();
-  EXPECT_FALSE(board.exists("OUT/00ea000a.bsy"));
-  EXPECT_EQ(board.readFile("OUT/00ea000b.bsy"), "1\n");
-  EXPECT_EQ(notedRunFiles(), std::vector<std::string>{});
 }
 
 }  // namespace

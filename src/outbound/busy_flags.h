@@ -25,8 +25,8 @@
 //     never touched, whoever made it, but for a Tarsier flag of this very
 //     process that the run does not hold (an earlier run in the process).
 //   - Every flag is noted in the board lock's list before it is made, so
-//     that the next run clears away the flags of a run killed with SIGKILL
-//     (clearAwayNotedRunFiles), even of nodes it has no mail for; a listed
+//     that the next holder of the board lock clears away the flags of a run
+//     killed with SIGKILL, even of nodes it has no mail for; a listed
 //     flag without a PID is one such run's, killed before it wrote it.
 #pragma once
 
@@ -58,12 +58,16 @@ bool holdsNodeFlag(const std::string& flagPath);
 // removed is left to the stale rule of the next run.
 void releaseAllNodeFlags();
 
-// Clears away the files listed in the board lock that no flag of this run
-// holds: at the start of a run what a killed run left (its flags by the
-// stale rule, its packets under a temporary name), at the end what this
-// run's own failures left. The list keeps only what is still there. Needs
-// the board lock. Never fails: whatever cannot be removed is tried again.
-void clearAwayNotedRunFiles();
+// True when the path names a busy flag (it ends in ".bsy").
+bool isBusyFlagPath(const std::string& path);
+
+// Removes a flag that the board lock's list names when it is stale, or
+// when it holds no PID (a run killed between making it and writing it);
+// true when it is gone. Never fails.
+bool removeNotedFlagIfStale(const std::string& path);
+
+// True when the flag at path says it is Tarsier's. Fails when it cannot be read.
+bool isTarsierFlag(const std::string& path);
 
 // True when a process with this PID runs on this machine.
 bool processRuns(int64_t pid);

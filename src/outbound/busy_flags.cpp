@@ -1,7 +1,7 @@
 // Busy flags of the outbound: taking, holding, the stale rule, letting go,
 // and letting go when the program is ended from outside (SIGINT, SIGTERM,
 // SIGHUP; on Windows Ctrl-C and the other console events).
-#include "packet/busy_flags.h"
+#include "outbound/busy_flags.h"
 
 #include <atomic>
 #include <cerrno>
@@ -236,31 +236,13 @@ void releaseAllNodeFlags() {
   }
 }
 
-void clearAwayNotedRunFiles() {
-  try {
-    std::vector<std::string> survivors;
-    std::vector<std::string> listed = notedRunFiles();
-    if (onlySettledRunFiles(listed.size())) {
-      clearNotedRunFiles();
-      return;
-    }
-    for (const std::string& path : listed) {
-      if (holdsNodeFlag(path)) continue;
-      bool flag = path.size() > kBusyFlagExtension.size() &&
-                  path.compare(path.size() - kBusyFlagExtension.size(), kBusyFlagExtension.size(),
-                               kBusyFlagExtension) == 0;
-      if (flag) removeIfStale(path, true);
-      else removeQuietly(path);
-      // A flag that stays is kept on the list only while it is Tarsier's:
-      // one that a mailer holds at a listed name (a node that was busy) is
-      // not this board's to clear away.
-      if (fileSystem().isRegularFile(path) && (!flag || readFlag(path).ours)) survivors.push_back(path);
-    }
-    clearNotedRunFiles();
-    for (const std::string& path : survivors) noteRunFile(path);
-  } catch (const Failure&) {
-    // Tried again by the next run.
-  }
+bool isBusyFlagPath(const std::string& path) {
+  return path.size() > kBusyFlagExtension.size() &&
+         path.compare(path.size() - kBusyFlagExtension.size(), kBusyFlagExtension.size(), kBusyFlagExtension) == 0;
 }
+
+bool removeNotedFlagIfStale(const std::string& path) { return removeIfStale(path, true); }
+
+bool isTarsierFlag(const std::string& path) { return readFlag(path).ours; }
 
 bool processRuns(int64_t pid) { return processIsRunning(pid); }
