@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "address/address.h"
+#include "address/subject_address.h"
 #include "address/origin_choice.h"
 #include "address/route_choice.h"
 #include "common/bytes.h"
@@ -36,12 +36,6 @@ void appendWithoutNul(std::string& out, std::string_view field) {
   out.append(field);
 }
 
-// zone:net/node of a parsed address, without its point.
-std::string nodeText(FidoAddress address) {
-  address.point = 0;
-  return addressText(address);
-}
-
 std::string controlLine(const std::string& content) { return kControlLineStart + content + "\r"; }
 
 // "DD MMM YY  HH:MM:SS": 19 characters with a three-letter month name.
@@ -73,7 +67,7 @@ std::string buildControlLines(std::string msgidLine) {
 
 void appendControlLines(std::string& block) {
   if (packetRouted)
-    block += controlLine("INTL " + nodeText(destinationAddress) + " " + nodeText(originAddress));
+    block += controlLine("INTL " + addressText(nodeOf(destinationAddress)) + " " + addressText(nodeOf(originAddress)));
   else if (originAddress.zone != destinationAddress.zone || settings.intl == 1)
     block += controlLine("INTL " + shortForm(destinationField()) + " " + shortForm(originAddressText));
   if (originAddress.point > 0) block += controlLine("FMPT " + std::to_string(originAddress.point));
@@ -86,10 +80,10 @@ const std::string& packedMessageBytes() {
   out.reserve(PacketLayout::kMessageFixedSize + PacketLayout::kDateTimeSize + messageHeader.toName.size() +
               messageHeader.fromName.size() + messageText.size() + 64);
   putI16le(out, PacketLayout::kMessageType);
-  putI16le(out, originAddress.node);
-  putI16le(out, destinationAddress.node);
-  putI16le(out, originAddress.net);
-  putI16le(out, destinationAddress.net);
+  putU16le(out, originAddress.node);
+  putU16le(out, destinationAddress.node);
+  putU16le(out, originAddress.net);
+  putU16le(out, destinationAddress.net);
   putI16le(out, messageAttribute);
   putI16le(out, PacketLayout::kCost);
   appendDateString(out);

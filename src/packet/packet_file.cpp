@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "address/address.h"
+#include "address/subject_address.h"
 #include "address/origin_choice.h"
 #include "address/route_choice.h"
 #include "board/board_lock.h"
@@ -122,8 +122,7 @@ struct NodePathsBasis {
 NodePathsBasis nodePathsBasis;
 
 uint64_t nodeKey(const FidoAddress& node) {
-  return uint64_t{static_cast<uint16_t>(node.zone)} << 32 | uint64_t{static_cast<uint16_t>(node.net)} << 16 |
-         uint64_t{static_cast<uint16_t>(node.node)};
+  return uint64_t{node.zone} << 32 | uint64_t{node.net} << 16 | uint64_t{node.node};
 }
 
 }  // namespace
@@ -159,9 +158,9 @@ void showProgress(std::string_view action) {
 
 }  // namespace
 
-std::string zoneSuffix(int16_t zone) {
+std::string zoneSuffix(uint16_t zone) {
   char digits[8];
-  std::snprintf(digits, sizeof digits, "%03X", static_cast<unsigned>(static_cast<uint16_t>(zone)));
+  std::snprintf(digits, sizeof digits, "%03X", static_cast<unsigned>(zone));
   return digits;
 }
 
@@ -192,8 +191,8 @@ bool renewPacketPassword(File& packet, int64_t length, const std::string& path) 
 
 std::string packetHeaderBytes() {
   std::string out;
-  putI16le(out, packetOriginAddress.node);
-  putI16le(out, packetAddress.node);
+  putU16le(out, packetOriginAddress.node);
+  putU16le(out, packetAddress.node);
   putI16le(out, numberFromText(messageDate.year));
   putI16le(out, numberFromText(messageDate.month));
   putI16le(out, numberFromText(messageDate.day));
@@ -202,12 +201,12 @@ std::string packetHeaderBytes() {
   putI16le(out, numberFromText(messageDate.second));
   putI16le(out, PacketLayout::kBaud);
   putI16le(out, PacketLayout::kPacketType);
-  putI16le(out, packetOriginAddress.net);
-  putI16le(out, packetAddress.net);
+  putU16le(out, packetOriginAddress.net);
+  putU16le(out, packetAddress.net);
   putI16le(out, PacketLayout::kProductCodeAndSerial);
   out += passwordField(packetPasswordFor(packetAddress));
-  putI16le(out, packetOriginAddress.zone);
-  putI16le(out, packetAddress.zone);
+  putU16le(out, packetOriginAddress.zone);
+  putU16le(out, packetAddress.zone);
   out.append(PacketLayout::kFillSize, '\0');
   return out;
 }

@@ -9,7 +9,7 @@
 #include <new>
 #include <utility>
 
-#include "address/address.h"
+#include "address/subject_address.h"
 #include "address/origin_choice.h"
 #include "address/route_choice.h"
 #include "board/board_lock.h"
@@ -191,8 +191,7 @@ RunPoint nextMessage() {
 // the end.
 RunPoint leaveForNextRun() {
   NodeLeft& node = nodesLeft[destinationFlagPath()];
-  node.address = std::to_string(packetAddress.zone) + ":" + std::to_string(packetAddress.net) + "/" +
-                 std::to_string(packetAddress.node);
+  node.address = addressText(nodeOf(packetAddress));
   ++node.count;
   runState.leftForNextRun = add16(runState.leftForNextRun, 1);
   runState.currentRecord = runState.nextHeaderRecord;  messageText.clear();

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "address/address.h"
+#include "address/subject_address.h"
 #include "address/route_choice.h"
 #include "common/error_number.h"
 #include "common/file_system.h"

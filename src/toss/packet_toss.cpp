@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "address/board_addresses.h"
 #include "board/node_records.h"
 #include "common/file_system.h"
 #include "common/program_state.h"
@@ -40,11 +41,6 @@ void report(std::string_view label, const InboundNetmail& netmail, const Netmail
                      std::string(kAt) + addressText(addresses.destination) + std::string(after);
   activityLog.writeLine(line);
   console.writeLine(line.substr(0, kConsoleColumns - 1));
-}
-
-bool isBoardAddress(const NodeAddress& address) {
-  const std::vector<NodeAddress>& own = tossState.ownAddresses;
-  return std::find(own.begin(), own.end(), address) != own.end();
 }
 
 // Posts the converted netmail as the board posts a caller's private
@@ -142,9 +138,9 @@ std::string echomailKept(const std::string& keptName) {
 
 void tossNetmail(const InboundNetmail& netmail) {
   NetmailText text = boardText(netmail.subject, netmail.text, netmail.textCut);
-  int mainZone = tossState.ownAddresses.empty() ? 0 : tossState.ownAddresses.front().zone;
+  uint16_t mainZone = tossState.ownAddresses.empty() ? 0 : tossState.ownAddresses.front().zone;
   NetmailAddresses addresses = netmailAddresses(netmail.route, text.control, mainZone);
-  if (!isBoardAddress(addresses.destination)) {
+  if (!isBoardAddress(tossState.ownAddresses, addresses.destination)) {
     ++tossState.held;
     tossState.outcome = PacketOutcome::kHeld;
     report(kHeldLabel, netmail, addresses, "");

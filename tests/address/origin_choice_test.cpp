@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "address/address.h"
+#include "address/subject_address.h"
 #include "common/error_number.h"
 #include "common/failure.h"
 #include "common/program_state.h"

@@ -21,7 +21,7 @@
 #include <fstream>
 #include <set>
 
-#include "address/address.h"
+#include "address/subject_address.h"
 #include "common/file_system.h"
 #include "common/version.h"
 #include "common/program_state.h"

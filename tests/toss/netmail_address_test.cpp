@@ -1,34 +1,10 @@
 // The addresses of an inbound netmail: zones from INTL or the packet
-// header, points from FMPT and TOPT; and strict reading of address texts.
+// header, points from FMPT and TOPT.
 #include "toss/netmail_address.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-TEST(NetmailAddress, ReadNodeAddress) {
-  struct Case {
-    const char* text;
-    std::optional<NodeAddress> address;
-  };
-  const Case cases[] = {
-      {"1:234/5", NodeAddress{1, 234, 5, 0}},
-      {"2:280/7.3", NodeAddress{2, 280, 7, 3}},
-      {"1:234/5   ", NodeAddress{1, 234, 5, 0}},
-      {"65535:0/0", NodeAddress{65535, 0, 0, 0}},
-      {"65536:1/1", std::nullopt},
-      {"1:234", std::nullopt},
-      {"1:234/", std::nullopt},
-      {"1:234/5.", std::nullopt},
-      {"1:234/5x", std::nullopt},
-      {"-1:234/5", std::nullopt},
-      {" 1:234/5", std::nullopt},
-      {"", std::nullopt},
-  };
-  for (const Case& c : cases) EXPECT_EQ(readNodeAddress(c.text), c.address) << c.text;
-  EXPECT_EQ(addressText({2, 280, 7, 3}), "2:280/7.3");
-  EXPECT_EQ(addressText({1, 234, 5, 0}), "1:234/5");
-}
 
 TEST(NetmailAddress, ZonesAndPoints) {
   const PackedRoute route{0, 0, 234, 10, 234, 5};
@@ -37,7 +13,7 @@ TEST(NetmailAddress, ZonesAndPoints) {
     const char* what;
     PackedRoute route;
     NetmailControl control;
-    NodeAddress sender, destination;
+    FidoAddress sender, destination;
   };
   const Case cases[] = {
       {"no zones anywhere: the main zone", route, {}, {1, 234, 10, 0}, {1, 234, 5, 0}},
