@@ -1,6 +1,5 @@
 #include "packet/packed_message.h"
 
-#include <utility>
 
 #include "address/subject_address.h"
 #include "address/origin_choice.h"
@@ -19,13 +18,6 @@ int16_t messageAttribute = 0;
 
 namespace {
 
-constexpr char kControlLineStart = '\x01';
-
-// An address text up to its first ".", trailing blanks removed: zone:net/node as written.
-std::string shortForm(std::string_view addressText) {
-  return std::string(trimTrailingBlanks(addressText.substr(0, addressText.find('.'))));
-}
-
 // A NUL ends a field of a packed message, so one inside a name or the text
 // (a header padded with NULs, text records past the end of the file) would
 // cut the field short and break every field after it. Such bytes are left
@@ -35,8 +27,6 @@ void appendWithoutNul(std::string& out, std::string_view field) {
     out.append(field.substr(0, nul));
   out.append(field);
 }
-
-std::string controlLine(const std::string& content) { return kControlLineStart + content + "\r"; }
 
 // "DD MMM YY  HH:MM:SS": 19 characters with a three-letter month name.
 void appendDateString(std::string& out) {
@@ -57,21 +47,6 @@ std::string logLine;
 
 void setMessageAttribute() {
   messageAttribute = messageHeader.status == "*" ? PacketLayout::kPrivateAttribute : 0;
-}
-
-std::string buildControlLines(std::string msgidLine) {
-  std::string block = std::move(msgidLine);
-  appendControlLines(block);
-  return block;
-}
-
-void appendControlLines(std::string& block) {
-  if (packetRouted)
-    block += controlLine("INTL " + addressText(nodeOf(destinationAddress)) + " " + addressText(nodeOf(originAddress)));
-  else if (originAddress.zone != destinationAddress.zone || settings.intl == 1)
-    block += controlLine("INTL " + shortForm(destinationField()) + " " + shortForm(originAddressText));
-  if (originAddress.point > 0) block += controlLine("FMPT " + std::to_string(originAddress.point));
-  if (destinationAddress.point > 0) block += controlLine("TOPT " + std::to_string(destinationAddress.point));
 }
 
 const std::string& packedMessageBytes() {

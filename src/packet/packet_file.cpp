@@ -28,6 +28,7 @@
 #include "msgbase/message_text.h"
 #include "packet/export_batch.h"
 #include "packet/busy_flags.h"
+#include "packet/control_lines.h"
 #include "packet/message_date.h"
 #include "packet/packed_message.h"
 #include "pktformat/packet_layout.h"
@@ -215,12 +216,11 @@ bool writeNetmailPacket() {
   if (console.drawsEveryMessage()) showStatusPanel();
   std::string& controlLines = controlLineBlock;
   controlLines.clear();
-  appendMsgidLine(controlLines, messageHeader.time);
+  appendControlLines(controlLines);
   runState.exportedCount = add16(runState.exportedCount, 1);
   if (equalsInUpperCase(messageHeader.fromName, kSysopName)) messageHeader.fromName = settings.sysop;
   const NodePaths& node = packetNodePaths();
   const std::string& builtName = node.packetName;
-  appendControlLines(controlLines);
   messageText.insert(0, controlLines);
   const std::string& message = packedMessageBytes();
   // The message as it would go out is ready (a failure's return letter

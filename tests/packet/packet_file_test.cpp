@@ -4,6 +4,7 @@
 #include "config/configuration.h"
 #include "msgbase/header_scan.h"
 #include "packet/packet_file.h"
+#include "packet/msgid_serials.h"
 
 #include <gtest/gtest.h>
 
