@@ -50,7 +50,7 @@ int runTarsier(const std::vector<std::string>& arguments);
 std::string runFigures();
 
 // The log's end line: the end text, ": " and the run's figures, as in
-// "Tarsier (0.57) Ended Normally: 12 exported, 0 left for the next run, 0 skipped".
+// "Tarsier (version) Ended Normally: 12 exported, 0 left for the next run, 0 skipped".
 std::string endLine(std::string_view end);
 
 // The one-line reason of a run that did not export all its netmail, with

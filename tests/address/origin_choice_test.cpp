@@ -13,6 +13,7 @@
 #include "common/error_number.h"
 #include "common/failure.h"
 #include "common/program_state.h"
+#include "common/version.h"
 #include "config/configuration.h"
 #include "msgbase/header_scan.h"
 #include "run/exit_status.h"
@@ -140,7 +141,7 @@ TEST_F(OriginChoiceRun, AnotherZoneWithoutAkaEndsTheRunInTextExport) {
   EXPECT_EQ(runInProcess(), statusNumber(ExitStatus::kAbnormalEnd));
   EXPECT_TRUE(logHas("Drat!...Tarsier terminated inside message text export."));
   EXPECT_TRUE(logHas("ERROR!  Error was  5  on message "));
-  EXPECT_TRUE(logHas("Tarsier (0.57) Ended ABNORMALLY"));
+  EXPECT_TRUE(logHas("Tarsier (" TARSIER_VERSION ") Ended ABNORMALLY"));
   EXPECT_FALSE(logHas("  From:  "));
 }
 
