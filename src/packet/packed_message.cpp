@@ -9,6 +9,7 @@
 #include "common/program_state.h"
 #include "common/text.h"
 #include "config/configuration.h"
+#include "console/activity_log_lines.h"
 #include "msgbase/header_scan.h"
 #include "msgbase/message_text.h"
 #include "packet/message_date.h"
@@ -79,15 +80,15 @@ const std::string& packedMessageBytes() {
 const std::string& exportLogLine() {
   std::string& line = logLine;
   line.clear();
-  line += "  From:  ";
+  line += kExportedFrom;
   line += messageHeader.fromName;
-  line += " @ ";
+  line += kLineAt;
   line += originAddressText;
-  line += " To:  ";
+  line += kLineTo;
   line += messageHeader.toName;
-  line += " @ ";
+  line += kLineAt;
   if (!packetRouted) return line += destinationField();
   line += trimTrailingBlanks(destinationField());
-  line += " via ";
+  line += kLineVia;
   return line += addressText(packetAddress);
 }

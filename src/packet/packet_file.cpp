@@ -23,6 +23,7 @@
 #include "common/text.h"
 #include "config/configuration.h"
 #include "console/activity_log.h"
+#include "console/activity_log_lines.h"
 #include "console/console.h"
 #include "msgbase/header_scan.h"
 #include "msgbase/message_text.h"
@@ -49,7 +50,6 @@ constexpr std::string_view kToLabel = "To:  ";
 constexpr std::string_view kFirstLineEnd = "               ";         // 15 blanks
 constexpr std::string_view kSecondLineEnd = "                       ";  // 23 blanks
 constexpr std::string_view kSysopName = "SYSOP";
-constexpr std::string_view kPasswordRenewed = "  Packet password renewed in ";
 
 // The control lines of the message in hand, in a buffer each message reuses.
 std::string controlLineBlock;

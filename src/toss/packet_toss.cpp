@@ -11,6 +11,7 @@
 #include "common/program_state.h"
 #include "config/configuration.h"
 #include "common/text.h"
+#include "console/activity_log_lines.h"
 #include "msgform/letter_posting.h"
 #include "pktformat/packet_layout.h"
 #include "pktformat/packet_reader.h"
@@ -24,11 +25,6 @@
 
 namespace {
 
-constexpr std::string_view kPostedLabel = "  Tossed:  From:  ";
-constexpr std::string_view kDuplicateLabel = "  Duplicate, not posted again:  From:  ";
-constexpr std::string_view kHeldLabel = "  Not for this board, kept:  From:  ";
-constexpr std::string_view kToLabel = " To:  ";
-constexpr std::string_view kAt = " @ ";
 constexpr std::string_view kSysopName = "SYSOP";
 // What the toss keeps of each message's fields.
 constexpr FieldLimits kTossFieldLimits{kMostNameBytes, kMostSubjectBytes, kMostTextBytes};
@@ -36,9 +32,9 @@ constexpr FieldLimits kTossFieldLimits{kMostNameBytes, kMostSubjectBytes, kMostT
 // One line for the log and the console.
 void report(std::string_view label, const InboundNetmail& netmail, const NetmailAddresses& addresses,
             std::string_view after) {
-  std::string line = std::string(label) + netmail.fromName + std::string(kAt) +
-                     addressText(addresses.sender) + std::string(kToLabel) + netmail.toName +
-                     std::string(kAt) + addressText(addresses.destination) + std::string(after);
+  std::string line = std::string(label) + netmail.fromName + std::string(kLineAt) +
+                     addressText(addresses.sender) + std::string(kLineTo) + netmail.toName +
+                     std::string(kLineAt) + addressText(addresses.destination) + std::string(after);
   activityLog.writeLine(line);
   console.writeLine(line.substr(0, kConsoleColumns - 1));
 }
@@ -60,7 +56,7 @@ void postNetmail(const InboundNetmail& netmail, const NetmailAddresses& addresse
   ++tossState.activeMessages;
   ++tossState.posted;
   noteMailWaiting(request.toName);
-  report(kPostedLabel, netmail, addresses, " (message " + std::to_string(posted.number) + ")");
+  report(kTossedLabel, netmail, addresses, " (message " + std::to_string(posted.number) + ")");
 }
 
 // Checks the packet's header; false when the packet is refused (the
