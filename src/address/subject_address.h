@@ -41,5 +41,6 @@ struct ParsedAddress {
 // The four numbers of an address text and the hex pairs of its net and
 // node. Net, node and point are the digits that start their fields (a
 // non-digit ends each field); after the node only "." leads on to a point.
-// Fails with 6 when a field does not fit into 16 bits.
+// The zone is the text before the ":" read as a number, which keeps its 16
+// bits ("-3" gives 65533). Fails with 6 when a field does not fit into 16 bits.
 ParsedAddress parseAddress(std::string_view addressText);
