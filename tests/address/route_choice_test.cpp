@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "address/board_addresses.h"
 #include "common/error_number.h"
 #include "common/failure.h"
 #include "config/configuration.h"
@@ -140,6 +141,26 @@ TEST(CheckRouteSettings, RefusesWhatIsNotProper) {
         EXPECT_EQ(std::string(failure.what()).find(word), std::string::npos) << failure.what();
     }
   }
+}
+
+// The board's addresses that a route may not target are the toss's list:
+// an AKA past the first empty one that reads as an address, with a net
+// beyond 32767, is the board's for both programs.
+TEST(CheckRouteSettings, TheBoardsAddressesAreTheTosssList) {
+  resetProgramState();
+  settings.address = "1:234/5";
+  settings.aka[0] = "2:280/1";
+  settings.aka[2] = "1:40000/1";
+  settings.routes = {"* 1:40000/1"};
+  try {
+    checkRouteSettings();
+    ADD_FAILURE() << "accepted";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.errorNumber, ErrorNumber::kIllegalFunctionCall);
+    EXPECT_NE(std::string(failure.what()).find("the target is this board's own address"), std::string::npos)
+        << failure.what();
+  }
+  EXPECT_TRUE(isBoardAddress(boardAddresses(settings), {1, 40000, 1, 0}));
 }
 
 // A bad setting stops the run in the configuration stage: its keyword in the
