@@ -79,7 +79,7 @@ size_t addressLength(std::string_view subject) {
 
 }  // namespace
 
-bool isFullAddress(std::string_view text) {
+bool isExporterAddress(std::string_view text) {
   constexpr uint16_t kLargestNumber = 32767;
   std::optional<FidoAddress> address = readAddress(text);
   return address && text.back() != ' ' && address->zone <= kLargestNumber && address->net <= kLargestNumber &&

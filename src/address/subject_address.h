@@ -17,7 +17,7 @@ extern HexPairs destinationHexPairs;
 // True when the text reads as an address (readAddress), with no blank
 // after it, and each number fits the exporter's signed 16-bit reading
 // (0..32767): the board's addresses that the exporter can send from.
-bool isFullAddress(std::string_view text);
+bool isExporterAddress(std::string_view text);
 
 // The destination address of a netmail subject: the text up to the first
 // blank (a subject is padded with blanks), without an "@domain" or the

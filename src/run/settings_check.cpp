@@ -12,7 +12,7 @@
 namespace {
 
 void checkAddress(const std::string& keyword, const std::string& value) {
-  if (!isFullAddress(value)) badSetting(ErrorNumber::kIllegalFunctionCall, keyword, value, "not a zone:net/node[.point] address");
+  if (!isExporterAddress(value)) badSetting(ErrorNumber::kIllegalFunctionCall, keyword, value, "not a zone:net/node[.point] address");
 }
 
 void checkPath(const std::string& keyword, const std::string& path, bool directory) {

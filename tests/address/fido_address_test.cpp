@@ -66,7 +66,7 @@ TEST(FidoAddress, ExporterAddressesWithinItsReach) {
       {"1:234/5 ", false},    {"0:234/5", false},                {"1:234/5.32768", false},
       {"1:234/5.x", false},   {"01:0234/05", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(isFullAddress(c.text), c.exporterAddress) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(isExporterAddress(c.text), c.exporterAddress) << c.text;
 }
 
 TEST(BoardAddresses, AddressFirstThenTheAkasThatRead) {
