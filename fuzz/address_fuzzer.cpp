@@ -1,16 +1,19 @@
-// Fuzzes the address texts: zoneText, zoneValue, parseAddress, splitHex and
-// the origin choice among the AKAs. The input is split at line feeds into a
+// Fuzzes the address texts: the exporter's forgiving zoneText, zoneValue and
+// parseAddress, the strict readAddress, splitHex and the origin choice
+// among the AKAs. The input is split at line feeds into a
 // destination address field and up to nine AKA settings; its first two bytes
 // are also a value for splitHex.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "address/address.h"
+#include "address/fido_address.h"
 #include "address/origin_choice.h"
+#include "address/subject_address.h"
 #include "common/error_number.h"
 #include "common/failure.h"
 #include "common/program_state.h"
@@ -54,7 +57,8 @@ void checkAddress(std::string_view text) {
     ParsedAddress parsed = parseAddress(text);
     FUZZ_CHECK(hasColon, "an address without a colon does not parse");
     const FidoAddress& address = parsed.address;
-    FUZZ_CHECK(address.net >= 0 && address.node >= 0 && address.point >= 0, "net, node and point are digits");
+    FUZZ_CHECK(address.net <= 32767 && address.node <= 32767 && address.point <= 32767,
+               "net, node and point are digits within a signed 16-bit number");
     auto [netHigh, netLow] = splitHex(address.net);
     auto [nodeHigh, nodeLow] = splitHex(address.node);
     const HexPairs& pairs = parsed.hexPairs;
@@ -64,6 +68,14 @@ void checkAddress(std::string_view text) {
   } catch (const Failure& failure) {
     FUZZ_CHECK(failure.errorNumber == ErrorNumber::kOverflow, "parseAddress fails only with overflow");
   }
+}
+
+// The strict reading takes back what the one written form gives.
+void checkStrictReading(std::string_view text) {
+  std::optional<FidoAddress> address = readAddress(text);
+  if (!address) return;
+  FUZZ_CHECK(address->zone != 0, "a written address has a zone");
+  FUZZ_CHECK(readAddress(addressText(*address)) == address, "the written form reads back as the same address");
 }
 
 }  // namespace
@@ -79,7 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (end == std::string_view::npos) break;
     start = end + 1;
   }
-  for (const std::string& part : parts) checkAddress(part);
+  for (const std::string& part : parts) {
+    checkAddress(part);
+    checkStrictReading(part);
+  }
 
   // The origin choice: the first part as the destination address field, the
   // others as AKA1 to AKA9.

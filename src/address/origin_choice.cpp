@@ -1,6 +1,6 @@
 #include "address/origin_choice.h"
 
-#include "address/address.h"
+#include "address/subject_address.h"
 #include "common/program_state.h"
 #include "config/configuration.h"
 

@@ -13,15 +13,15 @@
 #include <string_view>
 #include <vector>
 
-#include "address/address.h"
+#include "address/fido_address.h"
 
 // What a route's pattern covers: "*", "Z:*" or "Z:N/*".
 enum class RouteScope { kEverything, kZone, kNet };
 
 struct Route {
   RouteScope scope = RouteScope::kEverything;
-  int16_t zone = 0;    // kZone and kNet
-  int16_t net = 0;     // kNet
+  uint16_t zone = 0;   // kZone and kNet
+  uint16_t net = 0;    // kNet
   FidoAddress target;  // a node (point 0)
 };
 
@@ -68,6 +68,3 @@ std::string packetPasswordFor(const FidoAddress& node);
 // unrouted one carries the message's origin, as it always has. Fails where
 // the origin choice fails (5, an AKA without ":").
 void choosePacketRoute();
-
-// zone:net/node, and zone:net/node.point when there is a point.
-std::string addressText(const FidoAddress& address);

@@ -62,22 +62,13 @@ void releaseBoardLock() {
 }
 
 void noteRunFile(const std::string& path) {
-  heldLockFile().append(path + "\n");
+  heldLockFile().append(runFileLine(path));
   ++listedByRun;
 }
 
 std::vector<std::string> notedRunFiles() {
   File& file = heldLockFile();
-  std::string list = file.readAt(0, static_cast<size_t>(file.size()));
-  std::vector<std::string> paths;
-  size_t start = 0;
-  while (start < list.size()) {
-    size_t end = list.find('\n', start);
-    if (end == std::string::npos) break;  // a line cut off by a kill: its file was never made
-    if (end > start) paths.push_back(list.substr(start, end - start));
-    start = end + 1;
-  }
-  return paths;
+  return runFilesOf(file.readAt(0, static_cast<size_t>(file.size())));
 }
 
 void clearNotedRunFiles() {

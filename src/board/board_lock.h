@@ -19,7 +19,8 @@
 #include <string_view>
 #include <vector>
 
-inline constexpr std::string_view kBoardLockName = "TARSIER.LCK";
+#include "board/lock_file.h"
+
 inline constexpr std::string_view kLockHolderVariable = "TARSIER_LOCK_HOLDER";
 
 // Takes the board lock without waiting. True when this process now holds
@@ -47,7 +48,7 @@ void releaseBoardLock();
 
 // The lock holder's list of the files it makes beside the mailer that must
 // not outlive its run (busy flags, packets under a temporary name), kept in
-// TARSIER.LCK, one path a line. A run that is killed leaves its list behind;
+// TARSIER.LCK (lock_file.h). A run that is killed leaves its list behind;
 // the next holder of the lock reads it and clears away what is left.
 // All three need the lock held and fail with the file's error number.
 //

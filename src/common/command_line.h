@@ -14,8 +14,8 @@ bool isHelpArgument(std::string_view argument);
 // --version.
 bool isVersionArgument(std::string_view argument);
 
-// The answer to --version: the program's name, a blank, the version and a
-// line end ("tarsier-pkt 0.57\n").
+// The answer to --version: the program's name, a blank, the version
+// (TARSIER_VERSION) and a line end.
 std::string versionAnswer(std::string_view program);
 
 // The exit status of every program whose command line cannot be read: it

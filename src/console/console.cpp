@@ -2,9 +2,11 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "common/text.h"
+#include "common/version.h"
 #include "console/system_figures.h"
 
 Console console;
@@ -16,8 +18,18 @@ constexpr int kStageColumn = 10;
 constexpr std::string_view kFreeMemoryLabel = "Free Memory:  ";
 constexpr std::string_view kFreeStackLabel = "Free Stack Space:  ";
 constexpr size_t kMemoryLineGap = 33;  // blanks between the two figures
-constexpr std::string_view kTitleBar =
-    "                                  Tarsier .57                                 ";
+// The title bar: "Tarsier" and the short version from column 35 of 78.
+constexpr size_t kTitleBarWidth = 78;
+constexpr size_t kTitleColumn = 34;
+constexpr std::string_view kTitle = "Tarsier " TARSIER_SHORT_VERSION;
+static_assert(kTitleColumn + kTitle.size() <= kTitleBarWidth, "the title fits its bar");
+constexpr std::array<char, kTitleBarWidth> kTitleBarCharacters = [] {
+  std::array<char, kTitleBarWidth> bar{};
+  bar.fill(' ');
+  std::copy(kTitle.begin(), kTitle.end(), bar.begin() + kTitleColumn);
+  return bar;
+}();
+constexpr std::string_view kTitleBar(kTitleBarCharacters.data(), kTitleBarCharacters.size());
 
 }  // namespace
 

@@ -4,6 +4,10 @@
 // a lone LF (a letter written on Linux) also ends a line when a letter is
 // read. Both programs read and write the
 // file through these.
+//
+//   letter ::= writer CR LF subject CR LF { textLine CR LF }    (as written)
+//   read:      a line ends at CR LF, a lone CR or a lone LF; a missing
+//              writer or subject line is empty
 #pragma once
 
 #include <string>

@@ -5,6 +5,14 @@
 // it for the whole of a session with the node, while it sends and deletes
 // the node's packets. Whoever holds the flag alone may touch those files.
 //
+//   nnnnnnnn.bsy ::= pid LF "Tarsier" LF        (as a run writes it)
+//   pid          ::= decimal digits: the process that holds the flag
+//
+// A flag is read up to its first 256 bytes: the digits that begin it (after
+// any blanks and tabs) give the PID (none: 0), and a second line "Tarsier"
+// (up to its CR or LF) makes it a Tarsier flag; anything else is another
+// program's.
+//
 // Contract:
 //   - A run takes a node's flag (holdNodeFlag) before it first touches the
 //     node's packet files, and holds it until it lets go of all of them at

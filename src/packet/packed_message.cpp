@@ -1,8 +1,7 @@
 #include "packet/packed_message.h"
 
-#include <utility>
 
-#include "address/address.h"
+#include "address/subject_address.h"
 #include "address/origin_choice.h"
 #include "address/route_choice.h"
 #include "common/bytes.h"
@@ -10,6 +9,7 @@
 #include "common/program_state.h"
 #include "common/text.h"
 #include "config/configuration.h"
+#include "console/activity_log_lines.h"
 #include "scan/header_scan.h"
 #include "scan/message_text.h"
 #include "packet/message_date.h"
@@ -18,13 +18,6 @@
 int16_t messageAttribute = 0;
 
 namespace {
-
-constexpr char kControlLineStart = '\x01';
-
-// An address text up to its first ".", trailing blanks removed: zone:net/node as written.
-std::string shortForm(std::string_view addressText) {
-  return std::string(trimTrailingBlanks(addressText.substr(0, addressText.find('.'))));
-}
 
 // A NUL ends a field of a packed message, so one inside a name or the text
 // (a header padded with NULs, text records past the end of the file) would
@@ -35,14 +28,6 @@ void appendWithoutNul(std::string& out, std::string_view field) {
     out.append(field.substr(0, nul));
   out.append(field);
 }
-
-// zone:net/node of a parsed address, without its point.
-std::string nodeText(FidoAddress address) {
-  address.point = 0;
-  return addressText(address);
-}
-
-std::string controlLine(const std::string& content) { return kControlLineStart + content + "\r"; }
 
 // "DD MMM YY  HH:MM:SS": 19 characters with a three-letter month name.
 void appendDateString(std::string& out) {
@@ -65,31 +50,16 @@ void setMessageAttribute() {
   messageAttribute = messageHeader.status == "*" ? PacketLayout::kPrivateAttribute : 0;
 }
 
-std::string buildControlLines(std::string msgidLine) {
-  std::string block = std::move(msgidLine);
-  appendControlLines(block);
-  return block;
-}
-
-void appendControlLines(std::string& block) {
-  if (packetRouted)
-    block += controlLine("INTL " + nodeText(destinationAddress) + " " + nodeText(originAddress));
-  else if (originAddress.zone != destinationAddress.zone || settings.intl == 1)
-    block += controlLine("INTL " + shortForm(destinationField()) + " " + shortForm(originAddressText));
-  if (originAddress.point > 0) block += controlLine("FMPT " + std::to_string(originAddress.point));
-  if (destinationAddress.point > 0) block += controlLine("TOPT " + std::to_string(destinationAddress.point));
-}
-
 const std::string& packedMessageBytes() {
   std::string& out = packedMessage;
   out.clear();
   out.reserve(PacketLayout::kMessageFixedSize + PacketLayout::kDateTimeSize + messageHeader.toName.size() +
               messageHeader.fromName.size() + messageText.size() + 64);
   putI16le(out, PacketLayout::kMessageType);
-  putI16le(out, originAddress.node);
-  putI16le(out, destinationAddress.node);
-  putI16le(out, originAddress.net);
-  putI16le(out, destinationAddress.net);
+  putU16le(out, originAddress.node);
+  putU16le(out, destinationAddress.node);
+  putU16le(out, originAddress.net);
+  putU16le(out, destinationAddress.net);
   putI16le(out, messageAttribute);
   putI16le(out, PacketLayout::kCost);
   appendDateString(out);
@@ -110,15 +80,15 @@ const std::string& packedMessageBytes() {
 const std::string& exportLogLine() {
   std::string& line = logLine;
   line.clear();
-  line += "  From:  ";
+  line += kExportedFrom;
   line += messageHeader.fromName;
-  line += " @ ";
+  line += kLineAt;
   line += originAddressText;
-  line += " To:  ";
+  line += kLineTo;
   line += messageHeader.toName;
-  line += " @ ";
+  line += kLineAt;
   if (!packetRouted) return line += destinationField();
   line += trimTrailingBlanks(destinationField());
-  line += " via ";
+  line += kLineVia;
   return line += addressText(packetAddress);
 }

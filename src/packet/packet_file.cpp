@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "address/address.h"
+#include "address/subject_address.h"
 #include "address/origin_choice.h"
 #include "address/route_choice.h"
 #include "board/board_lock.h"
@@ -17,11 +17,13 @@
 #include "common/text.h"
 #include "config/configuration.h"
 #include "console/activity_log.h"
+#include "console/activity_log_lines.h"
 #include "console/console.h"
 #include "scan/header_scan.h"
 #include "scan/message_text.h"
 #include "packet/export_batch.h"
 #include "outbound/busy_flags.h"
+#include "packet/control_lines.h"
 #include "packet/message_date.h"
 #include "packet/outbound_lookup.h"
 #include "packet/packed_message.h"
@@ -70,8 +72,7 @@ struct NodePathsBasis {
 NodePathsBasis nodePathsBasis;
 
 uint64_t nodeKey(const FidoAddress& node) {
-  return uint64_t{static_cast<uint16_t>(node.zone)} << 32 | uint64_t{static_cast<uint16_t>(node.net)} << 16 |
-         uint64_t{static_cast<uint16_t>(node.node)};
+  return uint64_t{node.zone} << 32 | uint64_t{node.net} << 16 | uint64_t{node.node};
 }
 
 }  // namespace
@@ -107,9 +108,9 @@ void showProgress(std::string_view action) {
 
 }  // namespace
 
-std::string zoneSuffix(int16_t zone) {
+std::string zoneSuffix(uint16_t zone) {
   char digits[8];
-  std::snprintf(digits, sizeof digits, "%03X", static_cast<unsigned>(static_cast<uint16_t>(zone)));
+  std::snprintf(digits, sizeof digits, "%03X", static_cast<unsigned>(zone));
   return digits;
 }
 
@@ -132,12 +133,11 @@ bool writeNetmailPacket() {
   if (console.drawsEveryMessage()) showStatusPanel();
   std::string& controlLines = controlLineBlock;
   controlLines.clear();
-  appendMsgidLine(controlLines, messageHeader.time);
+  appendControlLines(controlLines);
   runState.exportedCount = add16(runState.exportedCount, 1);
   if (equalsInUpperCase(messageHeader.fromName, kSysopName)) messageHeader.fromName = settings.sysop;
   const NodePaths& node = packetNodePaths();
   const std::string& builtName = node.packetName;
-  appendControlLines(controlLines);
   messageText.insert(0, controlLines);
   const std::string& message = packedMessageBytes();
   // The message as it would go out is ready (a failure's return letter

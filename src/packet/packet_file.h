@@ -31,7 +31,7 @@ extern std::unordered_map<uint64_t, NodePaths> nodePaths;
 const NodePaths& packetNodePaths();
 
 // The zone directory's suffix: the zone in upper-case hex, padded to three digits.
-std::string zoneSuffix(int16_t zone);
+std::string zoneSuffix(uint16_t zone);
 
 // The packet file's path as built: OUTBOUND (or OUTBOUND.zzz for another
 // zone than the main zone), the path separator ("\\" on Windows, "/"

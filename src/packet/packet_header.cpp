@@ -6,12 +6,12 @@
 #include "common/bytes.h"
 #include "common/number.h"
 #include "console/activity_log.h"
+#include "console/activity_log_lines.h"
 #include "packet/message_date.h"
 #include "pktformat/packet_layout.h"
 
 namespace {
 
-constexpr std::string_view kPasswordRenewed = "  Packet password renewed in ";
 
 // The header's password field: the password, filled up with NULs.
 std::string passwordField(const std::string& password) {
@@ -34,8 +34,8 @@ bool renewPacketPassword(File& packet, int64_t length, const std::string& path) 
 
 std::string packetHeaderBytes() {
   std::string out;
-  putI16le(out, packetOriginAddress.node);
-  putI16le(out, packetAddress.node);
+  putU16le(out, packetOriginAddress.node);
+  putU16le(out, packetAddress.node);
   putI16le(out, numberFromText(messageDate.year));
   putI16le(out, numberFromText(messageDate.month));
   putI16le(out, numberFromText(messageDate.day));
@@ -44,12 +44,12 @@ std::string packetHeaderBytes() {
   putI16le(out, numberFromText(messageDate.second));
   putI16le(out, PacketLayout::kBaud);
   putI16le(out, PacketLayout::kPacketType);
-  putI16le(out, packetOriginAddress.net);
-  putI16le(out, packetAddress.net);
+  putU16le(out, packetOriginAddress.net);
+  putU16le(out, packetAddress.net);
   putI16le(out, PacketLayout::kProductCodeAndSerial);
   out += passwordField(packetPasswordFor(packetAddress));
-  putI16le(out, packetOriginAddress.zone);
-  putI16le(out, packetAddress.zone);
+  putU16le(out, packetOriginAddress.zone);
+  putU16le(out, packetAddress.zone);
   out.append(PacketLayout::kFillSize, '\0');
   return out;
 }

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/version.h"
+
 namespace PacketLayout {
 // The packet header: each field's offset.
 inline constexpr size_t kOrigNodeOffset = 0;
@@ -62,7 +64,7 @@ inline constexpr int16_t kCost = 0;
 inline constexpr int16_t kPrivateAttribute = 1;
 
 inline constexpr std::string_view kSubject = "Netmail";
-inline constexpr std::string_view kTearLine = "---Tarsier .57";
+inline constexpr std::string_view kTearLine = "---Tarsier " TARSIER_SHORT_VERSION;
 }  // namespace PacketLayout
 
 static_assert(PacketLayout::kFillOffset + PacketLayout::kFillSize == PacketLayout::kHeaderSize,

@@ -1,6 +1,6 @@
 #include "run/program_reset.h"
 
-#include "address/address.h"
+#include "address/subject_address.h"
 #include "address/origin_choice.h"
 #include "address/route_choice.h"
 #include "common/program_state.h"

@@ -9,7 +9,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "address/address.h"
+#include "address/subject_address.h"
 #include "address/origin_choice.h"
 #include "address/route_choice.h"
 #include "common/error_number.h"
@@ -180,8 +180,7 @@ Outcome toNextHeader() {
 // starts at the first message, finds it again. Counted for the report at
 // the end.
 Outcome leaveForNextRun() {
-  noteNodeLeft(destinationFlagPath(), std::to_string(packetAddress.zone) + ":" + std::to_string(packetAddress.net) +
-                                          "/" + std::to_string(packetAddress.node));
+  noteNodeLeft(destinationFlagPath(), addressText(nodeOf(packetAddress)));
   runState.leftForNextRun = add16(runState.leftForNextRun, 1);
   return toNextHeader();
 }

@@ -1,9 +1,11 @@
-// The texts the run shows and logs, spelled exactly, trailing blanks included.
+// The texts the run shows, spelled exactly, trailing blanks included; the
+// lines it logs are console/activity_log_lines.h's.
 #pragma once
 
 #include <string_view>
 
 #include "common/version.h"
+#include "console/activity_log_lines.h"
 
 inline constexpr std::string_view kBanner = "Tarsier - Netmail for RBBS (" TARSIER_VERSION ") ";
 inline constexpr std::string_view kNotice =
@@ -18,19 +20,3 @@ inline constexpr std::string_view kWritingStage = "Writing message to OUTBOUND n
 inline constexpr std::string_view kNoNewMail =
     "No New Mail to Export.                                          ";
 
-inline constexpr std::string_view kStartedLine = "Tarsier (" TARSIER_VERSION ") Started";
-inline constexpr std::string_view kEndedNormallyLine = "Tarsier (" TARSIER_VERSION ") Ended Normally";
-inline constexpr std::string_view kEndedAbnormallyLine = "Tarsier (" TARSIER_VERSION ") Ended ABNORMALLY";
-
-// A run that finds the board lock taken: the log line after its stamp.
-inline constexpr std::string_view kBoardBusyLine = "Tarsier (" TARSIER_VERSION ") Not run: another run holds TARSIER.LCK";
-// The line for each node whose busy flag someone else held: the count, the
-// node and the flag, e.g. "Left for the next run: 3 netmail for busy node
-// 1:234/10 (OUT/00ea000a.bsy)".
-inline constexpr std::string_view kLeftStart = "Left for the next run: ";
-inline constexpr std::string_view kLeftMiddle = " netmail for busy node ";
-// The messages a failure took back out of the outbound after their log lines.
-inline constexpr std::string_view kTakenBackStart = "Taken back: ";
-inline constexpr std::string_view kTakenBackEnd =
-    " netmail logged above are not in the outbound and not marked; the next run sends them.";
-inline constexpr std::string_view kBatchLeft = "the last run's unfinished batch, nothing new: its node is busy ";

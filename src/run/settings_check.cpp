@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "address/address.h"
+#include "address/subject_address.h"
 #include "address/route_choice.h"
 #include "common/error_number.h"
 #include "common/file_system.h"
@@ -12,7 +12,7 @@
 namespace {
 
 void checkAddress(const std::string& keyword, const std::string& value) {
-  if (!isFullAddress(value)) badSetting(ErrorNumber::kIllegalFunctionCall, keyword, value, "not a zone:net/node[.point] address");
+  if (!isExporterAddress(value)) badSetting(ErrorNumber::kIllegalFunctionCall, keyword, value, "not a zone:net/node[.point] address");
 }
 
 void checkPath(const std::string& keyword, const std::string& path, bool directory) {

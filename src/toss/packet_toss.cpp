@@ -5,10 +5,12 @@
 #include <memory>
 #include <optional>
 
+#include "address/board_addresses.h"
 #include "board/node_records.h"
 #include "common/file_system.h"
 #include "config/configuration.h"
 #include "common/text.h"
+#include "console/activity_log_lines.h"
 #include "msgbase/message_file.h"
 #include "pktformat/packet_layout.h"
 #include "pktformat/packet_reader.h"
@@ -22,11 +24,6 @@
 
 namespace {
 
-constexpr std::string_view kPostedLabel = "  Tossed:  From:  ";
-constexpr std::string_view kDuplicateLabel = "  Duplicate, not posted again:  From:  ";
-constexpr std::string_view kHeldLabel = "  Not for this board, kept:  From:  ";
-constexpr std::string_view kToLabel = " To:  ";
-constexpr std::string_view kAt = " @ ";
 constexpr std::string_view kSysopName = "SYSOP";
 // What the toss keeps of each message's fields.
 constexpr FieldLimits kTossFieldLimits{kMostNameBytes, kMostSubjectBytes, kMostTextBytes};
@@ -34,16 +31,11 @@ constexpr FieldLimits kTossFieldLimits{kMostNameBytes, kMostSubjectBytes, kMostT
 // One line for the log and the console.
 void report(std::string_view label, const InboundNetmail& netmail, const NetmailAddresses& addresses,
             std::string_view after) {
-  std::string line = std::string(label) + netmail.fromName + std::string(kAt) +
-                     addressText(addresses.sender) + std::string(kToLabel) + netmail.toName +
-                     std::string(kAt) + addressText(addresses.destination) + std::string(after);
+  std::string line = std::string(label) + netmail.fromName + std::string(kLineAt) +
+                     addressText(addresses.sender) + std::string(kLineTo) + netmail.toName +
+                     std::string(kLineAt) + addressText(addresses.destination) + std::string(after);
   activityLog.writeLine(line);
   console.writeLine(line.substr(0, kConsoleColumns - 1));
-}
-
-bool isBoardAddress(const NodeAddress& address) {
-  const std::vector<NodeAddress>& own = tossState.ownAddresses;
-  return std::find(own.begin(), own.end(), address) != own.end();
 }
 
 // Posts the converted netmail as the board posts a caller's private
@@ -66,7 +58,7 @@ void postNetmail(const InboundNetmail& netmail, const NetmailAddresses& addresse
   ++tossState.activeMessages;
   ++tossState.posted;
   noteMailWaiting(netmail.toName);
-  report(kPostedLabel, netmail, addresses, " (message " + std::to_string(posted.number) + ")");
+  report(kTossedLabel, netmail, addresses, " (message " + std::to_string(posted.number) + ")");
 }
 
 // Checks the packet's header; false when the packet is refused (the
@@ -144,9 +136,9 @@ std::string echomailKept(const std::string& keptName) {
 
 void tossNetmail(const InboundNetmail& netmail) {
   NetmailText text = boardText(netmail.subject, netmail.text, netmail.textCut);
-  int mainZone = tossState.ownAddresses.empty() ? 0 : tossState.ownAddresses.front().zone;
+  uint16_t mainZone = tossState.ownAddresses.empty() ? 0 : tossState.ownAddresses.front().zone;
   NetmailAddresses addresses = netmailAddresses(netmail.route, text.control, mainZone);
-  if (!isBoardAddress(addresses.destination)) {
+  if (!isBoardAddress(tossState.ownAddresses, addresses.destination)) {
     ++tossState.held;
     tossState.outcome = PacketOutcome::kHeld;
     report(kHeldLabel, netmail, addresses, "");

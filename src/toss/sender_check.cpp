@@ -18,23 +18,22 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-int number(int16_t value) { return static_cast<uint16_t>(value); }
-
-bool isSettingNode(const FidoAddress& node, const NodeAddress& sender) {
-  return number(node.net) == sender.net && number(node.node) == sender.node &&
-         (sender.zone == 0 || number(node.zone) == sender.zone) && sender.point == 0;
+// A header without a zone (an old type-2 packet's) matches the node in any zone.
+bool isSettingNode(const FidoAddress& node, const FidoAddress& sender) {
+  return node.net == sender.net && node.node == sender.node && (sender.zone == 0 || node.zone == sender.zone) &&
+         sender.point == 0;
 }
 
 }  // namespace
 
-NodeAddress packetSender(const PacketHeaderView& header) {
-  NodeAddress sender{header.origZone, header.origNet, header.origNode, header.origPoint};
+FidoAddress packetSender(const PacketHeaderView& header) {
+  FidoAddress sender{header.origZone, header.origNet, header.origNode, header.origPoint};
   if (header.origPoint != 0 && header.origNet == kPointNet) sender.net = header.auxNet;
   return sender;
 }
 
-std::optional<PacketRefusal> packetRefusal(const PacketHeaderView& header, const std::vector<NodeAddress>& own) {
-  NodeAddress sender = packetSender(header);
+std::optional<PacketRefusal> packetRefusal(const PacketHeaderView& header, const std::vector<FidoAddress>& own) {
+  FidoAddress sender = packetSender(header);
   std::string given = header.password.substr(0, header.password.find('\0'));
   for (const PacketPassword& setting : packetPasswords) {
     if (!isSettingNode(setting.node, sender)) continue;
@@ -42,9 +41,9 @@ std::optional<PacketRefusal> packetRefusal(const PacketHeaderView& header, const
     return PacketRefusal{kInsecureSuffix, std::string(given.empty() ? "has no packet password" : "has a wrong packet password") +
                                               " from " + addressText(sender)};
   }
-  NodeAddress destination{header.destZone, header.destNet, header.destNode, header.destPoint};
+  FidoAddress destination{header.destZone, header.destNet, header.destNode, header.destPoint};
   bool withPoint = header.capabilityWord != 0;
-  for (const NodeAddress& address : own)
+  for (const FidoAddress& address : own)
     if (address.net == destination.net && address.node == destination.node &&
         (destination.zone == 0 || address.zone == destination.zone) && (!withPoint || address.point == destination.point))
       return std::nullopt;

@@ -25,7 +25,7 @@ struct PacketRefusal {
 // The packet's sender as its header gives it: zone (0 when the header has
 // none), net, node and, behind a valid capability word, point; a point's
 // packet with origin net FFFFh has its boss's net in aux net.
-NodeAddress packetSender(const PacketHeaderView& header);
+FidoAddress packetSender(const PacketHeaderView& header);
 
 // Why the toss refuses a packet with this header, or nothing. The password
 // is the header's 8 bytes up to the first NUL, compared with the node's
@@ -34,4 +34,4 @@ NodeAddress packetSender(const PacketHeaderView& header);
 // for that net/node in every zone. The destination is one of own when net
 // and node agree, the zone agrees or is 0, and, behind a valid capability
 // word, the point agrees (a plain type-2 header has no point).
-std::optional<PacketRefusal> packetRefusal(const PacketHeaderView& header, const std::vector<NodeAddress>& own);
+std::optional<PacketRefusal> packetRefusal(const PacketHeaderView& header, const std::vector<FidoAddress>& own);

@@ -7,6 +7,9 @@
 // there without posting anything twice.
 #include "toss/toss_run.h"
 
+#include <new>
+
+#include "address/board_addresses.h"
 #include "address/route_choice.h"
 #include "board/board_lock.h"
 #include "board/node_records.h"
@@ -64,7 +67,7 @@ void progress(const std::string& line) {
 // The settings the toss cannot do without.
 void checkTossSettings() {
   if (settings.inbound.empty()) fail(ErrorNumber::kBadFileName, std::string(kNoInbound));
-  tossState.ownAddresses = boardAddresses();
+  tossState.ownAddresses = boardAddresses(settings);
   checkRouteSettings();
 }
 

@@ -61,7 +61,7 @@ struct TossState {
   std::string echoArea;                         // tossPacketFile: the area of the first echomail, for the report
   int netmailBesideEchomail = 0;                // tossPacketFile: the netmail in a packet kept for its echomail
   std::string firstKept;                        // reportKept: the report of the first file kept, for standard error
-  std::vector<NodeAddress> ownAddresses;        // the run, from the settings: ADDRESS first
+  std::vector<FidoAddress> ownAddresses;        // the run, from the settings: ADDRESS first
   int activeMessages = 0;                       // openTossMessageBase; counted up by each posting
   int posted = 0;                               // postNetmail
   int duplicates = 0;                           // tossNetmail

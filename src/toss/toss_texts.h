@@ -1,19 +1,15 @@
-// The texts the toss shows and logs, spelled exactly.
+// The texts the toss shows, spelled exactly; the lines it logs are
+// console/activity_log_lines.h's.
 #pragma once
 
 #include <string_view>
 
 #include "common/version.h"
+#include "console/activity_log_lines.h"
 
 inline constexpr std::string_view kTossBanner = "Tarsier-toss - Inbound Netmail for RBBS (" TARSIER_VERSION ") ";
 inline constexpr std::string_view kTossNotice =
     "Tosses inbound FidoNet netmail packets and bundles into the RBBS-PC message base.";
-
-inline constexpr std::string_view kTossStartedLine = "Tarsier-toss (" TARSIER_VERSION ") Started";
-inline constexpr std::string_view kTossEndedNormallyLine = "Tarsier-toss (" TARSIER_VERSION ") Ended Normally";
-inline constexpr std::string_view kTossEndedAbnormallyLine = "Tarsier-toss (" TARSIER_VERSION ") Ended ABNORMALLY";
-
-inline constexpr std::string_view kTossBoardBusyLine = "Tarsier-toss (" TARSIER_VERSION ") Not run: another run holds TARSIER.LCK";
 
 // A caller is on the board: the rest of the inbound waits for the next run.
 inline constexpr std::string_view kCallerOnNode = "A caller is on the board (node ";

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "address/address.h"
+#include "address/subject_address.h"
 #include "common/error_number.h"
 #include "common/failure.h"
 #include "common/program_state.h"
+#include "common/version.h"
 #include "config/configuration.h"
 #include "scan/header_scan.h"
 #include "run/exit_status.h"
@@ -141,7 +142,7 @@ TEST_F(OriginChoiceRun, AnotherZoneWithoutAkaEndsTheRunInTextExport) {
   EXPECT_EQ(runInProcess(), statusNumber(ExitStatus::kAbnormalEnd));
   EXPECT_TRUE(logHas("Drat!...Tarsier terminated inside message text export."));
   EXPECT_TRUE(logHas("ERROR!  Error was  5  on message "));
-  EXPECT_TRUE(logHas("Tarsier (0.57) Ended ABNORMALLY"));
+  EXPECT_TRUE(logHas("Tarsier (" TARSIER_VERSION ") Ended ABNORMALLY"));
   EXPECT_FALSE(logHas("  From:  "));
 }
 

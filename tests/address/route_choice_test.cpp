@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "address/board_addresses.h"
 #include "common/error_number.h"
 #include "common/failure.h"
 #include "config/configuration.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-FidoAddress node(int16_t zone, int16_t net, int16_t number, int16_t point = 0) { return {zone, net, number, point}; }
+FidoAddress node(uint16_t zone, uint16_t net, uint16_t number, uint16_t point = 0) { return {zone, net, number, point}; }
 
 // The settings of a board at 1:234/5 with AKA 2:280/1 and the given lists.
 void setUpRoutes(const std::vector<std::string>& routeLines, const std::vector<std::string>& passwordLines = {}) {
@@ -55,6 +56,7 @@ const RouteCase kRouteCases[] = {
     {"the target of a route that matches first ends the search",
      {"1:234/* 1:234/1", "* 1:234/9"}, node(1, 234, 1), std::nullopt},
     {"the same node in another zone is no target", {"* 1:234/1"}, node(2, 234, 1), node(1, 234, 1)},
+    {"a target's parts are 16-bit words", {"* 1:40000/65535"}, node(3, 1, 1), node(1, 40000, 65535)},
 };
 
 TEST(RouteTargetFor, Table) {
@@ -103,7 +105,8 @@ const RefusedCase kRefusedCases[] = {
     {{"* 1:234"}, {}, "ROUTE1: the target is not a node address (zone:net/node)"},
     {{"* 1:234/1 2:280/2"}, {}, "ROUTE1: the target is not a node address (zone:net/node)"},
     {{"* 1:234/1@fidonet"}, {}, "ROUTE1: the target is not a node address (zone:net/node)"},
-    {{"* 1:234/40000"}, {}, "ROUTE1: the target is not a node address (zone:net/node)"},
+    {{"* 1:234/65536"}, {}, "ROUTE1: the target is not a node address (zone:net/node)"},
+    {{"* 0:234/1"}, {}, "ROUTE1: the target is not a node address (zone:net/node)"},
     {{"* 1:234/1.2"}, {}, "ROUTE1: the target is a point; packets go to its node"},
     {{"* 1:234/5"}, {}, "ROUTE1: the target is this board's own address"},
     {{"1:* 2:280/1"}, {}, "ROUTE1: the target is this board's own address"},
@@ -139,6 +142,26 @@ TEST(CheckRouteSettings, RefusesWhatIsNotProper) {
         EXPECT_EQ(std::string(failure.what()).find(word), std::string::npos) << failure.what();
     }
   }
+}
+
+// The board's addresses that a route may not target are the toss's list:
+// an AKA past the first empty one that reads as an address, with a net
+// beyond 32767, is the board's for both programs.
+TEST(CheckRouteSettings, TheBoardsAddressesAreTheTosssList) {
+  resetProgramState();
+  settings.address = "1:234/5";
+  settings.aka[0] = "2:280/1";
+  settings.aka[2] = "1:40000/1";
+  settings.routes = {"* 1:40000/1"};
+  try {
+    checkRouteSettings();
+    ADD_FAILURE() << "accepted";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.errorNumber, ErrorNumber::kIllegalFunctionCall);
+    EXPECT_NE(std::string(failure.what()).find("the target is this board's own address"), std::string::npos)
+        << failure.what();
+  }
+  EXPECT_TRUE(isBoardAddress(boardAddresses(settings), {1, 40000, 1, 0}));
 }
 
 // A bad setting stops the run in the configuration stage: its keyword in the

@@ -14,6 +14,7 @@
 #include "common/error_number.h"
 #include "common/failure.h"
 #include "common/program_state.h"
+#include "common/version.h"
 #include "console/console.h"
 #include "run/exit_status.h"
 #include "run/program_reset.h"
@@ -375,9 +376,9 @@ class ConfigurationRun : public ::testing::Test {
   }
 };
 
-const std::string kStarted = "11-14-2023 22:13:20 Tarsier (0.57) Started";
+const std::string kStarted = "11-14-2023 22:13:20 Tarsier (" TARSIER_VERSION ") Started";
 const std::string kAbnormal =
-    "11-14-2023 22:13:20 Tarsier (0.57) Ended ABNORMALLY: 0 exported, 0 left for the next run, 0 skipped";
+    "11-14-2023 22:13:20 Tarsier (" TARSIER_VERSION ") Ended ABNORMALLY: 0 exported, 0 left for the next run, 0 skipped";
 
 TEST_F(ConfigurationRun, FailuresEndTheRunWithTheExpletiveReadSoFar) {
   const RunCase cases[] = {
@@ -456,7 +457,7 @@ TEST_F(ConfigurationRun, FileEndingUnderTheReaderGoesOnToTheChecksOfTheSettings)
   EXPECT_EQ(crlfLines(board.readFile("TARSIER.LOG")),
             (std::vector<std::string>{kStarted, "Drat!...Tarsier's configuration file is not proper.",
                                       "TARSIER.CFG: no OUTBOUND line: no path given", "ERROR!  Error was  64  in TARSIER.CFG",
-                                      "11-14-2023 22:13:20 Tarsier (0.57) Ended ABNORMALLY: 0 exported, 0 left for the next run, 0 skipped"}));
+                                      "11-14-2023 22:13:20 Tarsier (" TARSIER_VERSION ") Ended ABNORMALLY: 0 exported, 0 left for the next run, 0 skipped"}));
   EXPECT_FALSE(fileSlots.config);
 }
 

@@ -16,6 +16,7 @@
 #include "common/error_number.h"
 #include "common/failure.h"
 #include "common/program_state.h"
+#include "common/version.h"
 #include "run/program_reset.h"
 #include "support/tools.h"
 #include "support/board.h"
@@ -97,13 +98,13 @@ TEST_F(ActivityLogTest, LinesOfAnotherWriterAreNeverOverwritten) {
 TEST_F(ActivityLogTest, LinesGoOnDiskAtCloseAndClosingTwiceDoesNothing) {
   activityLog.setClock([] { return system_clock::time_point(seconds(1700000000)); });
   activityLog.open();
-  activityLog.writeStampedLine("Tarsier (0.57) Started");
+  activityLog.writeStampedLine("Tarsier (" TARSIER_VERSION ") Started");
   activityLog.writeLine("  From:  A Caller @ 1:234/5");
   activityLog.writeLine("");
   activityLog.close();
   activityLog.close();
   EXPECT_EQ(board.readFile("TARSIER.LOG"),
-            "11-14-2023 22:13:20 Tarsier (0.57) Started\r\n  From:  A Caller @ 1:234/5\r\n\r\n");
+            "11-14-2023 22:13:20 Tarsier (" TARSIER_VERSION ") Started\r\n  From:  A Caller @ 1:234/5\r\n\r\n");
 }
 
 // A caller's name that would drive the terminal of `tail -f TARSIER.LOG`
@@ -197,7 +198,7 @@ TEST_F(ActivityLogTest, LogThatFailsAtCloseEndsTheRunWithoutLooping) {
                          .counts = [](FileOperation operation) { return operation == FileOperation::kWrite; }});
   EXPECT_EQ(runInProcess({}, &full), 255);
   EXPECT_EQ(full.counted(), 2);
-  EXPECT_EQ(board.readFile("TARSIER.LOG"), "11-14-2023 22:13:20 Tarsier (0.57) Started\r\n");
+  EXPECT_EQ(board.readFile("TARSIER.LOG"), "11-14-2023 22:13:20 Tarsier (" TARSIER_VERSION ") Started\r\n");
 }
 
 TEST_F(ActivityLogTest, LogThatCannotBeOpenedHoldsNothing) {

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "common/version.h"
 #include "console/system_figures.h"
 
 namespace {
@@ -241,7 +242,7 @@ TEST_F(ConsoleTest, StatusPanelBringsTheCursorBack) {
   }
 }
 
-const std::string kTitleBar = "                                  Tarsier .57                                 ";
+const std::string kTitleBar = "                                  Tarsier " TARSIER_SHORT_VERSION "                                 ";
 
 TEST_F(ConsoleTest, MemoryLineAndTitleBar) {
   fixMemoryFigures(MemoryFigures{60000, 1234});

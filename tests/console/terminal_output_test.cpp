@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/cp437.h"
+#include "common/version.h"
 #include "support/board.h"
 #include "support/tools.h"
 
@@ -160,7 +161,7 @@ TEST_F(RendererTest, PlainOutputIsTheTextWithOneLinePerLineEnd) {
   console.setOutput(&plain);
   console.setColours(Colour::kBrightWhite, Colour::kBlack);
   console.clear();
-  console.write("Tarsier - Netmail for RBBS (0.57) ");
+  console.write("Tarsier - Netmail for RBBS (" TARSIER_VERSION ") ");
   console.write("Exports RBBS-PC netmail as FidoNet type-2 packets into the outbound directory.");
   showStatusPanel();  // moves away: the open line ends
   console.setColours(Colour::kBrightWhite, Colour::kRed);
@@ -182,10 +183,10 @@ TEST_F(RendererTest, PlainOutputIsTheTextWithOneLinePerLineEnd) {
     lines.push_back(text.substr(start, end - start));
   const std::vector<std::string> expected = {
       // The trailing blanks that cover a screen row are left out.
-      "Tarsier - Netmail for RBBS (0.57)",
+      "Tarsier - Netmail for RBBS (" TARSIER_VERSION ")",
       "Exports RBBS-PC netmail as FidoNet type-2 packets into the outbound directory.",  // moved by rule 1
       lines.size() > 2 ? lines[2] : "",  // the memory line, checked below
-      "                                  Tarsier .57",
+      "                                  Tarsier " TARSIER_SHORT_VERSION,
       "Drat!...\u2190[2J\u263A\u00E9",
       "",  // the bell's line end
       "",
@@ -235,7 +236,7 @@ TEST_F(RendererTest, PlainOutputIntoAFileWritesInPieces) {
     console.refresh();
   };
   auto script = [&](const std::function<void(const std::string&)>& check) {
-    console.writeLine("Tarsier - Netmail for RBBS (0.57)");
+    console.writeLine("Tarsier - Netmail for RBBS (" TARSIER_VERSION ")");
     console.locate(5, 1);
     check("a cursor move waits for the next refresh");
     console.refresh();
@@ -324,7 +325,7 @@ TEST(PlainRun, ProgramWritesNoControlSequenceIntoAPipe) {
   EXPECT_EQ(runBinary({}, &out), 1);
   EXPECT_EQ(out.find('\x1b'), std::string::npos);
   EXPECT_EQ(out.find('\a'), std::string::npos);
-  EXPECT_NE(out.find("Tarsier - Netmail for RBBS (0.57)\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Tarsier - Netmail for RBBS (" TARSIER_VERSION ")\n"), std::string::npos) << out;
   EXPECT_NE(out.find("\n...Tarsier's configuration file is not proper.\n"), std::string::npos) << out;
   EXPECT_NE(out.find("\nThank you for using Tarsier - Netmail for RBBS-PC\n"), std::string::npos) << out;
 }

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "common/version.h"
 #include "support/binkd.h"
 #include "support/board.h"
 #include "support/checks.h"
@@ -185,7 +186,7 @@ TEST(BinkdLayout, BinkdAsItsOwnUserSendsTheBoardsPacketsAndItsHookTossesWhatArri
   ASSERT_EQ(packetsIn(root + "/peer/in").size(), 1u) << logs();
   EXPECT_EQ(readWholeFile(packetsIn(root + "/peer/in")[0]), sent);
   EXPECT_FALSE(fs::exists(root + "/spool/out/00EA000A.OUT")) << logs();
-  EXPECT_NE(readWholeFile(board + "/TARSIER.LOG").find("Tarsier-toss (0.57) Not run"), std::string::npos) << logs();
+  EXPECT_NE(readWholeFile(board + "/TARSIER.LOG").find("Tarsier-toss (" TARSIER_VERSION ") Not run"), std::string::npos) << logs();
   ASSERT_EQ(packetsIn(root + "/spool/in").size(), 1u) << logs();
 
   // The board's user tosses what binkd's user stored, and deletes it.

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/version.h"
 #include "support/board.h"
 #include "support/terminal_screen.h"
 #include "support/tools.h"
@@ -211,7 +212,7 @@ class TerminalTest : public ::testing::Test {
   // The rows every screen of a run shares: banner, notice, status line,
   // memory line and title bar.
   void expectFixedRows(const TerminalScreen& screen, const std::string& stageText) {
-    EXPECT_EQ(screen.text(1), padded("Tarsier - Netmail for RBBS (0.57) ", kColumns));
+    EXPECT_EQ(screen.text(1), padded("Tarsier - Netmail for RBBS (" TARSIER_VERSION ") ", kColumns));
     EXPECT_TRUE(looks(screen, 1, 1, 34, kAnsiBrightWhite, kAnsiBlack));
     // The notice is too long for the rest of row 1, so it starts row 2.
     const std::string notice = screen.trimmedRow(2);
@@ -231,7 +232,7 @@ class TerminalTest : public ::testing::Test {
     EXPECT_LE(memory.size() + 1, 79u) << memory;
     EXPECT_TRUE(looks(screen, 24, 1, static_cast<int>(memory.size()) + 1, kAnsiBlack, kAnsiGrey));
 
-    EXPECT_EQ(screen.text(25), padded(std::string(34, ' ') + "Tarsier .57", kColumns));
+    EXPECT_EQ(screen.text(25), padded(std::string(34, ' ') + "Tarsier " TARSIER_SHORT_VERSION, kColumns));
     EXPECT_TRUE(looks(screen, 25, 1, 78, kAnsiBlack, kAnsiGrey));
   }
 

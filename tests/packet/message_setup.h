@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "address/address.h"
+#include "address/subject_address.h"
 #include "address/origin_choice.h"
 #include "common/program_state.h"
 #include "config/configuration.h"

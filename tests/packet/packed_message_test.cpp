@@ -1,60 +1,23 @@
-// The packed message of one netmail, its control lines, its attribute word
-// and its line in the activity log.
+// The packed message of one netmail, its attribute word and its line in the
+// activity log.
 #include "config/configuration.h"
 #include "scan/header_scan.h"
 #include "scan/message_text.h"
 #include "packet/packed_message.h"
+#include "packet/control_lines.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "common/program_state.h"
+#include "common/version.h"
 #include "packet/message_setup.h"
 #include "support/board.h"
 
 namespace {
 
 using namespace std::string_literals;
-
-constexpr const char* kMsgid = "\x01MSGID: x\r";
-
-struct ControlCase {
-  const char* name;
-  std::string origin;
-  std::string destination;
-  int16_t intl;
-  std::string after;  // the block after the MSGID line
-};
-
-const ControlCase kControlCases[] = {
-    {"same zone: MSGID only", "2:280/1", "2:280/7", 0, ""},
-    {"other zone: INTL", "1:280/1", "2:280/7", 0, "\x01INTL 2:280/7 1:280/1\r"},
-    {"INTL 1 forces INTL", "1:280/1", "1:280/7", 1, "\x01INTL 1:280/7 1:280/1\r"},
-    {"INTL other than 1 does not", "1:280/1", "1:280/7", 2, ""},
-    {"points: FMPT, TOPT", "1:280/1.5", "1:280/7.3", 0, "\x01" "FMPT 5\r\x01TOPT 3\r"},
-    {"points with INTL 1", "1:280/1.5", "1:280/7.3", 1, "\x01INTL 1:280/7 1:280/1\r\x01" "FMPT 5\r\x01TOPT 3\r"},
-    {"origin point only", "2:280/1.12", "2:280/7", 0, "\x01" "FMPT 12\r"},
-    {"destination point only, other zone", "1:280/1", "2:280/7.300", 0, "\x01INTL 2:280/7 1:280/1\r\x01TOPT 300\r"},
-    {"text after the address kept", "1:280/1", "2:280/7 John", 0, "\x01INTL 2:280/7 John 1:280/1\r"},
-    {"domain after a point cut", "1:280/1", "2:280/7.1@fidonet", 0, "\x01INTL 2:280/7 1:280/1\r\x01TOPT 1\r"},
-    {"domain without a point kept", "1:280/1", "2:280/7@fidonet", 0, "\x01INTL 2:280/7@fidonet 1:280/1\r"},
-    {"leading blank of the origin kept", " 1:280/1", "2:280/7", 0, "\x01INTL 2:280/7  1:280/1\r"},
-    {"zone 02 is zone 2", "02:280/1", "2:280/7", 0, ""},
-};
-
-TEST(BuildControlLines, Table) {
-  for (const ControlCase& c : kControlCases) {
-    SCOPED_TRACE(c.name);
-    setUpBoardSettings();
-    settings.intl = c.intl;
-    TestMessage message;
-    message.origin = c.origin;
-    message.destination = c.destination;
-    setUpMessage(message);
-    EXPECT_EQ(buildControlLines(kMsgid), kMsgid + c.after);
-  }
-}
 
 // 1:234/5 to 1:280/7, 05-07-93 12:34:56, John Caller to Jane Sysop.
 const std::string kPlainMessage =
@@ -69,13 +32,15 @@ const std::string kPlainMessage =
     "Jane Sysop"s + zeros(1) +
     "John Caller"s + zeros(1) +
     "Netmail"s + zeros(1) +
-    "\x01MSGID: 1:234/5 368CC0F0\r"s + "Hello there.\r"s + "---Tarsier .57"s + zeros(1);
+    "\x01MSGID: 1:234/5 368CC0F0\r"s + "Hello there.\r"s + "---Tarsier "s + TARSIER_SHORT_VERSION + zeros(1);
 
 TEST(PackedMessageBytes, LiteralBytesOfAPlainMessage) {
   ScratchBoard board;  // the first MSGID of a board of its own
   setUpBoardSettings();
   setUpMessage(TestMessage{});
-  messageText = buildControlLines(buildMsgidLine(messageHeader.date, messageHeader.time)) + messageText;
+  std::string controlLines;
+  appendControlLines(controlLines);
+  messageText.insert(0, controlLines);
   EXPECT_EQ(packedMessageBytes(), kPlainMessage + zeros(2));
 }
 
@@ -92,12 +57,14 @@ TEST(PackedMessageBytes, LiteralBytesOfAPrivateMessageBetweenPointsOfTwoZones) {
   message.time = "09:05   ";
   message.text = "Line one\rno CR at the end";
   setUpMessage(message);
-  messageText = buildControlLines(buildMsgidLine(messageHeader.date, messageHeader.time)) + messageText;
+  std::string controlLines;
+  appendControlLines(controlLines);
+  messageText.insert(0, controlLines);
   const std::string expected =
       bytes({0x02, 0x00, 0x01, 0x00, 0x38, 0x00, 0x18, 0x01, 0xEA, 0x00, 0x01, 0x00, 0x00, 0x00}) +
       "31 DEC 99  09:05   "s + zeros(1) + "A"s + zeros(1) + "Sysop"s + zeros(1) + "Netmail"s + zeros(1) +
       "\x01MSGID: 2:280/1.5 368C8FBC\r"s + "\x01INTL 1:234/56 2:280/1\r"s + "\x01" "FMPT 5\r"s + "\x01TOPT 7\r"s +
-      "Line one\rno CR at the end---Tarsier .57"s + zeros(3);
+      "Line one\rno CR at the end---Tarsier "s + TARSIER_SHORT_VERSION + zeros(3);
   EXPECT_EQ(packedMessageBytes(), expected);
 }
 
@@ -114,7 +81,7 @@ TEST(PackedMessageBytes, NulBytesOfNamesAndTextAreLeftOut) {
   const std::string expected =
       bytes({0x02, 0x00, 0x05, 0x00, 0x07, 0x00, 0xEA, 0x00, 0x18, 0x01, 0x00, 0x00, 0x00, 0x00}) +
       "07 MAY 93  12:34:56"s + zeros(1) + "Jane Sysop"s + zeros(1) + "John Caller"s + zeros(1) + "Netmail"s +
-      zeros(1) + "Hello there.\r---Tarsier .57"s + zeros(3);
+      zeros(1) + "Hello there.\r---Tarsier "s + TARSIER_SHORT_VERSION + zeros(3);
   EXPECT_EQ(packedMessageBytes(), expected);
 }
 

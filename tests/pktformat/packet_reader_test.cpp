@@ -11,6 +11,7 @@
 
 #include "common/failure.h"
 #include "common/file_system.h"
+#include "common/version.h"
 #include "support/board.h"
 #include "support/export_run.h"
 #include "support/literal_packet.h"
@@ -366,7 +367,7 @@ TEST(ReadPacket, PacketsOfATarsierRun) {
   EXPECT_EQ(m.kludges[0].rfind("MSGID: 1:234/5 ", 0), 0u) << m.kludges[0];
   // The rest of the last text record stays in the text as a line of blanks.
   EXPECT_EQ(m.textLines,
-            (std::vector<std::string>{"First line.", "Second line.", std::string(128 - 25, ' '), "---Tarsier .57"}));
+            (std::vector<std::string>{"First line.", "Second line.", std::string(128 - 25, ' '), "---Tarsier " TARSIER_SHORT_VERSION}));
   EXPECT_EQ(packet.messages[1].attribute, 0);
   EXPECT_EQ(packet.messages[1].fromName, "Ann Other");
 

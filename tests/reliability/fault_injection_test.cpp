@@ -44,6 +44,7 @@
 
 #include "common/bytes.h"
 #include "common/text.h"
+#include "common/version.h"
 #include "packet/export_journal.h"
 #include "packet/name_case.h"
 #include "pktformat/packet_reader.h"
@@ -66,9 +67,9 @@ constexpr const char* kLetterName = "TARSIER.LTR";
 constexpr const char* kJournalName = "TARSIER.JNL";
 constexpr const char* kOutbound = "OUT";
 
-constexpr std::string_view kStartedEnd = "Tarsier (0.57) Started";
-constexpr std::string_view kEndedNormallyEnd = "Tarsier (0.57) Ended Normally";
-constexpr std::string_view kEndedAbnormallyEnd = "Tarsier (0.57) Ended ABNORMALLY";
+constexpr std::string_view kStartedEnd = "Tarsier (" TARSIER_VERSION ") Started";
+constexpr std::string_view kEndedNormallyEnd = "Tarsier (" TARSIER_VERSION ") Ended Normally";
+constexpr std::string_view kEndedAbnormallyEnd = "Tarsier (" TARSIER_VERSION ") Ended ABNORMALLY";
 constexpr std::string_view kDestinationReport = "Drat!...The destination address appears to not be proper.";
 constexpr std::string_view kLogOpenProblem = "There is a problem opening up TARSIER.LOG...";
 constexpr std::string_view kLockOpenProblem = "There is a problem opening up TARSIER.LCK...";

@@ -21,7 +21,7 @@
 #include <fstream>
 #include <set>
 
-#include "address/address.h"
+#include "address/subject_address.h"
 #include "common/file_system.h"
 #include "common/version.h"
 #include "common/program_state.h"
@@ -50,14 +50,14 @@ std::string stamped(std::string_view text) { return std::string(kStamp) + std::s
 Lines logOf(const std::string& bytes) {
   Lines lines = crlfLines(bytes);
   for (std::string& line : lines)
-    for (std::string_view end : {"Tarsier (0.57) Ended Normally: ", "Tarsier (0.57) Ended ABNORMALLY: "})
+    for (std::string_view end : {"Tarsier (" TARSIER_VERSION ") Ended Normally: ", "Tarsier (" TARSIER_VERSION ") Ended ABNORMALLY: "})
       if (line.size() > 20 && line.compare(20, end.size(), end) == 0) line.resize(20 + end.size() - 2);
   return lines;
 }
 
-const std::string kStarted = stamped("Tarsier (0.57) Started");
-const std::string kEndedNormally = stamped("Tarsier (0.57) Ended Normally");
-const std::string kEndedAbnormally = stamped("Tarsier (0.57) Ended ABNORMALLY");
+const std::string kStarted = stamped("Tarsier (" TARSIER_VERSION ") Started");
+const std::string kEndedNormally = stamped("Tarsier (" TARSIER_VERSION ") Ended Normally");
+const std::string kEndedAbnormally = stamped("Tarsier (" TARSIER_VERSION ") Ended ABNORMALLY");
 constexpr std::string_view kCleanHouse = "Try running some utility which is supposed to clean house.";
 constexpr std::string_view kFarewellThanks = "Thank you for using Tarsier - Netmail for RBBS-PC";
 constexpr std::string_view kFarewellFine = "       Another FINE User-Developed Program";
@@ -320,13 +320,13 @@ TEST_F(RunTest, NoNetmailToExport) {
   EXPECT_EQ(last.rowText(5), row("No New Mail to Export." + std::string(42, ' ')));
   EXPECT_EQ(last.cell(5, 1).background, Colour::kBlack);
   EXPECT_EQ(last.rowText(6), row(""));
-  EXPECT_EQ(last.rowText(1), row("Tarsier - Netmail for RBBS (0.57) "));
+  EXPECT_EQ(last.rowText(1), row("Tarsier - Netmail for RBBS (" TARSIER_VERSION ") "));
   EXPECT_EQ(last.rowText(3), row(""));  // one node: no warning
   // The memory line stops short of column 80, so it never scrolls the screen.
   EXPECT_EQ(last.rowText(24).substr(0, 14), "Free Memory:  ");
   EXPECT_EQ(last.cell(24, 80).glyph, ' ');
   EXPECT_EQ(last.cell(24, 1).background, Colour::kBrightWhite);
-  EXPECT_EQ(last.rowText(25), row("                                  Tarsier .57"));
+  EXPECT_EQ(last.rowText(25), row("                                  Tarsier " TARSIER_SHORT_VERSION));
   EXPECT_EQ(last.rowText(23), row("STATUS:  Looking for NEW mail to export" + std::string(23, ' ')));
   EXPECT_EQ(last.cell(23, 62).background, Colour::kGreen);
   EXPECT_EQ(logLines(), (Lines{kStarted, kEndedNormally}));
@@ -677,13 +677,13 @@ TEST_F(RunTest, TheEndLineCarriesTheRunsFigures) {
     std::string endLine;
   } cases[] = {
       {"all exported", {netmail("1:234/6"), netmail("1:234/7")}, false,
-       "Tarsier (0.57) Ended Normally: 2 exported, 0 left for the next run, 0 skipped"},
+       "Tarsier (" TARSIER_VERSION ") Ended Normally: 2 exported, 0 left for the next run, 0 skipped"},
       {"one skipped", {netmail("1:234"), netmail("1:234/7")}, false,
-       "Tarsier (0.57) Ended Normally: 1 exported, 0 left for the next run, 1 skipped"},
+       "Tarsier (" TARSIER_VERSION ") Ended Normally: 1 exported, 0 left for the next run, 1 skipped"},
       {"one left by its packet", {netmail("1:234/7"), netmail("1:234/6")}, true,
-       "Tarsier (0.57) Ended ABNORMALLY: 1 exported, 1 left for the next run, 0 skipped"},
+       "Tarsier (" TARSIER_VERSION ") Ended ABNORMALLY: 1 exported, 1 left for the next run, 0 skipped"},
       {"one left by its text stage (zone 2 without AKA1)", {netmail("2:280/6")}, false,
-       "Tarsier (0.57) Ended ABNORMALLY: 0 exported, 1 left for the next run, 0 skipped"},
+       "Tarsier (" TARSIER_VERSION ") Ended ABNORMALLY: 0 exported, 1 left for the next run, 0 skipped"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -794,7 +794,7 @@ TEST_F(RunTest, ARunWhileAnotherHoldsTheBoardTouchesNothing) {
 
   EXPECT_EQ(runInProcess(), 4);
   EXPECT_EQ(board.readFile("TARSIER.LOG"),
-            "earlier run\r\n\x1A" + stamped("Tarsier (0.57) Not run: another run holds TARSIER.LCK") + "\r\n");
+            "earlier run\r\n\x1A" + stamped("Tarsier (" TARSIER_VERSION ") Not run: another run holds TARSIER.LCK") + "\r\n");
   EXPECT_EQ(board.readFile("MAINM.DEF"), base);
   EXPECT_TRUE(outboundFiles().empty());
   EXPECT_EQ(console.rowText(5), row("Another Tarsier run is at work on this board (TARSIER.LCK held); nothing done."));
@@ -845,8 +845,8 @@ TEST_F(RunTest, RunsStartedTogetherExportEveryNetmailOnce) {
     auto count = [&](std::string_view end) {
       return std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.ends_with(end); });
     };
-    EXPECT_EQ(count("Tarsier (0.57) Started"), started);
-    EXPECT_EQ(count("Tarsier (0.57) Ended Normally"), started);
+    EXPECT_EQ(count("Tarsier (" TARSIER_VERSION ") Started"), started);
+    EXPECT_EQ(count("Tarsier (" TARSIER_VERSION ") Ended Normally"), started);
     EXPECT_EQ(count("Not run: another run holds TARSIER.LCK"), turnedAway);
     EXPECT_EQ(log.size(), static_cast<size_t>(2 * started + turnedAway) + tags.size());
   }
@@ -1123,7 +1123,7 @@ TEST_F(OutsideRun, ASignalStopsTheRunBetweenMessagesWithEverythingLogged) {
     EXPECT_EQ(after.inPackets, after.marked);
     Lines log = logOf(board.readFile("TARSIER.LOG"));
     ASSERT_GE(log.size(), 2u);
-    EXPECT_EQ(log.back().substr(20), "Tarsier (0.57) Ended ABNORMALLY");
+    EXPECT_EQ(log.back().substr(20), "Tarsier (" TARSIER_VERSION ") Ended ABNORMALLY");
     EXPECT_EQ(log[log.size() - 2], "Tarsier was stopped by signal " + std::to_string(signalNumber) +
                                        "; the netmail not yet exported waits for the next run.");
 

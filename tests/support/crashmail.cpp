@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "common/version.h"
 #include "support/tools.h"
 #include "support/checks.h"
 
@@ -180,6 +181,6 @@ void expectArrivedAsMeant(const StoredMessage& got, const Netmail& want) {
   ASSERT_EQ(lines.size(), want.posted.lines.size() + 2) << got.text;
   for (size_t n = 0; n < want.posted.lines.size(); ++n) EXPECT_EQ(lines[n], want.posted.lines[n]);
   EXPECT_EQ(lines[lines.size() - 2].find_first_not_of(' '), std::string::npos) << lines[lines.size() - 2];
-  EXPECT_EQ(lines.back(), "---Tarsier .57");
+  EXPECT_EQ(lines.back(), "---Tarsier " TARSIER_SHORT_VERSION);
 }
 

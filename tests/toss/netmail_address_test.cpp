@@ -1,34 +1,10 @@
 // The addresses of an inbound netmail: zones from INTL or the packet
-// header, points from FMPT and TOPT; and strict reading of address texts.
+// header, points from FMPT and TOPT.
 #include "toss/netmail_address.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-TEST(NetmailAddress, ReadNodeAddress) {
-  struct Case {
-    const char* text;
-    std::optional<NodeAddress> address;
-  };
-  const Case cases[] = {
-      {"1:234/5", NodeAddress{1, 234, 5, 0}},
-      {"2:280/7.3", NodeAddress{2, 280, 7, 3}},
-      {"1:234/5   ", NodeAddress{1, 234, 5, 0}},
-      {"65535:0/0", NodeAddress{65535, 0, 0, 0}},
-      {"65536:1/1", std::nullopt},
-      {"1:234", std::nullopt},
-      {"1:234/", std::nullopt},
-      {"1:234/5.", std::nullopt},
-      {"1:234/5x", std::nullopt},
-      {"-1:234/5", std::nullopt},
-      {" 1:234/5", std::nullopt},
-      {"", std::nullopt},
-  };
-  for (const Case& c : cases) EXPECT_EQ(readNodeAddress(c.text), c.address) << c.text;
-  EXPECT_EQ(addressText({2, 280, 7, 3}), "2:280/7.3");
-  EXPECT_EQ(addressText({1, 234, 5, 0}), "1:234/5");
-}
 
 TEST(NetmailAddress, ZonesAndPoints) {
   const PackedRoute route{0, 0, 234, 10, 234, 5};
@@ -37,7 +13,7 @@ TEST(NetmailAddress, ZonesAndPoints) {
     const char* what;
     PackedRoute route;
     NetmailControl control;
-    NodeAddress sender, destination;
+    FidoAddress sender, destination;
   };
   const Case cases[] = {
       {"no zones anywhere: the main zone", route, {}, {1, 234, 10, 0}, {1, 234, 5, 0}},
@@ -45,6 +21,8 @@ TEST(NetmailAddress, ZonesAndPoints) {
       {"INTL wins over the header", zoned, {"", "2:280/1 1:234/10", "", ""}, {1, 234, 10, 0}, {2, 280, 1, 0}},
       {"FMPT and TOPT", route, {"", "", "7", "12"}, {1, 234, 10, 7}, {1, 234, 5, 12}},
       {"an INTL that does not read is passed over", zoned, {"", "2:280/1", "", ""}, {3, 234, 10, 0}, {4, 234, 5, 0}},
+      {"INTL parts are 16-bit words", route, {"", "1:40000/1 1:65535/10", "", ""}, {1, 65535, 10, 0}, {1, 40000, 1, 0}},
+      {"an INTL with zone 0 is passed over", zoned, {"", "0:280/1 0:234/10", "", ""}, {3, 234, 10, 0}, {4, 234, 5, 0}},
   };
   for (const Case& c : cases) {
     NetmailAddresses got = netmailAddresses(c.route, c.control, 1);

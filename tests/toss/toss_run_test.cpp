@@ -87,9 +87,9 @@ TEST_F(TossTest, NetmailIsPostedAsTheBoardStoresAPrivateMessage) {
   EXPECT_EQ(got[1].lines, (Lines{"Subject: Letter 2", "This is letter 2.", "Bye."}));
 
   EXPECT_TRUE(inboundNames().empty()) << "the tossed packet is removed";
-  EXPECT_TRUE(logHas("Tarsier-toss (0.57) Started"));
+  EXPECT_TRUE(logHas("Tarsier-toss (" TARSIER_VERSION ") Started"));
   EXPECT_TRUE(logHas("  Tossed:  From:  Peter Point @ 1:234/10 To:  Jane Sysop @ 1:234/5 (message 2)\r\n"));
-  EXPECT_TRUE(logHas("Tarsier-toss (0.57) Ended Normally\r\n"));
+  EXPECT_TRUE(logHas("Tarsier-toss (" TARSIER_VERSION ") Ended Normally\r\n"));
 }
 
 TEST_F(TossTest, ANetmailSeenBeforeIsNotPostedAgain) {
@@ -196,7 +196,7 @@ TEST_F(TossTest, AFullMessageBaseStopsTheTossWithThePacketKept) {
     std::string log = fresh.readFile("TARSIER.LOG");
     EXPECT_NE(log.find(c.report), std::string::npos) << log;
     EXPECT_NE(log.find("ERROR!  Error was  61  in 0000ABCD.PKT\r\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("Tarsier-toss (0.57) Ended ABNORMALLY"), std::string::npos);
+    EXPECT_NE(log.find("Tarsier-toss (" TARSIER_VERSION ") Ended ABNORMALLY"), std::string::npos);
   }
 }
 
@@ -361,7 +361,7 @@ TEST_F(TossTest, ATossWhileAnotherRunHoldsTheBoardTouchesNothing) {
 
   EXPECT_EQ(runTossInProcess(), 4);
   EXPECT_EQ(log(), "earlier run\r\n\x1A" + logStamp(std::chrono::system_clock::time_point(std::chrono::seconds(1700000000))) +
-                       " Tarsier-toss (0.57) Not run: another run holds TARSIER.LCK\r\n");
+                       " Tarsier-toss (" TARSIER_VERSION ") Not run: another run holds TARSIER.LCK\r\n");
   EXPECT_EQ(board.readFile(kTossBase), base);
   EXPECT_EQ(inbound("a.pkt"), bytes);
   EXPECT_FALSE(board.exists("TARSIER.DUP"));
@@ -405,7 +405,7 @@ TEST_F(TossTest, NothingIsPostedWhileACallerIsOnTheBoard) {
       EXPECT_EQ(fresh.readFile(kTossBase), base) << "the message file as it was";
       EXPECT_EQ(fresh.readFile("IN/0000ABCD.PKT"), bytes) << "the packet stays as it came";
       EXPECT_NE(log.find(c.report), std::string::npos) << log;
-      EXPECT_NE(log.find("Tarsier-toss (0.57) Ended Normally"), std::string::npos) << log;
+      EXPECT_NE(log.find("Tarsier-toss (" TARSIER_VERSION ") Ended Normally"), std::string::npos) << log;
       EXPECT_NE(tossEndReason(5).find(c.report), std::string::npos) << "the line for standard error";
       // The caller leaves; the next run posts.
       base[c.nodeOn * kRecordSize + 56] = 'I';

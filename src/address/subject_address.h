@@ -1,36 +1,23 @@
-// FidoNet address texts: zone:net/node[.point], read by a forgiving
-// character scan, and the hexadecimal pairs that name packet files.
+// The exporter's forgiving reading of an address text: the destination in
+// a caller's subject and the origin among the board's addresses, read by a
+// character scan as the board's BASIC reads them, each number within a
+// signed 16-bit integer (0..32767). Strict reading is readAddress's
+// (address/fido_address.h).
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 
-// The four numbers of a FidoNet address; set by parseAddress.
-struct FidoAddress {
-  int16_t zone = 0;
-  int16_t net = 0;
-  int16_t node = 0;
-  int16_t point = 0;
-};
-
-// Two upper-case hexadecimal digits.
-using HexPair = std::string;
-
-// The net and node of an address as hex pairs; the packet file's base name.
-struct HexPairs {
-  HexPair netHigh, netLow, nodeHigh, nodeLow;
-};
+#include "address/fido_address.h"
 
 extern FidoAddress originAddress;      // parseAddress of originAddressText
 extern FidoAddress destinationAddress; // parseAddress of the destination address field
 extern HexPairs destinationHexPairs;
 
-// True when the text is a full address: zone:net/node or zone:net/node.point,
-// each number one or more decimal digits that fit into 16 bits, the zone
-// at least 1, and nothing else.
-bool isFullAddress(std::string_view text);
+// True when the text reads as an address (readAddress), with no blank
+// after it, and each number fits the exporter's signed 16-bit reading
+// (0..32767): the board's addresses that the exporter can send from.
+bool isExporterAddress(std::string_view text);
 
 // The destination address of a netmail subject: the text up to the first
 // blank (a subject is padded with blanks), without an "@domain" or the
@@ -54,9 +41,6 @@ struct ParsedAddress {
 // The four numbers of an address text and the hex pairs of its net and
 // node. Net, node and point are the digits that start their fields (a
 // non-digit ends each field); after the node only "." leads on to a point.
-// Fails with 6 when a field does not fit into 16 bits.
+// The zone is the text before the ":" read as a number, which keeps its 16
+// bits ("-3" gives 65533). Fails with 6 when a field does not fit into 16 bits.
 ParsedAddress parseAddress(std::string_view addressText);
-
-// The 16 bits of a value as four upper-case hex digits, cut into the high
-// pair (first two digits) and the low pair (last two): {high, low}.
-std::pair<HexPair, HexPair> splitHex(int16_t value);

@@ -1,5 +1,6 @@
-// Address texts into FidoAddress numbers and the hex pairs of packet names.
-#include "address/address.h"
+// The exporter's forgiving reading of address texts into FidoAddress numbers
+// and the hex pairs of packet names.
+#include "address/subject_address.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,8 @@ TEST(ParseAddress, NumbersAndHexPairs) {
   for (const ParseCase& c : kParseCases) {
     SCOPED_TRACE("address \"" + c.text + "\"");
     ParsedAddress parsed = parseAddress(c.text);
-    EXPECT_EQ(parsed.address.zone, c.zone);
+    // A zone read as the board's signed integer keeps its 16 bits.
+    EXPECT_EQ(static_cast<int16_t>(parsed.address.zone), c.zone);
     EXPECT_EQ(parsed.address.net, c.net);
     EXPECT_EQ(parsed.address.node, c.node);
     EXPECT_EQ(parsed.address.point, c.point);

@@ -1,9 +1,8 @@
 // The address parser is a forgiving character scan: it never rejects a text
 // for odd characters. Only a missing ":" (in zoneText) and a field outside
 // 16 bits fail.
-#include "address/address.h"
+#include "address/subject_address.h"
 
-#include <cstdio>
 #include <tuple>
 
 #include "common/error_number.h"
@@ -80,9 +79,11 @@ size_t addressLength(std::string_view subject) {
 
 }  // namespace
 
-bool isFullAddress(std::string_view text) {
-  bool outOfRange = false;
-  return hasAddressForm(text, outOfRange) && !outOfRange;
+bool isExporterAddress(std::string_view text) {
+  constexpr uint16_t kLargestNumber = 32767;
+  std::optional<FidoAddress> address = readAddress(text);
+  return address && text.back() != ' ' && address->zone <= kLargestNumber && address->net <= kLargestNumber &&
+         address->node <= kLargestNumber && address->point <= kLargestNumber;
 }
 
 std::string destinationOf(std::string_view subject) {
@@ -113,16 +114,6 @@ ParsedAddress parseAddress(std::string_view addressText) {
   std::string_view nodeField = digitField(addressText, pos);
   address.node = numberFromText(nodeField);
   if (lastOf(nodeField) == '.') address.point = numberFromText(digitField(addressText, pos));
-  HexPairs& pairs = parsed.hexPairs;
-  std::tie(pairs.netHigh, pairs.netLow) = splitHex(address.net);
-  std::tie(pairs.nodeHigh, pairs.nodeLow) = splitHex(address.node);
+  parsed.hexPairs = hexPairsOf(address);
   return parsed;
-}
-
-std::pair<HexPair, HexPair> splitHex(int16_t value) {
-  constexpr char kHexDigits[] = "0123456789ABCDEF";
-  auto bits = static_cast<uint16_t>(value);
-  char digits[4] = {kHexDigits[bits >> 12], kHexDigits[(bits >> 8) & 0xF], kHexDigits[(bits >> 4) & 0xF],
-                    kHexDigits[bits & 0xF]};
-  return {std::string(digits, 2), std::string(digits + 2, 2)};
 }
