@@ -3,9 +3,7 @@
 // answers --help and --version, refuses a command line it does not
 // understand, attaches the console to the terminal and puts the reason of a
 // run that did not send everything on standard error.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -39,24 +37,14 @@ constexpr const char* kUsage =
 
 constexpr const char* kUsageLine = "Usage: tarsier [--quiet] [RTS]   (tarsier --help, tarsier --version)\n";
 
-// Writes a text to standard output; false when it could not be written
-// whole (a closed pipe, a full disk behind a redirection).
-bool writeOut(const std::string& text) {
-  return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 && !std::ferror(stdout);
-}
-
 int answer(const std::string& text) {
-  if (writeOut(text)) return statusNumber(ExitStatus::kAllExported);
-  std::fprintf(stderr, "tarsier: cannot write to standard output: %s\n", std::strerror(errno));
-  return statusNumber(ExitStatus::kAbnormalEnd);
+  return statusNumber(answerOnStandardOutput("tarsier", text) ? ExitStatus::kAllExported : ExitStatus::kAbnormalEnd);
 }
 
-int refuse(const std::string& what, const std::string& argument) {
-  std::fprintf(stderr, "tarsier: %s '%s'\n%s", what.c_str(), caretControlBytes(argument).c_str(), kUsageLine);
+int refuse(const char* what, const std::string& argument) {
+  refuseCommandLine("tarsier", what, argument, kUsageLine);
   return statusNumber(ExitStatus::kUsage);
 }
-
-bool isQuietOption(const std::string& argument) { return argument == "--quiet" || argument == "-q"; }
 
 }  // namespace
 
@@ -71,12 +59,12 @@ int main(int argc, char** argv) {
   bool quiet = false;
   std::vector<std::string> modeArguments;
   for (const std::string& argument : arguments) {
-    if (isQuietOption(argument)) quiet = true;
-    else if (!argument.empty() && argument[0] == '-') return refuse("unknown option", argument);
+    if (isQuietArgument(argument)) quiet = true;
+    else if (!argument.empty() && argument[0] == '-') return refuse("option", argument);
     else modeArguments.push_back(argument);
   }
   std::string mode = modeTextFrom(modeArguments);
-  if (!mode.empty() && mode != kRtsModeText) return refuse("unknown argument", mode);
+  if (!mode.empty() && mode != kRtsModeText) return refuse("argument", mode);
   bool onTerminal = attachConsoleToStandardOutput(quiet ? ConsoleTranscript::kNone : ConsoleTranscript::kPlainLines);
   int status = runTarsier(modeArguments);
   detachConsoleFromStandardOutput();

@@ -3,9 +3,7 @@
 // sequence; main only answers --help and --version, refuses a command line
 // it does not understand, attaches the console to the terminal and puts the
 // reason of a toss that ended abnormally on standard error.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,9 +36,7 @@ constexpr const char* kUsage =
 constexpr const char* kUsageLine = "Usage: tarsier-toss [--quiet]   (tarsier-toss --help, tarsier-toss --version)\n";
 
 int answer(const std::string& text) {
-  if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
-  std::fprintf(stderr, "tarsier-toss: cannot write to standard output: %s\n", std::strerror(errno));
-  return static_cast<int>(TossExitStatus::kAbnormalEnd);
+  return answerOnStandardOutput("tarsier-toss", text) ? 0 : static_cast<int>(TossExitStatus::kAbnormalEnd);
 }
 
 }  // namespace
@@ -54,13 +50,12 @@ int main(int argc, char** argv) {
   // A command line not understood touches nothing.
   bool quiet = false;
   for (const std::string& argument : arguments) {
-    if (argument == "--quiet" || argument == "-q") {
+    if (isQuietArgument(argument)) {
       quiet = true;
       continue;
     }
-    bool option = !argument.empty() && argument[0] == '-';
-    std::fprintf(stderr, "tarsier-toss: unknown %s '%s'\n%s", option ? "option" : "argument",
-                 caretControlBytes(argument).c_str(), kUsageLine);
+    refuseCommandLine("tarsier-toss", !argument.empty() && argument[0] == '-' ? "option" : "argument", argument,
+                      kUsageLine);
     return kUsageExitStatus;
   }
   attachConsoleToStandardOutput(quiet ? ConsoleTranscript::kNone : ConsoleTranscript::kPlainLines);
