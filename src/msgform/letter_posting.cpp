@@ -222,11 +222,11 @@ PostedMessage postIntoOpenBase(File& base, const std::string& path, const Postin
   // The records after the message must still lie below the last record.
   if (next + posted.recordCount > last)
     refuseFull("the message does not fit below the last record (" + std::to_string(last) + ") of " + path);
-  if (posting.beforeWriting) posting.beforeWriting(posted);
+  if (posting.beforeWriting) posting.beforeWriting(posted, records);
 
   int64_t offset = int64_t{next - 1} * static_cast<int64_t>(kRecordSize);
   base.writeAt(offset, records);
-  base.sync();
+  if (posting.syncEach) base.sync();
 
   // The checkpoint last, read again so that columns the board changed
   // meanwhile stay as it left them.
@@ -235,7 +235,7 @@ PostedMessage postIntoOpenBase(File& base, const std::string& path, const Postin
   putField(checkpoint.data(), CheckpointLayout::kHighestMessageNumber, numberText(posted.number));
   putField(checkpoint.data(), CheckpointLayout::kNextAvailableRecord, numberText(next + posted.recordCount));
   base.writeAt(0, checkpoint);
-  base.sync();
+  if (posting.syncEach) base.sync();
   return posted;
 }
 
@@ -250,7 +250,7 @@ PostedMessage postLetter(const MsgformRequest& request, const PostingTime& when)
   }
 
   try {
-    PostedMessage posted = postIntoOpenBase(*base, path, Posting{request, letter, when, false, -1, {}});
+    PostedMessage posted = postIntoOpenBase(*base, path, Posting{request, letter, when, false, -1, {}, true});
     base->close();
     return posted;
   } catch (const MsgformError&) {

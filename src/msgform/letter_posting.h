@@ -93,14 +93,18 @@ struct Posting {
   // The active messages in the base, checked against the checkpoint's
   // maximum number of messages; negative: not checked.
   int activeMessages = -1;
-  // Called with where the message will go once that is known and before
-  // anything is written (tarsier-toss notes it in its history first).
-  std::function<void(const PostedMessage&)> beforeWriting;
+  // Called with where the message will go and its records once that is
+  // known and before anything is written (tarsier-toss journals it first).
+  std::function<void(const PostedMessage&, std::string_view records)> beforeWriting;
+  // False: nothing is synced, the caller puts the base on disk (tarsier-toss
+  // does so once for a batch of messages).
+  bool syncEach = true;
 };
 
 // Posts one message into the open message base at path, the way postLetter
 // does after opening it: the checkpoint read, the records written and
-// synced, then the checkpoint updated and synced. Fails with MsgformError
+// synced, then the checkpoint updated and synced (with syncEach; without,
+// the same writes in the same order, neither synced). Fails with MsgformError
 // 61, having written nothing, when number 9999 has been reached, the
 // maximum number of messages is reached or the message does not fit below
 // the last record; with 63 when the checkpoint gives no next available

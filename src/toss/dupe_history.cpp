@@ -26,7 +26,10 @@ static_assert(1 + 1 + 4 + 1 + 7 + 1 + kMostNameBytes + 1 + kMostKeyBytes + 1 <= 
 
 std::unordered_set<std::string> keys;
 int64_t historyEnd = 0;        // where the next line goes
-int64_t lastLineStart = -1;    // of the line notePosting wrote last
+std::string lastLine;          // of the posting under way (notePosting)
+std::string pendingLines;      // confirmed and not yet written
+// Lines written to the history at a time.
+constexpr size_t kLinesAtOnce = 64 * 1024;
 
 std::string historyPath() { return std::string(kHistoryName); }
 
@@ -209,26 +212,37 @@ void openHistory() {
 
 bool seenBefore(const std::string& key) { return keys.count(storedKey(key)) != 0; }
 
-void notePosting(const std::string& key, const PostedMessage& posted, std::string_view toName) {
-  std::string line = lineText(kPending, posted.number, posted.firstRecord, toName, key);
-  tossFiles.history->writeAt(historyEnd, line);
-  tossFiles.history->sync();
-  lastLineStart = historyEnd;
-  historyEnd += static_cast<int64_t>(line.size());
+const std::string& notePosting(const std::string& key, const PostedMessage& posted, std::string_view toName) {
+  lastLine = lineText(kPosted, posted.number, posted.firstRecord, toName, key);
   keys.insert(storedKey(key));
+  return lastLine;
 }
 
 void confirmPosting() {
-  if (lastLineStart >= 0) tossFiles.history->writeAt(lastLineStart, std::string(1, kPosted));
-  lastLineStart = -1;
+  pendingLines += lastLine;
+  lastLine.clear();
+  if (pendingLines.size() >= kLinesAtOnce) writeHistoryLines();
 }
 
-void syncHistory() { tossFiles.history->sync(); }
+void writeHistoryLines() {
+  if (pendingLines.empty()) return;
+  tossFiles.history->writeAt(historyEnd, pendingLines);
+  historyEnd += static_cast<int64_t>(pendingLines.size());
+  pendingLines.clear();
+}
+
+void syncHistory() {
+  writeHistoryLines();
+  tossFiles.history->sync();
+}
+
+int64_t historyLength() { return historyEnd + static_cast<int64_t>(pendingLines.size()); }
 
 size_t historySize() { return keys.size(); }
 
 void resetHistory() {
   keys.clear();
   historyEnd = 0;
-  lastLineStart = -1;
+  lastLine.clear();
+  pendingLines.clear();
 }

@@ -18,6 +18,7 @@
 #include "toss/dupe_history.h"
 #include "toss/netmail_text.h"
 #include "toss/sender_check.h"
+#include "toss/toss_batch.h"
 #include "toss/toss_state.h"
 #include "toss/users_file.h"
 
@@ -57,8 +58,10 @@ void postNetmail(const InboundNetmail& netmail, const NetmailAddresses& addresse
   request.netmail = true;
   request.toName = netmail.toName;
   Letter letter{netmail.fromName, addressText(addresses.sender), text.lines};
-  Posting posting{request, letter, localPostingTime(), true, tossState.activeMessages,
-                  [&](const PostedMessage& posted) { notePosting(key, posted, request.toName); }};
+  auto journal = [&](const PostedMessage& posted, std::string_view records) {
+    journalPosting(posted, records, notePosting(key, posted, request.toName));
+  };
+  Posting posting{request, letter, localPostingTime(), true, tossState.activeMessages, journal, false};
   PostedMessage posted = postIntoOpenBase(*fileSlots.configOrMessageBase, settings.msgBase, posting);
   confirmPosting();
   ++tossState.activeMessages;
@@ -191,6 +194,7 @@ void tossPacketFile(const std::string& path) {
     netmail.text = message->text;
     netmail.textCut = message->textCut;
     tossNetmail(netmail);
+    if (tossBatchDue()) endTossBatch();  // this packet stays until the batch of its end
     if (tossState.callerOnNode != 0) {
       tossState.outcome = PacketOutcome::kLeftForNextRun;
       file->close();

@@ -1,6 +1,7 @@
 #include "toss/toss_state.h"
 
 #include "run/program_reset.h"
+#include "toss/toss_batch.h"
 
 TossState tossState;
 TossFiles tossFiles;
@@ -9,4 +10,5 @@ void resetTossState() {
   resetProgramState();
   tossState = {};
   tossFiles = {};
+  resetTossBatch();
 }

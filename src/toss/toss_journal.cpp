@@ -1,0 +1,91 @@
+// Writing and reading the entries of the toss journal.
+#include "toss/toss_journal.h"
+
+#include <optional>
+
+#include "common/bytes.h"
+#include "packet/export_journal.h"
+
+namespace {
+
+using namespace TossJournalLayout;
+
+constexpr size_t kReadPiece = 64 * 1024;
+
+std::string entry(char kind, uint32_t batch, std::string_view body) {
+  std::string out;
+  out.reserve(kFrameSize + body.size());
+  out += kind;
+  putU32le(out, static_cast<uint32_t>(body.size()));
+  putU32le(out, batch);
+  out.append(body);
+  putU32le(out, checkOf(out));
+  return out;
+}
+
+}  // namespace
+
+std::string tossJournalStart(uint32_t batch, uint64_t historyLength) {
+  std::string body;
+  putU64le(body, historyLength);
+  return entry(kStartKind, batch, body);
+}
+
+std::string tossJournalPosting(uint32_t batch, const JournaledPosting& posting) {
+  std::string body;
+  body.reserve(kPlaceSize + posting.line.size());
+  putU16le(body, static_cast<uint16_t>(posting.number));
+  putU16le(body, static_cast<uint16_t>(posting.record));
+  putU16le(body, static_cast<uint16_t>(posting.count));
+  putU32le(body, posting.textCheck);
+  body.append(posting.line);
+  return entry(kPostedKind, batch, body);
+}
+
+bool readTossJournal(File& journal, uint64_t& historyLength,
+                     const std::function<void(const JournaledPosting&)>& onPosting) {
+  std::string held;
+  size_t at = 0;
+  int64_t readTo = 0;
+  bool ended = false;
+  // Makes at least wanted bytes from at available; false at the file's end.
+  auto readOn = [&](size_t wanted) {
+    while (held.size() - at < wanted && !ended) {
+      held.erase(0, at);
+      at = 0;
+      std::string piece = journal.readAt(readTo, kReadPiece);
+      readTo += static_cast<int64_t>(piece.size());
+      if (piece.size() < kReadPiece) ended = true;
+      held += piece;
+    }
+    return held.size() - at >= wanted;
+  };
+  std::optional<uint32_t> batch;
+  for (;;) {
+    if (!readOn(kFrameSize)) break;
+    size_t bodyLength = getU32le(held, at + kKindSize);
+    if (bodyLength > kLongestBody || !readOn(kFrameSize + bodyLength)) break;
+    size_t checked = kBodyOffset + bodyLength;
+    if (getU32le(held, at + checked) != checkOf(std::string_view(held).substr(at, checked))) break;
+    uint32_t entryBatch = getU32le(held, at + kKindSize + kLengthSize);
+    if (batch && *batch != entryBatch) break;
+    std::string_view body = std::string_view(held).substr(at + kBodyOffset, bodyLength);
+    char kind = held[at];
+    at += kFrameSize + bodyLength;
+    if (!batch) {
+      if (kind != kStartKind || body.size() != kStartBodySize) return false;
+      historyLength = getU64le(body, 0);
+      batch = entryBatch;
+      continue;
+    }
+    if (kind != kPostedKind || body.size() < kPlaceSize) break;
+    JournaledPosting posting;
+    posting.number = getU16le(body, 0);
+    posting.record = getU16le(body, 2);
+    posting.count = getU16le(body, 4);
+    posting.textCheck = getU32le(body, 6);
+    posting.line = body.substr(kPlaceSize);
+    onPosting(posting);
+  }
+  return batch.has_value();
+}
