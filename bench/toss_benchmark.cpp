@@ -545,12 +545,19 @@ int main(int argc, char** argv) {
       disk = true;
     } else if (argument == "--dir" && i + 1 < argc) {
       places.push_back(argv[++i]);
+    } else if (argument == "--write-board" && i + 1 < argc) {
+      fs::path board = writeBoard(argv[++i], kWorkloads[0]);
+      std::printf("%s\n", board.c_str());
+      return 0;
     } else {
       std::fputs("Usage: toss_benchmark [--disk] [--dir DIRECTORY]...\n"
+                 "       toss_benchmark --write-board DIRECTORY\n"
                  "Tosses the workloads in /dev/shm and in the working directory (--disk: the\n"
                  "temporary directory; --dir: each DIRECTORY instead of both) four ways: the\n"
                  "plain floor, the durable floor, tarsier-toss and CrashMail's TOSS; prints a\n"
-                 "markdown table of the median times, their ratios and peak memory per place.\n",
+                 "markdown table of the median times, their ratios and peak memory per place.\n"
+                 "With --write-board: only writes the board of 9000 netmails in 90 packets into a\n"
+                 "new directory in DIRECTORY, to run or profile tarsier-toss there by hand.\n",
                  stderr);
       return 2;
     }

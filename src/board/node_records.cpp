@@ -7,13 +7,19 @@
 #include "common/number.h"
 #include "msgbase/record_layout.h"
 
+// The checkpoint and the first node's record come in one read, as does
+// the rest of the node records of a board of more nodes.
 int nodeWithCallerOn(File& messageBase) {
-  std::string checkpoint = messageBase.readAt(0, kRecordSize);
+  constexpr size_t kFirstNodeOffset = (NodeLayout::kFirstNodeRecord - 1) * kRecordSize;
+  std::string head = messageBase.readAt(0, kFirstNodeOffset + kRecordSize);
+  std::string checkpoint = head.substr(0, kRecordSize);
   checkpoint.resize(kRecordSize, '\0');
   double counted = numberValue(CheckpointLayout::kNodeCount.in(checkpoint));
   int nodes = counted >= 1 && counted <= kMostNodes ? static_cast<int>(counted) : 1;
-  std::string records = messageBase.readAt(int64_t{NodeLayout::kFirstNodeRecord - 1} * static_cast<int64_t>(kRecordSize),
-                                           static_cast<size_t>(nodes) * kRecordSize);
+  std::string records = head.size() > kFirstNodeOffset ? head.substr(kFirstNodeOffset) : std::string();
+  if (nodes > 1 && records.size() == kRecordSize)
+    records += messageBase.readAt(static_cast<int64_t>(kFirstNodeOffset + kRecordSize),
+                                  static_cast<size_t>(nodes - 1) * kRecordSize);
   for (int node = 1; node <= nodes; ++node) {
     size_t offset = static_cast<size_t>(node - 1) * kRecordSize;
     if (offset + kRecordSize > records.size()) break;

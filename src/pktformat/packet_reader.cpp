@@ -81,9 +81,13 @@ size_t PacketBytes::findNul(size_t offset, bool passOver) {
   }
 }
 
+// The bytes passed over are dropped once they are at least half of what is
+// held: each byte is moved about once, however short the messages are, and
+// what is held stays within twice a message and a piece.
 void PacketBytes::release(size_t offset) {
   if (whole_ || offset <= heldStart_) return;
   size_t drop = std::min(offset - heldStart_, held_.size());
+  if (drop * 2 < held_.size()) return;
   held_.erase(0, drop);
   heldStart_ += drop;
 }

@@ -140,7 +140,8 @@ class PacketBytes {
   // Passing over (dropping) the bytes searched, the held bytes stay within
   // a piece however far the NUL is.
   size_t findNul(size_t offset, bool passOver = false);
-  // The bytes before offset are not asked for again.
+  // The bytes before offset are not asked for again (and are dropped once
+  // they are half of the bytes held).
   void release(size_t offset);
 
  private:

@@ -13,24 +13,40 @@ constexpr char kBoardLineEnd = '\xE3';
 constexpr std::string_view kSeenBy = "SEEN-BY:";
 constexpr std::string_view kSubjectLabel = "Subject: ";
 
-// The raw lines: split at CR, CR LF, a lone LF; soft line ends joined.
-std::vector<std::string> rawLines(std::string_view text) {
-  std::vector<std::string> lines(1);
-  for (size_t i = 0; i < text.size(); ++i) {
+// Hands every raw line to take: the text split at CR, CR LF and a lone
+// LF, soft line ends joined, E3h as "?", and the last line dropped when
+// empty (it is the text's last line end). A line that needs no change is a
+// view of the text itself; only one that does is built, in scratch.
+template <class Take>
+void forEachRawLine(std::string_view text, Take&& take) {
+  std::string scratch;
+  bool built = false;  // the line so far is in scratch
+  size_t start = 0;
+  const size_t size = text.size();
+  for (size_t i = 0; i < size; ++i) {
     char c = text[i];
-    bool followedByLf = i + 1 < text.size() && text[i + 1] == '\n';
     if (c == '\r' || c == '\n') {
-      if (c == '\r' && followedByLf) ++i;
-      lines.emplace_back();
-    } else if (c == kSoftReturn && followedByLf) {
+      take(built ? std::string_view(scratch) : text.substr(start, i - start));
+      if (c == '\r' && i + 1 < size && text[i + 1] == '\n') ++i;
+      start = i + 1;
+      built = false;
+      continue;
+    }
+    bool softReturn = c == kSoftReturn && i + 1 < size && text[i + 1] == '\n';
+    if (!built && (softReturn || c == kBoardLineEnd)) {
+      scratch.assign(text.substr(start, i - start));
+      built = true;
+    }
+    if (!built) continue;
+    if (softReturn) {
       ++i;
-      if (!lines.back().empty() && lines.back().back() != ' ') lines.back() += ' ';
+      if (!scratch.empty() && scratch.back() != ' ') scratch += ' ';
     } else {
-      lines.back() += c == kBoardLineEnd ? '?' : c;
+      scratch += c == kBoardLineEnd ? '?' : c;
     }
   }
-  if (lines.back().empty()) lines.pop_back();  // the text's last line end
-  return lines;
+  std::string_view last = built ? std::string_view(scratch) : text.substr(std::min(start, size));
+  if (!last.empty()) take(last);
 }
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
@@ -60,29 +76,47 @@ std::string boardField(std::string_view field) {
   return std::string(trimTrailingBlanks(std::string_view(out).substr(first)));
 }
 
-NetmailControl readNetmailControl(std::string_view text) {
-  NetmailControl control;
-  auto take = [](std::string& field, std::string_view line, std::string_view keyword) {
+namespace {
+
+// Takes the first of each control line the toss needs.
+void takeControl(NetmailControl& control, std::string_view raw) {
+  if (raw.empty() || raw[0] != kControlStart) return;
+  std::string_view line = raw.substr(1);
+  auto take = [&](std::string& field, std::string_view keyword) {
     if (field.empty() && isControl(line, keyword)) field = controlValue(line, keyword);
   };
-  for (const std::string& raw : rawLines(text)) {
-    if (raw.empty() || raw[0] != kControlStart) continue;
-    std::string_view line = std::string_view(raw).substr(1);
-    take(control.msgid, line, "MSGID");
-    take(control.intl, line, "INTL");
-    take(control.fmpt, line, "FMPT");
-    take(control.topt, line, "TOPT");
-  }
+  take(control.msgid, "MSGID");
+  take(control.intl, "INTL");
+  take(control.fmpt, "FMPT");
+  take(control.topt, "TOPT");
+}
+
+bool isVisible(std::string_view line) {
+  return !startsWith(line, std::string_view(&kControlStart, 1)) && !startsWith(line, kSeenBy);
+}
+
+// The visible lines into lines, and the control lines into control, in one
+// walk over the text.
+void readLines(std::string_view text, NetmailControl& control, std::vector<std::string>& lines) {
+  forEachRawLine(text, [&](std::string_view line) {
+    takeControl(control, line);
+    if (isVisible(line)) lines.emplace_back(line);
+  });
+  while (!lines.empty() && trimTrailingBlanks(lines.back()).empty()) lines.pop_back();
+}
+
+}  // namespace
+
+NetmailControl readNetmailControl(std::string_view text) {
+  NetmailControl control;
+  forEachRawLine(text, [&](std::string_view line) { takeControl(control, line); });
   return control;
 }
 
 std::vector<std::string> visibleLines(std::string_view text) {
+  NetmailControl control;
   std::vector<std::string> lines;
-  for (std::string& line : rawLines(text)) {
-    if (startsWith(line, std::string_view(&kControlStart, 1)) || startsWith(line, kSeenBy)) continue;
-    lines.push_back(std::move(line));
-  }
-  while (!lines.empty() && trimTrailingBlanks(lines.back()).empty()) lines.pop_back();
+  readLines(text, control, lines);
   return lines;
 }
 
@@ -108,13 +142,19 @@ std::vector<std::string> wrapLine(std::string_view line, size_t width) {
 NetmailText boardText(std::string_view subject, std::string_view packedText, bool textCut, size_t lineLength,
                       size_t lineLimit) {
   NetmailText result;
-  result.control = readNetmailControl(packedText);
-  std::vector<std::string> lines = rawLines(std::string(kSubjectLabel) + std::string(subject));
-  for (std::string& line : visibleLines(packedText)) lines.push_back(std::move(line));
-  for (const std::string& line : lines) {
-    for (std::string& piece : wrapLine(line, lineLength)) {
-      result.lines.push_back(std::move(piece));
-      if (result.lines.size() > lineLimit) break;
+  std::vector<std::string> lines;
+  forEachRawLine(std::string(kSubjectLabel) + std::string(subject),
+                 [&](std::string_view line) { lines.emplace_back(line); });
+  readLines(packedText, result.control, lines);
+  result.lines.reserve(std::min(lines.size(), lineLimit + 1));
+  for (std::string& line : lines) {
+    if (line.size() <= lineLength) {
+      result.lines.push_back(std::move(line));
+    } else {
+      for (std::string& piece : wrapLine(line, lineLength)) {
+        result.lines.push_back(std::move(piece));
+        if (result.lines.size() > lineLimit) break;
+      }
     }
     if (result.lines.size() > lineLimit) break;
   }

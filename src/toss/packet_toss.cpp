@@ -50,14 +50,14 @@ bool isBoardAddress(const NodeAddress& address) {
 
 // Posts the converted netmail as the board posts a caller's private
 // message, with the export mark, the history noted first.
-void postNetmail(const InboundNetmail& netmail, const NetmailAddresses& addresses, const NetmailText& text,
+void postNetmail(const InboundNetmail& netmail, const NetmailAddresses& addresses, NetmailText& text,
                  const std::string& key) {
   MsgformRequest request;
   request.messageBasePath = settings.msgBase;
   request.privateMessage = true;
   request.netmail = true;
   request.toName = netmail.toName;
-  Letter letter{netmail.fromName, addressText(addresses.sender), text.lines};
+  Letter letter{netmail.fromName, addressText(addresses.sender), std::move(text.lines)};
   auto journal = [&](const PostedMessage& posted, std::string_view records) {
     journalPosting(posted, records, notePosting(key, posted, request.toName));
   };
