@@ -160,8 +160,14 @@ PostingTime localPostingTime() {
 // records, each line ended by E3h, the last record filled with blanks.
 std::string messageRecords(const MsgformRequest& request, const Letter& letter, int number,
                            const PostingTime& when, bool exportMark) {
+  size_t textBytes = 0;
+  for (const std::string& line : letter.textLines) textBytes += line.size() + 1;
   std::string text;
-  for (const std::string& line : letter.textLines) text += line + HeaderLayout::kLineEnd;
+  text.reserve(textBytes + kRecordSize);  // and the last record's blanks
+  for (const std::string& line : letter.textLines) {
+    text += line;
+    text += HeaderLayout::kLineEnd;
+  }
   size_t textRecords = (text.size() + kRecordSize - 1) / kRecordSize;
   text.resize(textRecords * kRecordSize, ' ');
   std::string count = numberText(static_cast<int>(1 + textRecords));

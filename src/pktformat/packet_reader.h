@@ -136,6 +136,9 @@ class PacketBytes {
   uint16_t word(size_t offset);
   // Up to count bytes from offset, fewer at the end of the file.
   std::string range(size_t offset, size_t count);
+  // Up to count bytes from offset as range gives them, but ending before
+  // the first NUL among them, whose offset goes into nul (npos: none).
+  std::string rangeBeforeNul(size_t offset, size_t count, size_t& nul);
   // The offset of the first NUL at or after offset; npos when none follows.
   // Passing over (dropping) the bytes searched, the held bytes stay within
   // a piece however far the NUL is.

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include <charconv>
+
 #include "common/error_number.h"
 #include "common/failure.h"
 #include "common/program_state.h"
@@ -47,9 +49,18 @@ int pointOf(std::string_view line) {
 }  // namespace
 
 std::string addressText(const NodeAddress& a) {
-  std::string text = std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" + std::to_string(a.node);
-  if (a.point != 0) text += "." + std::to_string(a.point);
-  return text;
+  char text[48];
+  char* end = text + sizeof text;
+  char* at = std::to_chars(text, end, a.zone).ptr;
+  *at++ = ':';
+  at = std::to_chars(at, end, a.net).ptr;
+  *at++ = '/';
+  at = std::to_chars(at, end, a.node).ptr;
+  if (a.point != 0) {
+    *at++ = '.';
+    at = std::to_chars(at, end, a.point).ptr;
+  }
+  return std::string(text, at);
 }
 
 std::optional<NodeAddress> readNodeAddress(std::string_view text) {

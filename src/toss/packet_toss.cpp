@@ -2,6 +2,7 @@
 #include "toss/packet_toss.h"
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <optional>
 
@@ -48,6 +49,18 @@ bool isBoardAddress(const NodeAddress& address) {
   return std::find(own.begin(), own.end(), address) != own.end();
 }
 
+// The moment of posting, made again only when the second has changed.
+const PostingTime& postingTimeNow() {
+  static std::time_t made = -1;
+  static PostingTime when;
+  std::time_t now = std::time(nullptr);
+  if (now != made) {
+    when = localPostingTime();
+    made = now;
+  }
+  return when;
+}
+
 // Posts the converted netmail as the board posts a caller's private
 // message, with the export mark, the history noted first.
 void postNetmail(const InboundNetmail& netmail, const NetmailAddresses& addresses, NetmailText& text,
@@ -61,7 +74,7 @@ void postNetmail(const InboundNetmail& netmail, const NetmailAddresses& addresse
   auto journal = [&](const PostedMessage& posted, std::string_view records) {
     journalPosting(posted, records, notePosting(key, posted, request.toName));
   };
-  Posting posting{request, letter, localPostingTime(), true, tossState.activeMessages, journal, false};
+  Posting posting{request, letter, postingTimeNow(), true, tossState.activeMessages, journal, false};
   PostedMessage posted = postIntoOpenBase(*fileSlots.configOrMessageBase, settings.msgBase, posting);
   confirmPosting();
   ++tossState.activeMessages;
