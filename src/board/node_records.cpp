@@ -9,10 +9,11 @@
 
 // The checkpoint and the first node's record come in one read, as does
 // the rest of the node records of a board of more nodes.
-int nodeWithCallerOn(File& messageBase) {
+int nodeWithCallerOn(File& messageBase, std::string* asRead) {
   constexpr size_t kFirstNodeOffset = (NodeLayout::kFirstNodeRecord - 1) * kRecordSize;
   std::string head = messageBase.readAt(0, kFirstNodeOffset + kRecordSize);
   std::string checkpoint = head.substr(0, kRecordSize);
+  if (asRead) *asRead = checkpoint;
   checkpoint.resize(kRecordSize, '\0');
   double counted = numberValue(CheckpointLayout::kNodeCount.in(checkpoint));
   int nodes = counted >= 1 && counted <= kMostNodes ? static_cast<int>(counted) : 1;

@@ -16,6 +16,8 @@
 // for a later run while any node has a caller on.
 #pragma once
 
+#include <string>
+
 #include "common/file_system.h"
 
 // The most nodes the board runs on one message file (nodes 1-9, 0 and A-Z).
@@ -25,4 +27,5 @@ inline constexpr int kMostNodes = 36;
 // or 0 when none does. The nodes are counted in the checkpoint (blank or
 // unreadable: one node; never more than kMostNodes); a node record past the
 // end of the file reads as no caller. Fails as the file system fails.
-int nodeWithCallerOn(File& messageBase);
+// With checkpoint, the checkpoint record as read goes there too.
+int nodeWithCallerOn(File& messageBase, std::string* checkpoint = nullptr);

@@ -208,7 +208,8 @@ int countActiveMessages(File& base) {
 }
 
 PostedMessage postIntoOpenBase(File& base, const std::string& path, const Posting& posting) {
-  std::string checkpoint = base.readAt(0, kRecordSize);
+  std::string checkpoint =
+      posting.checkpointAsRead.empty() ? base.readAt(0, kRecordSize) : std::string(posting.checkpointAsRead);
   checkpoint.resize(kRecordSize, '\0');  // past the end reads as NULs
   int highest = checkpointNumber(checkpoint, CheckpointLayout::kHighestMessageNumber, "highest message number");
   int next = checkpointNumber(checkpoint, CheckpointLayout::kNextAvailableRecord, "next available record");
@@ -256,7 +257,7 @@ PostedMessage postLetter(const MsgformRequest& request, const PostingTime& when)
   }
 
   try {
-    PostedMessage posted = postIntoOpenBase(*base, path, Posting{request, letter, when, false, -1, {}, true});
+    PostedMessage posted = postIntoOpenBase(*base, path, Posting{request, letter, when, false, -1, {}, true, {}});
     base->close();
     return posted;
   } catch (const MsgformError&) {

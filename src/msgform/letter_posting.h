@@ -99,6 +99,9 @@ struct Posting {
   // False: nothing is synced, the caller puts the base on disk (tarsier-toss
   // does so once for a batch of messages).
   bool syncEach = true;
+  // The checkpoint record as the caller has just read it (tarsier-toss,
+  // with the node records); empty: read here.
+  std::string_view checkpointAsRead;
 };
 
 // Posts one message into the open message base at path, the way postLetter

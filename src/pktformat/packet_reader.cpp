@@ -269,13 +269,13 @@ bool PacketReader::readMessage(MessageView& m, size_t number) {
       }
     }
     if (end == std::string::npos) {
-      if (field == &m.text) splitText(m);
+      if (field == &m.text && limits_.lines) splitText(m);
       return cutShort(at);
     }
     at = end + 1;
     m.reached = static_cast<MessageField>(static_cast<int>(m.reached) + 1);
   }
-  splitText(m);
+  if (limits_.lines) splitText(m);
   offset_ = at;
   return true;
 }

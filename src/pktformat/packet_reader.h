@@ -118,6 +118,7 @@ struct FieldLimits {
   size_t name = std::string::npos;     // to-name and from-name
   size_t subject = std::string::npos;
   size_t text = std::string::npos;
+  bool lines = true;  // false: the text is taken whole, not split into textLines and kludges
 };
 
 // The bytes of a packet as the reader takes them: a whole packet in

@@ -32,7 +32,7 @@ constexpr std::string_view kToLabel = " To:  ";
 constexpr std::string_view kAt = " @ ";
 constexpr std::string_view kSysopName = "SYSOP";
 // What the toss keeps of each message's fields.
-constexpr FieldLimits kTossFieldLimits{kMostNameBytes, kMostSubjectBytes, kMostTextBytes};
+constexpr FieldLimits kTossFieldLimits{kMostNameBytes, kMostSubjectBytes, kMostTextBytes, false};
 
 // One line for the log and the console.
 void report(std::string_view label, const InboundNetmail& netmail, const NetmailAddresses& addresses,
@@ -62,9 +62,10 @@ const PostingTime& postingTimeNow() {
 }
 
 // Posts the converted netmail as the board posts a caller's private
-// message, with the export mark, the history noted first.
+// message, with the export mark, journaled first, into the base whose
+// checkpoint record was just read with the node records.
 void postNetmail(const InboundNetmail& netmail, const NetmailAddresses& addresses, NetmailText& text,
-                 const std::string& key) {
+                 const std::string& key, const std::string& checkpoint) {
   MsgformRequest request;
   request.messageBasePath = settings.msgBase;
   request.privateMessage = true;
@@ -74,7 +75,7 @@ void postNetmail(const InboundNetmail& netmail, const NetmailAddresses& addresse
   auto journal = [&](const PostedMessage& posted, std::string_view records) {
     journalPosting(posted, records, notePosting(key, posted, request.toName));
   };
-  Posting posting{request, letter, postingTimeNow(), true, tossState.activeMessages, journal, false};
+  Posting posting{request, letter, postingTimeNow(), true, tossState.activeMessages, journal, false, checkpoint};
   PostedMessage posted = postIntoOpenBase(*fileSlots.configOrMessageBase, settings.msgBase, posting);
   confirmPosting();
   ++tossState.activeMessages;
@@ -176,8 +177,9 @@ void tossNetmail(const InboundNetmail& netmail) {
   }
   // The board writes a caller's message without a lock: nothing is posted
   // while a caller is on (board/node_records.h).
-  if ((tossState.callerOnNode = nodeWithCallerOn(*fileSlots.configOrMessageBase)) != 0) return;
-  postNetmail(netmail, addresses, text, key);
+  std::string checkpoint;
+  if ((tossState.callerOnNode = nodeWithCallerOn(*fileSlots.configOrMessageBase, &checkpoint)) != 0) return;
+  postNetmail(netmail, addresses, text, key, checkpoint);
 }
 
 void tossPacketFile(const std::string& path) {
