@@ -566,6 +566,7 @@ int main(int argc, char** argv) {
     if (fs::is_directory("/dev/shm")) places.push_back("/dev/shm");
     places.push_back(disk ? fs::temp_directory_path() : fs::current_path());
   }
+  for (fs::path& place : places) place = fs::absolute(place).lexically_normal();
   bool withCrashMail = crashMailInstalled();
   if (!withCrashMail) std::printf("(crashmail is not installed: its TOSS is left out)\n");
   bool ok = true;

@@ -153,8 +153,10 @@ std::string dupeKey(std::string_view msgid, std::string_view sender, std::string
     hash = digest(field, hash);
     hash = digest(std::string_view("\0", 1), hash);  // keeps "ab","c" apart from "a","bc"
   }
+  constexpr char kDigits[] = "0123456789abcdef";
   char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  for (int i = 0; i < 16; ++i) hex[i] = kDigits[(hash >> (60 - 4 * i)) & 0xF];
+  hex[16] = '\0';
   if (msgid.empty()) return std::string("DIGEST ") + hex;
   return "MSGID " + storable(msgid.substr(0, kMostMsgidBytes)) + " " + hex;
 }
@@ -210,7 +212,10 @@ void openHistory() {
   historyEnd = base + static_cast<int64_t>(bytes.size());
 }
 
-bool seenBefore(const std::string& key) { return keys.count(storedKey(key)) != 0; }
+bool seenBefore(const std::string& key) {
+  bool storedAsItIs = key.size() <= kMostKeyBytes && key.find_first_of("\t\r\n") == std::string::npos;
+  return (storedAsItIs ? keys.count(key) : keys.count(storedKey(key))) != 0;
+}
 
 const std::string& notePosting(const std::string& key, const PostedMessage& posted, std::string_view toName) {
   lastLine = lineText(kPosted, posted.number, posted.firstRecord, toName, key);

@@ -2,6 +2,7 @@
 #include "toss/netmail_text.h"
 
 #include <algorithm>
+#include <array>
 
 #include "common/text.h"
 
@@ -17,6 +18,13 @@ constexpr std::string_view kSubjectLabel = "Subject: ";
 // LF, soft line ends joined, E3h as "?", and the last line dropped when
 // empty (it is the text's last line end). A line that needs no change is a
 // view of the text itself; only one that does is built, in scratch.
+// The bytes that end a line or change it.
+constexpr std::array<bool, 256> kSpecialBytes = [] {
+  std::array<bool, 256> special{};
+  for (char c : {'\r', '\n', kSoftReturn, kBoardLineEnd}) special[static_cast<unsigned char>(c)] = true;
+  return special;
+}();
+
 template <class Take>
 void forEachRawLine(std::string_view text, Take&& take) {
   std::string scratch;
@@ -24,6 +32,10 @@ void forEachRawLine(std::string_view text, Take&& take) {
   size_t start = 0;
   const size_t size = text.size();
   for (size_t i = 0; i < size; ++i) {
+    if (!built) {  // the plain bytes of a line pass as they are
+      while (i < size && !kSpecialBytes[static_cast<unsigned char>(text[i])]) ++i;
+      if (i == size) break;
+    }
     char c = text[i];
     if (c == '\r' || c == '\n') {
       take(built ? std::string_view(scratch) : text.substr(start, i - start));
