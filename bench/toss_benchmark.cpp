@@ -65,7 +65,7 @@ namespace {
 
 constexpr int kRecordSize = 128;
 constexpr int kLastRecord = 32767;
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
 constexpr int kHistoryLines = 10000;
 
 struct Workload {
@@ -476,21 +476,26 @@ struct Row {
   bool ok = true;
 };
 
+// The contestants take turns round by round, so that a change in the
+// machine's load falls on all of them alike.
 Row measureWorkload(const fs::path& parent, const Workload& workload, bool withCrashMail) {
   fs::path board = writeBoard(parent, workload);
   Row row;
-  for (int contestant = 0; contestant < kContestants; ++contestant) {
-    if (contestant == kCrashMail && !withCrashMail) continue;
-    std::vector<double> times;
-    for (int round = 0; round < kRounds; ++round) {
+  std::vector<double> times[kContestants];
+  for (int round = 0; round < kRounds; ++round) {
+    for (int contestant = 0; contestant < kContestants; ++contestant) {
+      if (contestant == kCrashMail && !withCrashMail) continue;
       Measured m = measure(static_cast<Contestant>(contestant), board, parent, workload);
       if (!m.ok) std::fprintf(stderr, "%s: contestant %d FAILED\n", workload.name, contestant);
       row.ok = row.ok && m.ok;
-      times.push_back(m.seconds * 1000);
+      times[contestant].push_back(m.seconds * 1000);
       row.peakMiB[contestant] = std::max(row.peakMiB[contestant], m.peakMiB);
     }
-    std::sort(times.begin(), times.end());
-    row.medianMs[contestant] = times[kRounds / 2];
+  }
+  for (int contestant = 0; contestant < kContestants; ++contestant) {
+    if (times[contestant].empty()) continue;
+    std::sort(times[contestant].begin(), times[contestant].end());
+    row.medianMs[contestant] = times[contestant][times[contestant].size() / 2];
   }
   std::error_code ignored;
   fs::remove_all(board, ignored);

@@ -236,9 +236,12 @@ PostedMessage postIntoOpenBase(File& base, const std::string& path, const Postin
   if (posting.syncEach) base.sync();
 
   // The checkpoint last, read again so that columns the board changed
-  // meanwhile stay as it left them.
-  checkpoint = base.readAt(0, kRecordSize);
-  checkpoint.resize(kRecordSize, '\0');
+  // meanwhile stay as it left them; one the caller has just read is still
+  // as the board left it when only the records' write came between.
+  if (posting.syncEach || posting.checkpointAsRead.empty()) {
+    checkpoint = base.readAt(0, kRecordSize);
+    checkpoint.resize(kRecordSize, '\0');
+  }
   putField(checkpoint.data(), CheckpointLayout::kHighestMessageNumber, numberText(posted.number));
   putField(checkpoint.data(), CheckpointLayout::kNextAvailableRecord, numberText(next + posted.recordCount));
   base.writeAt(0, checkpoint);

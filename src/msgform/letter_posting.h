@@ -100,7 +100,9 @@ struct Posting {
   // does so once for a batch of messages).
   bool syncEach = true;
   // The checkpoint record as the caller has just read it (tarsier-toss,
-  // with the node records); empty: read here.
+  // with the node records); empty: read here. Without syncEach it is also
+  // the one the checkpoint's update goes into: only the records' write
+  // comes between.
   std::string_view checkpointAsRead;
 };
 
