@@ -155,6 +155,7 @@ NetmailText boardText(std::string_view subject, std::string_view packedText, boo
                       size_t lineLimit) {
   NetmailText result;
   std::vector<std::string> lines;
+  lines.reserve(16);  // most netmail is a few lines
   forEachRawLine(std::string(kSubjectLabel) + std::string(subject),
                  [&](std::string_view line) { lines.emplace_back(line); });
   readLines(packedText, result.control, lines);
