@@ -80,12 +80,13 @@ bool isControl(std::string_view line, std::string_view keyword) {
 }  // namespace
 
 std::string boardField(std::string_view field) {
+  auto blank = [](char c) { return c == ' ' || static_cast<unsigned char>(c) < 0x20 || c == '\x7F'; };
+  while (!field.empty() && blank(field.front())) field.remove_prefix(1);
+  while (!field.empty() && blank(field.back())) field.remove_suffix(1);
   std::string out(field);
   for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') c = ' ';
-  size_t first = out.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return std::string(trimTrailingBlanks(std::string_view(out).substr(first)));
+    if (blank(c)) c = ' ';
+  return out;
 }
 
 namespace {

@@ -33,15 +33,21 @@ constexpr std::string_view kAt = " @ ";
 constexpr std::string_view kSysopName = "SYSOP";
 // What the toss keeps of each message's fields.
 constexpr FieldLimits kTossFieldLimits{kMostNameBytes, kMostSubjectBytes, kMostTextBytes, false};
+// What the look for echomail keeps: the text alone.
+constexpr FieldLimits kEchomailLookLimits{0, 0, kMostTextBytes, false};
 
 // One line for the log and the console.
 void report(std::string_view label, const InboundNetmail& netmail, const NetmailAddresses& addresses,
             std::string_view after) {
-  std::string line = std::string(label) + netmail.fromName + std::string(kAt) +
-                     addressText(addresses.sender) + std::string(kToLabel) + netmail.toName +
-                     std::string(kAt) + addressText(addresses.destination) + std::string(after);
+  std::string sender = addressText(addresses.sender);
+  std::string destination = addressText(addresses.destination);
+  std::string line;
+  line.reserve(128);
+  for (std::string_view piece : {label, std::string_view(netmail.fromName), kAt, std::string_view(sender), kToLabel,
+                                 std::string_view(netmail.toName), kAt, std::string_view(destination), after})
+    line += piece;
   activityLog.writeLine(line);
-  console.writeLine(line.substr(0, kConsoleColumns - 1));
+  console.writeLine(std::string_view(line).substr(0, kConsoleColumns - 1));
 }
 
 bool isBoardAddress(const NodeAddress& address) {
@@ -119,7 +125,7 @@ constexpr std::string_view kNetmailIncluded = " netmail in it included";
 // the packet holds no echomail.
 bool holdsEchomail(const std::string& path) {
   std::unique_ptr<File> file = fileSystem().open(path, OpenMode::kReadOnly);
-  PacketReader packet(*file, kTossFieldLimits);
+  PacketReader packet(*file, kEchomailLookLimits);
   std::optional<std::string> area;
   int netmail = 0;
   bool headerSound = packet.headerComplete() && packet.header().packetType == PacketLayout::kPacketType;
