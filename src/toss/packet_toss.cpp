@@ -93,13 +93,11 @@ void postNetmail(const InboundNetmail& netmail, const NetmailAddresses& addresse
 // Checks the packet's header; false when the packet is refused (the
 // outcome then says why). A header that breaks the layout is left to the
 // toss, which keeps the packet as damaged.
-bool senderAccepted(const std::string& path) {
-  std::unique_ptr<File> file = fileSystem().open(path, OpenMode::kReadOnly);
-  PacketReader packet(*file, kTossFieldLimits);
+bool senderAccepted(File& file) {
+  PacketReader packet(file, kTossFieldLimits);
   std::optional<PacketRefusal> refusal;
   if (packet.headerComplete() && packet.header().packetType == PacketLayout::kPacketType)
     refusal = packetRefusal(packet.header(), tossState.ownAddresses);
-  file->close();
   if (!refusal) return true;
   tossState.outcome = PacketOutcome::kRefused;
   tossState.refusedSuffix = std::string(refusal->suffix);
@@ -123,9 +121,8 @@ constexpr std::string_view kNetmailIncluded = " netmail in it included";
 // The area of the first whole message in the packet file that is echomail,
 // into tossState.echoArea, and the netmail beside it counted. False when
 // the packet holds no echomail.
-bool holdsEchomail(const std::string& path) {
-  std::unique_ptr<File> file = fileSystem().open(path, OpenMode::kReadOnly);
-  PacketReader packet(*file, kEchomailLookLimits);
+bool holdsEchomail(File& file) {
+  PacketReader packet(file, kEchomailLookLimits);
   std::optional<std::string> area;
   int netmail = 0;
   bool headerSound = packet.headerComplete() && packet.header().packetType == PacketLayout::kPacketType;
@@ -136,7 +133,6 @@ bool holdsEchomail(const std::string& path) {
     if (!tag) ++netmail;
     else if (!area) area = std::move(tag);
   }
-  file->close();
   if (!area) return false;
   tossState.echoArea = *area;
   tossState.netmailBesideEchomail = netmail;
@@ -191,14 +187,20 @@ void tossNetmail(const InboundNetmail& netmail) {
 void tossPacketFile(const std::string& path) {
   tossState.outcome = PacketOutcome::kTossed;
   tossState.damage.clear();
-  if (!senderAccepted(path)) return;
-  if (holdsEchomail(path)) {
+  // The packet is read three times over one opening: its header, its
+  // messages for echomail, then the toss.
+  std::unique_ptr<File> file = fileSystem().open(path, OpenMode::kReadOnly);
+  if (!senderAccepted(*file)) {
+    file->close();
+    return;
+  }
+  if (holdsEchomail(*file)) {
     tossState.outcome = PacketOutcome::kEchomail;
+    file->close();
     return;
   }
   // Read a piece at a time, each field within its bound: memory holds one
   // message of bounded size, whatever the packet holds.
-  std::unique_ptr<File> file = fileSystem().open(path, OpenMode::kReadOnly);
   PacketReader packet(*file, kTossFieldLimits);
   // Behind a header that is not a type-2 header nothing is taken for a message.
   bool headerSound = packet.headerComplete() && packet.header().packetType == PacketLayout::kPacketType;
