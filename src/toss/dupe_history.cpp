@@ -2,6 +2,7 @@
 #include "toss/dupe_history.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <unordered_set>
@@ -85,11 +86,32 @@ HistoryLine parseLine(std::string_view line) {
   return parsed;
 }
 
-std::string lineText(char state, int number, int record, std::string_view toName, std::string_view key) {
-  std::string line(1, state);
-  line += kSeparator + std::to_string(number) + kSeparator + std::to_string(record) + kSeparator;
-  line += storable(toName.substr(0, kMostNameBytes)) + kSeparator + storedKey(key) + "\n";
-  return line;
+// Adds text to out as a line stores it.
+void appendStorable(std::string& out, std::string_view text) {
+  size_t from = out.size();
+  out.append(text);
+  for (size_t i = from; i < out.size(); ++i)
+    if (out[i] == kSeparator || out[i] == '\n' || out[i] == '\r') out[i] = ' ';
+}
+
+void appendNumber(std::string& out, int number) {
+  char digits[16];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+}
+
+// Writes the line into line, whose room is kept from one line to the next.
+void lineText(std::string& line, char state, int number, int record, std::string_view toName, std::string_view key) {
+  line.clear();
+  line += state;
+  line += kSeparator;
+  appendNumber(line, number);
+  line += kSeparator;
+  appendNumber(line, record);
+  line += kSeparator;
+  appendStorable(line, toName.substr(0, kMostNameBytes));
+  line += kSeparator;
+  appendStorable(line, key.substr(0, kMostKeyBytes));
+  line += '\n';
 }
 
 // True when the message base holds the message a "?" line was written for:
@@ -218,14 +240,13 @@ bool seenBefore(const std::string& key) {
 }
 
 const std::string& notePosting(const std::string& key, const PostedMessage& posted, std::string_view toName) {
-  lastLine = lineText(kPosted, posted.number, posted.firstRecord, toName, key);
+  lineText(lastLine, kPosted, posted.number, posted.firstRecord, toName, key);
   keys.insert(storedKey(key));
   return lastLine;
 }
 
 void confirmPosting() {
   pendingLines += lastLine;
-  lastLine.clear();
   if (pendingLines.size() >= kLinesAtOnce) writeHistoryLines();
 }
 

@@ -94,7 +94,7 @@ void postNetmail(const InboundNetmail& netmail, const NetmailAddresses& addresse
 // outcome then says why). A header that breaks the layout is left to the
 // toss, which keeps the packet as damaged.
 bool senderAccepted(File& file) {
-  PacketReader packet(file, kTossFieldLimits);
+  PacketReader packet(file, kTossFieldLimits, PacketLayout::kHeaderSize);
   std::optional<PacketRefusal> refusal;
   if (packet.headerComplete() && packet.header().packetType == PacketLayout::kPacketType)
     refusal = packetRefusal(packet.header(), tossState.ownAddresses);

@@ -2,6 +2,7 @@
 #include "toss/toss_journal.h"
 
 #include <optional>
+#include <utility>
 
 #include "common/bytes.h"
 #include "packet/export_journal.h"
@@ -12,13 +13,20 @@ using namespace TossJournalLayout;
 
 constexpr size_t kReadPiece = 64 * 1024;
 
-std::string entry(char kind, uint32_t batch, std::string_view body) {
+// Starts an entry: its kind, a length filled in by endEntry, the batch.
+std::string beginEntry(char kind, uint32_t batch, size_t bodySize) {
   std::string out;
-  out.reserve(kFrameSize + body.size());
+  out.reserve(kFrameSize + bodySize);
   out += kind;
-  putU32le(out, static_cast<uint32_t>(body.size()));
+  putU32le(out, 0);
   putU32le(out, batch);
-  out.append(body);
+  return out;
+}
+
+// Ends the entry: its body's length, then the check of all its bytes.
+std::string endEntry(std::string out) {
+  uint32_t bodyLength = static_cast<uint32_t>(out.size() - kBodyOffset);
+  for (size_t i = 0; i < kLengthSize; ++i) out[kKindSize + i] = static_cast<char>(bodyLength >> (8 * i));
   putU32le(out, checkOf(out));
   return out;
 }
@@ -26,20 +34,19 @@ std::string entry(char kind, uint32_t batch, std::string_view body) {
 }  // namespace
 
 std::string tossJournalStart(uint32_t batch, uint64_t historyLength) {
-  std::string body;
-  putU64le(body, historyLength);
-  return entry(kStartKind, batch, body);
+  std::string out = beginEntry(kStartKind, batch, kStartBodySize);
+  putU64le(out, historyLength);
+  return endEntry(std::move(out));
 }
 
 std::string tossJournalPosting(uint32_t batch, const JournaledPosting& posting) {
-  std::string body;
-  body.reserve(kPlaceSize + posting.line.size());
-  putU16le(body, static_cast<uint16_t>(posting.number));
-  putU16le(body, static_cast<uint16_t>(posting.record));
-  putU16le(body, static_cast<uint16_t>(posting.count));
-  putU32le(body, posting.textCheck);
-  body.append(posting.line);
-  return entry(kPostedKind, batch, body);
+  std::string out = beginEntry(kPostedKind, batch, kPlaceSize + posting.line.size());
+  putU16le(out, static_cast<uint16_t>(posting.number));
+  putU16le(out, static_cast<uint16_t>(posting.record));
+  putU16le(out, static_cast<uint16_t>(posting.count));
+  putU32le(out, posting.textCheck);
+  out.append(posting.line);
+  return endEntry(std::move(out));
 }
 
 bool readTossJournal(File& journal, uint64_t& historyLength,
