@@ -1,5 +1,6 @@
 #include "address/fido_address.h"
 
+#include <charconv>
 #include <tuple>
 
 #include "common/text.h"
@@ -49,8 +50,21 @@ std::optional<FidoAddress> readAddress(std::string_view text) {
 }
 
 std::string addressText(const FidoAddress& address) {
-  std::string text = std::to_string(address.zone) + ":" + std::to_string(address.net) + "/" + std::to_string(address.node);
-  if (address.point != 0) text += "." + std::to_string(address.point);
+  std::string text;
+  text.reserve(23);  // "65535:65535/65535.65535"
+  auto appendPart = [&text](uint16_t part) {
+    char digits[8];
+    text.append(digits, std::to_chars(digits, digits + sizeof digits, part).ptr);
+  };
+  appendPart(address.zone);
+  text += ':';
+  appendPart(address.net);
+  text += '/';
+  appendPart(address.node);
+  if (address.point != 0) {
+    text += '.';
+    appendPart(address.point);
+  }
   return text;
 }
 

@@ -25,4 +25,5 @@ inline constexpr int kMostNodes = 36;
 // or 0 when none does. The nodes are counted in the checkpoint (blank or
 // unreadable: one node; never more than kMostNodes); a node record past the
 // end of the file reads as no caller. Fails as the file system fails.
-int nodeWithCallerOn(MessageFile& messageBase);
+// With asRead, the checkpoint record as read goes there too.
+int nodeWithCallerOn(MessageFile& messageBase, CheckpointRecord* asRead = nullptr);

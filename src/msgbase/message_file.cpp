@@ -113,7 +113,7 @@ void MessageFile::appendRecordsAhead(std::string& out, int n, int count) {
 }
 
 PostedMessage MessageFile::append(const NewMessage& message, const Appending& appending) {
-  CheckpointRecord checkpoint = readCheckpoint();
+  CheckpointRecord checkpoint = appending.checkpointAsRead ? *appending.checkpointAsRead : readCheckpoint();
   int highest = checkpointNumber(checkpoint, CheckpointLayout::kHighestMessageNumber, "highest message number");
   int next = checkpointNumber(checkpoint, CheckpointLayout::kNextAvailableRecord, "next available record");
   int last = checkpointNumber(checkpoint, CheckpointLayout::kMessageEndRecord, "last record");
@@ -133,15 +133,16 @@ PostedMessage MessageFile::append(const NewMessage& message, const Appending& ap
   // The records after the message must still lie below the last record.
   if (next + posted.recordCount > last)
     refuseFull("the message does not fit below the last record (" + std::to_string(last) + ") of " + path_);
-  if (appending.beforeWriting) appending.beforeWriting(posted);
+  if (appending.beforeWriting) appending.beforeWriting(posted, records);
 
   forgetReadAhead();
   file_->writeAt(recordOffset(next), records);
   if (appending.sync == AppendSync::kInOrder) sync();
 
   // The checkpoint last, read again so that columns the board changed
-  // meanwhile stay as it left them.
-  checkpoint = readCheckpoint();
+  // meanwhile stay as it left them; one the caller has just read is still
+  // as the board left it when only the records' write came between.
+  if (appending.sync == AppendSync::kInOrder || !appending.checkpointAsRead) checkpoint = readCheckpoint();
   checkpoint.put(CheckpointLayout::kHighestMessageNumber, numberText(posted.number));
   checkpoint.put(CheckpointLayout::kNextAvailableRecord, numberText(next + posted.recordCount));
   writeCheckpoint(checkpoint);

@@ -50,10 +50,15 @@ struct Appending {
   // The active messages in the file, checked against the checkpoint's
   // maximum number of messages; negative: not checked.
   int activeMessages = -1;
-  // Called with where the message will go once that is known and before
-  // anything is written (tarsier-toss notes it in its history first).
-  std::function<void(const PostedMessage&)> beforeWriting;
+  // Called with where the message will go and its records once that is
+  // known and before anything is written (tarsier-toss journals it first).
+  std::function<void(const PostedMessage&, std::string_view records)> beforeWriting;
   AppendSync sync = AppendSync::kInOrder;
+  // The checkpoint record as the caller has just read it (tarsier-toss,
+  // with the node records); none: read here. With kLeftToCaller it is also
+  // the one the checkpoint's update goes into, as only the records' write
+  // comes between.
+  const CheckpointRecord* checkpointAsRead = nullptr;
 };
 
 class MessageFile {

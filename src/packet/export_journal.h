@@ -48,6 +48,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/check.h"
 #include "common/file_system.h"
 #include "msgbase/record_layout.h"
 
@@ -93,9 +94,6 @@ struct JournalMessage {
   uint32_t check = 0;         // CRC-32 of the packed bytes
   std::string_view asRead;    // the header record as the scan read it (128 bytes)
 };
-
-// CRC-32 (as zlib computes it) of bytes.
-uint32_t checkOf(std::string_view bytes);
 
 // The entries as written by the batch numbered batch, added to the end of
 // out (the journal's bytes waiting to be written) or on their own.

@@ -53,6 +53,7 @@ char PacketBytes::at(size_t offset) {
 
 uint16_t PacketBytes::word(size_t offset) {
   if (whole_) return getU16le(*whole_, offset);
+  if (offset >= heldStart_ && offset + 2 <= heldStart_ + held_.size()) return getU16le(held_, offset - heldStart_);
   holdUpTo(offset + 2);
   return static_cast<uint16_t>(static_cast<unsigned char>(at(offset)) |
                                static_cast<unsigned char>(at(offset + 1)) << 8);
@@ -65,6 +66,26 @@ std::string PacketBytes::range(size_t offset, size_t count) {
   holdUpTo(offset + count);
   if (offset >= size_) return "";  // the file shrank under the reader
   return held_.substr(offset - heldStart_, std::min(count, size_ - offset));
+}
+
+std::string PacketBytes::rangeBeforeNul(size_t offset, size_t count, size_t& nul) {
+  nul = std::string::npos;
+  if (offset >= size_) return "";
+  count = std::min(count, size_ - offset);
+  std::string_view bytes;
+  if (whole_) {
+    bytes = std::string_view(*whole_).substr(offset, count);
+  } else {
+    holdUpTo(offset + count);
+    if (offset >= size_) return "";  // the file shrank under the reader
+    bytes = std::string_view(held_).substr(offset - heldStart_, std::min(count, size_ - offset));
+  }
+  size_t found = bytes.find('\0');
+  if (found != std::string_view::npos) {
+    nul = offset + found;
+    bytes = bytes.substr(0, found);
+  }
+  return std::string(bytes);
 }
 
 size_t PacketBytes::findNul(size_t offset, bool passOver) {
@@ -81,9 +102,13 @@ size_t PacketBytes::findNul(size_t offset, bool passOver) {
   }
 }
 
+// The bytes passed over are dropped once they are at least half of what is
+// held: each byte is moved about once, however short the messages are, and
+// what is held stays within twice a message and a piece.
 void PacketBytes::release(size_t offset) {
   if (whole_ || offset <= heldStart_) return;
   size_t drop = std::min(offset - heldStart_, held_.size());
+  if (drop * 2 < held_.size()) return;
   held_.erase(0, drop);
   heldStart_ += drop;
 }
@@ -233,11 +258,10 @@ bool PacketReader::readMessage(MessageView& m, size_t number) {
       *field = bytes_.range(at, end == std::string::npos ? std::string::npos : end - at);
     } else {
       // The kept bytes and one more tell whether the field goes on past them.
-      *field = bytes_.range(at, text.limit + 1);
-      size_t nul = field->find('\0');
+      size_t nul = std::string::npos;
+      *field = bytes_.rangeBeforeNul(at, text.limit + 1, nul);
       if (nul != std::string::npos) {
-        end = at + nul;
-        field->resize(nul);
+        end = nul;
       } else {
         *text.cut = field->size() > text.limit;
         field->resize(std::min(field->size(), text.limit));
@@ -245,13 +269,13 @@ bool PacketReader::readMessage(MessageView& m, size_t number) {
       }
     }
     if (end == std::string::npos) {
-      if (field == &m.text) splitText(m);
+      if (field == &m.text && limits_.lines) splitText(m);
       return cutShort(at);
     }
     at = end + 1;
     m.reached = static_cast<MessageField>(static_cast<int>(m.reached) + 1);
   }
-  splitText(m);
+  if (limits_.lines) splitText(m);
   offset_ = at;
   return true;
 }

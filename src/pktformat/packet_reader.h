@@ -118,6 +118,7 @@ struct FieldLimits {
   size_t name = std::string::npos;     // to-name and from-name
   size_t subject = std::string::npos;
   size_t text = std::string::npos;
+  bool lines = true;  // false: the text is taken whole, not split into textLines and kludges
 };
 
 // The bytes of a packet as the reader takes them: a whole packet in
@@ -136,11 +137,15 @@ class PacketBytes {
   uint16_t word(size_t offset);
   // Up to count bytes from offset, fewer at the end of the file.
   std::string range(size_t offset, size_t count);
+  // Up to count bytes from offset as range gives them, but ending before
+  // the first NUL among them, whose offset goes into nul (npos: none).
+  std::string rangeBeforeNul(size_t offset, size_t count, size_t& nul);
   // The offset of the first NUL at or after offset; npos when none follows.
   // Passing over (dropping) the bytes searched, the held bytes stay within
   // a piece however far the NUL is.
   size_t findNul(size_t offset, bool passOver = false);
-  // The bytes before offset are not asked for again.
+  // The bytes before offset are not asked for again (and are dropped once
+  // they are half of the bytes held).
   void release(size_t offset);
 
  private:

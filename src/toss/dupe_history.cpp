@@ -2,6 +2,7 @@
 #include "toss/dupe_history.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -26,7 +27,10 @@ static_assert(1 + 1 + 4 + 1 + 7 + 1 + kMostNameBytes + 1 + kMostKeyBytes + 1 <= 
 
 std::unordered_set<std::string> keys;
 int64_t historyEnd = 0;        // where the next line goes
-int64_t lastLineStart = -1;    // of the line notePosting wrote last
+std::string lastLine;          // of the posting under way (notePosting)
+std::string pendingLines;      // confirmed and not yet written
+// Lines written to the history at a time.
+constexpr size_t kLinesAtOnce = 64 * 1024;
 
 std::string historyPath() { return std::string(kHistoryName); }
 
@@ -82,11 +86,32 @@ HistoryLine parseLine(std::string_view line) {
   return parsed;
 }
 
-std::string lineText(char state, int number, int record, std::string_view toName, std::string_view key) {
-  std::string line(1, state);
-  line += kSeparator + std::to_string(number) + kSeparator + std::to_string(record) + kSeparator;
-  line += storable(toName.substr(0, kMostNameBytes)) + kSeparator + storedKey(key) + "\n";
-  return line;
+// Adds text to out as a line stores it.
+void appendStorable(std::string& out, std::string_view text) {
+  size_t from = out.size();
+  out.append(text);
+  for (size_t i = from; i < out.size(); ++i)
+    if (out[i] == kSeparator || out[i] == '\n' || out[i] == '\r') out[i] = ' ';
+}
+
+void appendNumber(std::string& out, int number) {
+  char digits[16];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+}
+
+// Writes the line into line, whose room is kept from one line to the next.
+void lineText(std::string& line, char state, int number, int record, std::string_view toName, std::string_view key) {
+  line.clear();
+  line += state;
+  line += kSeparator;
+  appendNumber(line, number);
+  line += kSeparator;
+  appendNumber(line, record);
+  line += kSeparator;
+  appendStorable(line, toName.substr(0, kMostNameBytes));
+  line += kSeparator;
+  appendStorable(line, key.substr(0, kMostKeyBytes));
+  line += '\n';
 }
 
 // True when the message base holds the message a "?" line was written for:
@@ -148,8 +173,10 @@ std::string dupeKey(std::string_view msgid, std::string_view sender, std::string
     hash = digest(field, hash);
     hash = digest(std::string_view("\0", 1), hash);  // keeps "ab","c" apart from "a","bc"
   }
+  constexpr char kDigits[] = "0123456789abcdef";
   char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  for (int i = 0; i < 16; ++i) hex[i] = kDigits[(hash >> (60 - 4 * i)) & 0xF];
+  hex[16] = '\0';
   if (msgid.empty()) return std::string("DIGEST ") + hex;
   return "MSGID " + storable(msgid.substr(0, kMostMsgidBytes)) + " " + hex;
 }
@@ -205,28 +232,41 @@ void openHistory(MessageFile& messageBase) {
   historyEnd = base + static_cast<int64_t>(bytes.size());
 }
 
-bool seenBefore(const std::string& key) { return keys.count(storedKey(key)) != 0; }
+bool seenBefore(const std::string& key) {
+  bool storedAsItIs = key.size() <= kMostKeyBytes && key.find_first_of("\t\r\n") == std::string::npos;
+  return (storedAsItIs ? keys.count(key) : keys.count(storedKey(key))) != 0;
+}
 
-void notePosting(const std::string& key, const PostedMessage& posted, std::string_view toName) {
-  std::string line = lineText(kPending, posted.number, posted.firstRecord, toName, key);
-  tossFiles.history->writeAt(historyEnd, line);
-  tossFiles.history->sync();
-  lastLineStart = historyEnd;
-  historyEnd += static_cast<int64_t>(line.size());
+const std::string& notePosting(const std::string& key, const PostedMessage& posted, std::string_view toName) {
+  lineText(lastLine, kPosted, posted.number, posted.firstRecord, toName, key);
   keys.insert(storedKey(key));
+  return lastLine;
 }
 
 void confirmPosting() {
-  if (lastLineStart >= 0) tossFiles.history->writeAt(lastLineStart, std::string(1, kPosted));
-  lastLineStart = -1;
+  pendingLines += lastLine;
+  if (pendingLines.size() >= kLinesAtOnce) writeHistoryLines();
 }
 
-void syncHistory() { tossFiles.history->sync(); }
+void writeHistoryLines() {
+  if (pendingLines.empty()) return;
+  tossFiles.history->writeAt(historyEnd, pendingLines);
+  historyEnd += static_cast<int64_t>(pendingLines.size());
+  pendingLines.clear();
+}
+
+void syncHistory() {
+  writeHistoryLines();
+  tossFiles.history->sync();
+}
+
+int64_t historyLength() { return historyEnd + static_cast<int64_t>(pendingLines.size()); }
 
 size_t historySize() { return keys.size(); }
 
 void resetHistory() {
   keys.clear();
   historyEnd = 0;
-  lastLineStart = -1;
+  lastLine.clear();
+  pendingLines.clear();
 }

@@ -15,16 +15,18 @@
 // state   ::= "?" (being posted) | "+" (posted)
 // key     ::= "MSGID " msgid:1..79 " " digest:16 hex | "DIGEST " digest:16 hex
 //
-// A line is written and synced as "?" with the message's number and first
-// record before the message is written, and turned into "+" once it is in
-// the message base. A run killed in between leaves a "?" line; the next run
-// looks at that record of the message base and keeps the line (the message
-// is there) or drops it (it is not), so a rerun neither posts twice nor
-// loses the message. The to-name is stored in the form the header holds
-// (the toss's one form of a name), so the two compare.
+// A line is written once its message is in the message base; the toss
+// journal (toss_batch.h) holds it from before, so a run that stops before
+// its batch is on disk leaves the next one what it needs to make the
+// history and the base agree. Earlier versions wrote a line as "?" before
+// the message and turned it into "+" after; a "?" last line found is
+// settled against the message base: kept (the message is there) or dropped
+// (it is not). The to-name is stored in the form the header holds (the
+// toss's one form of a name), so the two compare.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -60,15 +62,24 @@ std::string earlierDupeKey(std::string_view msgid);
 // True when the key has been posted before.
 bool seenBefore(const std::string& key);
 
-// Notes, synced, that the message with the key is about to be posted where
-// posted says, to toName.
-void notePosting(const std::string& key, const PostedMessage& posted, std::string_view toName);
+// The history line of the message with the key about to be posted where
+// posted says, to toName; the key counts as seen from now on. The line is
+// valid until the next call.
+const std::string& notePosting(const std::string& key, const PostedMessage& posted, std::string_view toName);
 
-// Marks the line of the last notePosting as posted.
+// The line of the last notePosting joins the lines to write: its message
+// is in the message base. Lines are written kLinesAtOnce at a time. Fails
+// as the file system fails.
 void confirmPosting();
 
-// Puts the history on disk.
+// Writes the lines waiting.
+void writeHistoryLines();
+
+// Writes the lines waiting and puts the history on disk.
 void syncHistory();
+
+// The history's length once the lines waiting are written.
+int64_t historyLength();
 
 // The keys in memory, for tests; and back to nothing read.
 size_t historySize();

@@ -2,6 +2,7 @@
 #include "toss/netmail_text.h"
 
 #include <algorithm>
+#include <array>
 
 #include "common/text.h"
 
@@ -13,24 +14,51 @@ constexpr char kBoardLineEnd = '\xE3';
 constexpr std::string_view kSeenBy = "SEEN-BY:";
 constexpr std::string_view kSubjectLabel = "Subject: ";
 
-// The raw lines: split at CR, CR LF, a lone LF; soft line ends joined.
-std::vector<std::string> rawLines(std::string_view text) {
-  std::vector<std::string> lines(1);
-  for (size_t i = 0; i < text.size(); ++i) {
+// Hands every raw line to take: the text split at CR, CR LF and a lone
+// LF, soft line ends joined, E3h as "?", and the last line dropped when
+// empty (it is the text's last line end). A line that needs no change is a
+// view of the text itself; only one that does is built, in scratch.
+// The bytes that end a line or change it.
+constexpr std::array<bool, 256> kSpecialBytes = [] {
+  std::array<bool, 256> special{};
+  for (char c : {'\r', '\n', kSoftReturn, kBoardLineEnd}) special[static_cast<unsigned char>(c)] = true;
+  return special;
+}();
+
+template <class Take>
+void forEachRawLine(std::string_view text, Take&& take) {
+  std::string scratch;
+  bool built = false;  // the line so far is in scratch
+  size_t start = 0;
+  const size_t size = text.size();
+  for (size_t i = 0; i < size; ++i) {
+    if (!built) {  // the plain bytes of a line pass as they are
+      while (i < size && !kSpecialBytes[static_cast<unsigned char>(text[i])]) ++i;
+      if (i == size) break;
+    }
     char c = text[i];
-    bool followedByLf = i + 1 < text.size() && text[i + 1] == '\n';
     if (c == '\r' || c == '\n') {
-      if (c == '\r' && followedByLf) ++i;
-      lines.emplace_back();
-    } else if (c == kSoftReturn && followedByLf) {
+      take(built ? std::string_view(scratch) : text.substr(start, i - start));
+      if (c == '\r' && i + 1 < size && text[i + 1] == '\n') ++i;
+      start = i + 1;
+      built = false;
+      continue;
+    }
+    bool softReturn = c == kSoftReturn && i + 1 < size && text[i + 1] == '\n';
+    if (!built && (softReturn || c == kBoardLineEnd)) {
+      scratch.assign(text.substr(start, i - start));
+      built = true;
+    }
+    if (!built) continue;
+    if (softReturn) {
       ++i;
-      if (!lines.back().empty() && lines.back().back() != ' ') lines.back() += ' ';
+      if (!scratch.empty() && scratch.back() != ' ') scratch += ' ';
     } else {
-      lines.back() += c == kBoardLineEnd ? '?' : c;
+      scratch += c == kBoardLineEnd ? '?' : c;
     }
   }
-  if (lines.back().empty()) lines.pop_back();  // the text's last line end
-  return lines;
+  std::string_view last = built ? std::string_view(scratch) : text.substr(std::min(start, size));
+  if (!last.empty()) take(last);
 }
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
@@ -52,37 +80,56 @@ bool isControl(std::string_view line, std::string_view keyword) {
 }  // namespace
 
 std::string boardField(std::string_view field) {
+  auto blank = [](char c) { return c == ' ' || static_cast<unsigned char>(c) < 0x20 || c == '\x7F'; };
+  while (!field.empty() && blank(field.front())) field.remove_prefix(1);
+  while (!field.empty() && blank(field.back())) field.remove_suffix(1);
   std::string out(field);
   for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') c = ' ';
-  size_t first = out.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return std::string(trimTrailingBlanks(std::string_view(out).substr(first)));
+    if (blank(c)) c = ' ';
+  return out;
 }
+
+namespace {
+
+// Takes the first of each control line the toss needs.
+void takeControl(NetmailControl& control, std::string_view raw) {
+  if (raw.empty() || raw[0] != kControlStart) return;
+  std::string_view line = raw.substr(1);
+  auto take = [&](std::string& field, std::string_view keyword) {
+    if (field.empty() && isControl(line, keyword)) field = controlValue(line, keyword);
+  };
+  take(control.msgid, "MSGID");
+  take(control.intl, "INTL");
+  take(control.fmpt, "FMPT");
+  take(control.topt, "TOPT");
+}
+
+bool isVisible(std::string_view line) {
+  return !startsWith(line, std::string_view(&kControlStart, 1)) && !startsWith(line, kSeenBy);
+}
+
+// The visible lines into lines, and the control lines into control, in one
+// walk over the text.
+void readLines(std::string_view text, NetmailControl& control, std::vector<std::string>& lines) {
+  forEachRawLine(text, [&](std::string_view line) {
+    takeControl(control, line);
+    if (isVisible(line)) lines.emplace_back(line);
+  });
+  while (!lines.empty() && trimTrailingBlanks(lines.back()).empty()) lines.pop_back();
+}
+
+}  // namespace
 
 NetmailControl readNetmailControl(std::string_view text) {
   NetmailControl control;
-  auto take = [](std::string& field, std::string_view line, std::string_view keyword) {
-    if (field.empty() && isControl(line, keyword)) field = controlValue(line, keyword);
-  };
-  for (const std::string& raw : rawLines(text)) {
-    if (raw.empty() || raw[0] != kControlStart) continue;
-    std::string_view line = std::string_view(raw).substr(1);
-    take(control.msgid, line, "MSGID");
-    take(control.intl, line, "INTL");
-    take(control.fmpt, line, "FMPT");
-    take(control.topt, line, "TOPT");
-  }
+  forEachRawLine(text, [&](std::string_view line) { takeControl(control, line); });
   return control;
 }
 
 std::vector<std::string> visibleLines(std::string_view text) {
+  NetmailControl control;
   std::vector<std::string> lines;
-  for (std::string& line : rawLines(text)) {
-    if (startsWith(line, std::string_view(&kControlStart, 1)) || startsWith(line, kSeenBy)) continue;
-    lines.push_back(std::move(line));
-  }
-  while (!lines.empty() && trimTrailingBlanks(lines.back()).empty()) lines.pop_back();
+  readLines(text, control, lines);
   return lines;
 }
 
@@ -108,13 +155,20 @@ std::vector<std::string> wrapLine(std::string_view line, size_t width) {
 NetmailText boardText(std::string_view subject, std::string_view packedText, bool textCut, size_t lineLength,
                       size_t lineLimit) {
   NetmailText result;
-  result.control = readNetmailControl(packedText);
-  std::vector<std::string> lines = rawLines(std::string(kSubjectLabel) + std::string(subject));
-  for (std::string& line : visibleLines(packedText)) lines.push_back(std::move(line));
-  for (const std::string& line : lines) {
-    for (std::string& piece : wrapLine(line, lineLength)) {
-      result.lines.push_back(std::move(piece));
-      if (result.lines.size() > lineLimit) break;
+  std::vector<std::string> lines;
+  lines.reserve(16);  // most netmail is a few lines
+  forEachRawLine(std::string(kSubjectLabel) + std::string(subject),
+                 [&](std::string_view line) { lines.emplace_back(line); });
+  readLines(packedText, result.control, lines);
+  result.lines.reserve(std::min(lines.size(), lineLimit + 1));
+  for (std::string& line : lines) {
+    if (line.size() <= lineLength) {
+      result.lines.push_back(std::move(line));
+    } else {
+      for (std::string& piece : wrapLine(line, lineLength)) {
+        result.lines.push_back(std::move(piece));
+        if (result.lines.size() > lineLimit) break;
+      }
     }
     if (result.lines.size() > lineLimit) break;
   }

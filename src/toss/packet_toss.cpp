@@ -2,6 +2,7 @@
 #include "toss/packet_toss.h"
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <optional>
 
@@ -19,6 +20,7 @@
 #include "toss/dupe_history.h"
 #include "toss/netmail_text.h"
 #include "toss/sender_check.h"
+#include "toss/toss_batch.h"
 #include "toss/toss_state.h"
 #include "toss/users_file.h"
 
@@ -26,33 +28,57 @@ namespace {
 
 constexpr std::string_view kSysopName = "SYSOP";
 // What the toss keeps of each message's fields.
-constexpr FieldLimits kTossFieldLimits{kMostNameBytes, kMostSubjectBytes, kMostTextBytes};
+constexpr FieldLimits kTossFieldLimits{kMostNameBytes, kMostSubjectBytes, kMostTextBytes, false};
+// What the look for echomail keeps: the text alone.
+constexpr FieldLimits kEchomailLookLimits{0, 0, kMostTextBytes, false};
 
 // One line for the log and the console.
 void report(std::string_view label, const InboundNetmail& netmail, const NetmailAddresses& addresses,
             std::string_view after) {
-  std::string line = std::string(label) + netmail.fromName + std::string(kLineAt) +
-                     addressText(addresses.sender) + std::string(kLineTo) + netmail.toName +
-                     std::string(kLineAt) + addressText(addresses.destination) + std::string(after);
+  std::string sender = addressText(addresses.sender);
+  std::string destination = addressText(addresses.destination);
+  std::string line;
+  line.reserve(128);
+  for (std::string_view piece : {label, std::string_view(netmail.fromName), kLineAt, std::string_view(sender), kLineTo,
+                                 std::string_view(netmail.toName), kLineAt, std::string_view(destination), after})
+    line += piece;
   activityLog.writeLine(line);
-  console.writeLine(line.substr(0, kConsoleColumns - 1));
+  console.writeLine(std::string_view(line).substr(0, kConsoleColumns - 1));
+}
+
+// The moment of posting, made again only when the second has changed.
+const PostingTime& postingTimeNow() {
+  static std::time_t made = -1;
+  static PostingTime when;
+  std::time_t now = std::time(nullptr);
+  if (now != made) {
+    when = localPostingTime();
+    made = now;
+  }
+  return when;
 }
 
 // Posts the converted netmail as the board posts a caller's private
-// message, with the export mark, the history noted first.
-void postNetmail(const InboundNetmail& netmail, const NetmailAddresses& addresses, const NetmailText& text,
-                 const std::string& key) {
+// message, with the export mark, journaled first, into the base whose
+// checkpoint record was just read with the node records; the batch puts it
+// on disk.
+void postNetmail(const InboundNetmail& netmail, const NetmailAddresses& addresses, NetmailText& text,
+                 const std::string& key, const CheckpointRecord& checkpoint) {
   NewMessage message;
   message.fromName = netmail.fromName;
   message.toName = netmail.toName;
   message.subject = addressText(addresses.sender);
-  message.textLines = text.lines;
-  message.when = localPostingTime();
+  message.textLines = std::move(text.lines);
+  message.when = postingTimeNow();
   message.privateMessage = true;
   message.exportMark = true;
   Appending appending;
   appending.activeMessages = tossState.activeMessages;
-  appending.beforeWriting = [&](const PostedMessage& posted) { notePosting(key, posted, netmail.toName); };
+  appending.beforeWriting = [&](const PostedMessage& posted, std::string_view records) {
+    journalPosting(posted, records, notePosting(key, posted, netmail.toName));
+  };
+  appending.sync = AppendSync::kLeftToCaller;
+  appending.checkpointAsRead = &checkpoint;
   PostedMessage posted = tossFiles.messageBase->append(message, appending);
   confirmPosting();
   ++tossState.activeMessages;
@@ -64,13 +90,11 @@ void postNetmail(const InboundNetmail& netmail, const NetmailAddresses& addresse
 // Checks the packet's header; false when the packet is refused (the
 // outcome then says why). A header that breaks the layout is left to the
 // toss, which keeps the packet as damaged.
-bool senderAccepted(const std::string& path) {
-  std::unique_ptr<File> file = fileSystem().open(path, OpenMode::kReadOnly);
-  PacketReader packet(*file, kTossFieldLimits);
+bool senderAccepted(File& file) {
+  PacketReader packet(file, kTossFieldLimits, PacketLayout::kHeaderSize);
   std::optional<PacketRefusal> refusal;
   if (packet.headerComplete() && packet.header().packetType == PacketLayout::kPacketType)
     refusal = packetRefusal(packet.header(), tossState.ownAddresses);
-  file->close();
   if (!refusal) return true;
   tossState.outcome = PacketOutcome::kRefused;
   tossState.refusedSuffix = std::string(refusal->suffix);
@@ -94,9 +118,8 @@ constexpr std::string_view kNetmailIncluded = " netmail in it included";
 // The area of the first whole message in the packet file that is echomail,
 // into tossState.echoArea, and the netmail beside it counted. False when
 // the packet holds no echomail.
-bool holdsEchomail(const std::string& path) {
-  std::unique_ptr<File> file = fileSystem().open(path, OpenMode::kReadOnly);
-  PacketReader packet(*file, kTossFieldLimits);
+bool holdsEchomail(File& file) {
+  PacketReader packet(file, kEchomailLookLimits);
   std::optional<std::string> area;
   int netmail = 0;
   bool headerSound = packet.headerComplete() && packet.header().packetType == PacketLayout::kPacketType;
@@ -107,7 +130,6 @@ bool holdsEchomail(const std::string& path) {
     if (!tag) ++netmail;
     else if (!area) area = std::move(tag);
   }
-  file->close();
   if (!area) return false;
   tossState.echoArea = *area;
   tossState.netmailBesideEchomail = netmail;
@@ -154,21 +176,28 @@ void tossNetmail(const InboundNetmail& netmail) {
   }
   // The board writes a caller's message without a lock: nothing is posted
   // while a caller is on (board/node_records.h).
-  if ((tossState.callerOnNode = nodeWithCallerOn(*tossFiles.messageBase)) != 0) return;
-  postNetmail(netmail, addresses, text, key);
+  CheckpointRecord checkpoint;
+  if ((tossState.callerOnNode = nodeWithCallerOn(*tossFiles.messageBase, &checkpoint)) != 0) return;
+  postNetmail(netmail, addresses, text, key, checkpoint);
 }
 
 void tossPacketFile(const std::string& path) {
   tossState.outcome = PacketOutcome::kTossed;
   tossState.damage.clear();
-  if (!senderAccepted(path)) return;
-  if (holdsEchomail(path)) {
+  // The packet is read three times over one opening: its header, its
+  // messages for echomail, then the toss.
+  std::unique_ptr<File> file = fileSystem().open(path, OpenMode::kReadOnly);
+  if (!senderAccepted(*file)) {
+    file->close();
+    return;
+  }
+  if (holdsEchomail(*file)) {
     tossState.outcome = PacketOutcome::kEchomail;
+    file->close();
     return;
   }
   // Read a piece at a time, each field within its bound: memory holds one
   // message of bounded size, whatever the packet holds.
-  std::unique_ptr<File> file = fileSystem().open(path, OpenMode::kReadOnly);
   PacketReader packet(*file, kTossFieldLimits);
   // Behind a header that is not a type-2 header nothing is taken for a message.
   bool headerSound = packet.headerComplete() && packet.header().packetType == PacketLayout::kPacketType;
@@ -185,6 +214,7 @@ void tossPacketFile(const std::string& path) {
     netmail.text = message->text;
     netmail.textCut = message->textCut;
     tossNetmail(netmail);
+    if (tossBatchDue()) endTossBatch();  // this packet stays until the batch of its end
     if (tossState.callerOnNode != 0) {
       tossState.outcome = PacketOutcome::kLeftForNextRun;
       file->close();

@@ -28,6 +28,7 @@
 #include "toss/inbound.h"
 #include "toss/netmail_address.h"
 #include "toss/packet_toss.h"
+#include "toss/toss_batch.h"
 #include "toss/toss_state.h"
 #include "toss/toss_texts.h"
 #include "toss/users_file.h"
@@ -104,7 +105,7 @@ TossPoint messageBaseStep() {
 }
 
 TossPoint historyStep() {
-  setStage(TossStage::kHistory);        openHistory(*tossFiles.messageBase);
+  setStage(TossStage::kHistory);        finishStoppedTossBatch();  openHistory(*tossFiles.messageBase);
   return TossPoint::kInbound;
 }
 
@@ -124,17 +125,15 @@ TossPoint nextItem() {
   tossState.itemDirectory = item.insecure ? settings.insecureInbound : settings.inbound;
   showStageKeepingRow(kTossingStage);   progress("  " + caretControlBytes(item.name) + (item.insecure ? std::string(kFromInsecure) : ""));
   setStage(TossStage::kPacketToss);
-  if (item.kind == InboundKind::kPacket) tossPacketFile(inboundPath(item.name));
-  else tossBundle(inboundPath(item.name));
+  if (item.kind == InboundKind::kPacket) {
+    tossPacketFile(inboundPath(item.name));
+  } else {
+    // A bundle's packets are taken out into the inbound: what was tossed
+    // before it leaves the inbound first.
+    setStage(TossStage::kDisposal);     endTossBatch();
+    setStage(TossStage::kPacketToss);   tossBundle(inboundPath(item.name));
+  }
   return TossPoint::kDisposal;
-}
-
-// Everything from the item is durably in the message base and the history
-// before the item goes.
-void putTossOnDisk() {
-  tossFiles.messageBase->sync();
-  syncHistory();
-  if (tossFiles.users) tossFiles.users->sync();
 }
 
 void disposeOfItem() {
@@ -144,7 +143,7 @@ void disposeOfItem() {
   auto keep = [&](std::string_view suffix) { return caretControlBytes(keepInInbound(path, realName, suffix)); };
   switch (tossState.outcome) {
     case PacketOutcome::kTossed:
-      fileSystem().remove(path);
+      removeWhenBatchEnds(path, realName);
       return;
     case PacketOutcome::kDamaged:
       reportKept("  " + name + " is damaged (" + tossState.damage + "): kept as " + keep(".bad"));
@@ -172,8 +171,13 @@ void disposeOfItem() {
   }
 }
 
+// Everything posted from an item is on disk before the item goes: a tossed
+// one waits for the batch's end, and the batch ends before an item is kept
+// under another name (toss/toss_batch.h).
 TossPoint disposalStep() {
-  setStage(TossStage::kDisposal);       putTossOnDisk();  disposeOfItem();  activityLog.flush();
+  setStage(TossStage::kDisposal);       if (tossState.outcome != PacketOutcome::kTossed) endTossBatch();
+                                        disposeOfItem();  if (tossBatchDue()) endTossBatch();
+                                        activityLog.flush();
   ++tossState.nextItem;
   return tossState.callerOnNode != 0 ? TossPoint::kCallerOn : TossPoint::kNextItem;
 }
@@ -185,11 +189,13 @@ std::string callerOnLine() {
 }
 
 TossPoint callerOn() {
+  setStage(TossStage::kDisposal);       endTossBatch();
   progress("  " + callerOnLine());
   return TossPoint::kNormalEnd;
 }
 
 TossPoint normalEnd() {
+  setStage(TossStage::kDisposal);       endTossBatch();
   if (tossState.items.empty()) console.writeLine(kNothingToToss);
   progress("  Posted " + std::to_string(tossState.posted) + ", duplicates " + std::to_string(tossState.duplicates) +
            ", not for this board " + std::to_string(tossState.held));
@@ -228,6 +234,7 @@ TossPoint closingSequence() {
   if (auto base = std::move(tossFiles.messageBase)) base->close();
   if (auto history = std::move(tossFiles.history)) history->close();
   if (auto users = std::move(tossFiles.users)) users->close();
+  if (auto journal = std::move(tossFiles.journal)) journal->close();
   leaveTheBoard();
   showFarewell();
   return TossPoint::kExit;

@@ -3,6 +3,7 @@
 #include "address/route_choice.h"
 #include "common/program_state.h"
 #include "config/configuration.h"
+#include "toss/toss_batch.h"
 
 TossState tossState;
 TossFiles tossFiles;
@@ -14,4 +15,5 @@ void resetTossState() {
   fileSlots = {};
   tossState = {};
   tossFiles = {};
+  resetTossBatch();
 }

@@ -81,6 +81,7 @@ struct TossFiles {
   std::unique_ptr<MessageFile> messageBase;  // openTossMessageBase, for the whole run
   std::unique_ptr<File> history;  // openHistory, for the whole run
   std::unique_ptr<File> users;    // openTossMessageBase, when the users file exists
+  std::unique_ptr<File> journal;  // the toss batch's journal, from its first batch on
 };
 
 extern TossState tossState;

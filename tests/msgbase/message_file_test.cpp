@@ -174,7 +174,7 @@ TEST_F(MessageFileTest, AnAppendCanLeaveTheSyncToItsCaller) {
 TEST_F(MessageFileTest, TheCheckpointsColumnsTheBoardChangedMeanwhileStay) {
   auto base = openWith(kMain, MessageBaseBuilder().add(BoardMessage{}).nodeCount(" 1"));
   Appending appending;
-  appending.beforeWriting = [this](const PostedMessage&) {
+  appending.beforeWriting = [this](const PostedMessage&, std::string_view) {
     writeBeside(kMain, static_cast<int64_t>(CheckpointLayout::kMaximumMessages.offset), "    321");
     writeBeside(kMain, static_cast<int64_t>(CheckpointLayout::kNodeCount.offset), " 3");
   };

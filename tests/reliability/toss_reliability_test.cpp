@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <map>
 
 #include "common/file_system.h"
@@ -120,7 +122,10 @@ TEST(TossReliability, AFailureAtAnyFileOperationThenARerunPostsEverythingOnce) {
 // the chosen operation that changes a file.
 class KillingFileSystem : public FileSystem {
  public:
-  explicit KillingFileSystem(int killAt) : killAt_(killAt) {}
+  // Kills at the killAt-th change, or at the first sync of the file named
+  // syncedPath.
+  explicit KillingFileSystem(int killAt, std::string syncedPath = "")
+      : killAt_(killAt), syncedPath_(std::move(syncedPath)) {}
 
   // Counts a changing operation; true when it is the one to die at.
   bool dueNow() { return ++changes_ == killAt_; }
@@ -132,7 +137,7 @@ class KillingFileSystem : public FileSystem {
 
   std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
     if (mode != OpenMode::kReadOnly && dueNow()) die();
-    return std::make_unique<KillingFile>(posixFileSystem().open(path, mode), *this);
+    return std::make_unique<KillingFile>(posixFileSystem().open(path, mode), *this, path == syncedPath_);
   }
   bool isRegularFile(const std::string& path) override { return posixFileSystem().isRegularFile(path); }
   bool isDirectory(const std::string& path) override { return posixFileSystem().isDirectory(path); }
@@ -157,7 +162,8 @@ class KillingFileSystem : public FileSystem {
  private:
   class KillingFile : public File {
    public:
-    KillingFile(std::unique_ptr<File> real, KillingFileSystem& owner) : real_(std::move(real)), owner_(owner) {}
+    KillingFile(std::unique_ptr<File> real, KillingFileSystem& owner, bool dieAtSync)
+        : real_(std::move(real)), owner_(owner), dieAtSync_(dieAtSync) {}
     std::string readAt(int64_t offset, size_t size) override { return real_->readAt(offset, size); }
     void writeAt(int64_t offset, std::string_view bytes) override {
       if (owner_.dueNow()) {
@@ -182,7 +188,7 @@ class KillingFileSystem : public FileSystem {
       real_->truncate(length);
     }
     void sync() override {
-      if (owner_.dueNow()) die();
+      if (owner_.dueNow() || dieAtSync_) die();
       real_->sync();
     }
     void close() override { real_->close(); }
@@ -190,11 +196,28 @@ class KillingFileSystem : public FileSystem {
    private:
     std::unique_ptr<File> real_;
     KillingFileSystem& owner_;
+    bool dieAtSync_;
   };
 
   int killAt_;
+  std::string syncedPath_;
   int changes_ = 0;
 };
+
+// Runs the toss in a forked child on the file system, which kills it.
+void tossKilledBy(const std::function<std::unique_ptr<KillingFileSystem>()>& killing) {
+  std::fflush(nullptr);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::unique_ptr<KillingFileSystem> fileSystem = killing();
+    runTossInProcess(fileSystem.get());
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
 
 TEST(TossReliability, AKillAtAnyChangeThenARerunPostsEverythingOnce) {
   int changes = 0;
@@ -210,20 +233,38 @@ TEST(TossReliability, AKillAtAnyChangeThenARerunPostsEverythingOnce) {
     SCOPED_TRACE("killed at change " + std::to_string(killAt));
     ScratchBoard board;
     fillInbound(board);
-    std::fflush(nullptr);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      KillingFileSystem killing(killAt);
-      runTossInProcess(&killing);
-      ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    tossKilledBy([&] { return std::make_unique<KillingFileSystem>(killAt); });
     EXPECT_TRUE(inOrder(runTossInProcess()));
     expectEveryLetterOnceAndOnlyTheEchomailKept(board);
     if (HasFailure()) return;
+  }
+}
+
+// The first batch (the two packets before the bundle) has written its
+// messages into the message base and the history and put neither on disk:
+// killed there, the base lists its netmail while its packets are still in
+// the inbound. A power loss at that moment may also have lost the text of
+// the last message while the checkpoint lists it (its records written over
+// with blanks here): the rerun takes that message back out and posts it
+// again.
+TEST(TossReliability, AKillBeforeTheBatchIsOnDiskThenARerunPostsEachOnce) {
+  const std::map<int, int> firstBatch = {{1, 1}, {2, 1}, {3, 1}, {4, 1}};
+  for (bool textLost : {false, true}) {
+    SCOPED_TRACE(textLost ? "the last message's text lost" : "killed only");
+    ScratchBoard board;
+    fillInbound(board);
+    tossKilledBy([] { return std::make_unique<KillingFileSystem>(0, kTossBase); });
+    EXPECT_EQ(lettersPosted(board), firstBatch);
+    EXPECT_TRUE(board.exists("IN/00000001.PKT") && board.exists("IN/00000002.pkt"));
+    if (textLost) {
+      std::string base = board.readFile(kTossBase);
+      size_t next = static_cast<size_t>(std::stoi(base.substr(74, 7)));
+      base.replace((next - 2) * 128, 128, std::string(128, ' '));
+      board.writeFile(kTossBase, base);
+      EXPECT_EQ(lettersPosted(board).count(4), 0u);
+    }
+    EXPECT_TRUE(inOrder(runTossInProcess()));
+    expectEveryLetterOnceAndOnlyTheEchomailKept(board);
   }
 }
 
@@ -269,6 +310,9 @@ TEST(TossReliability, AKillAtAnyChangeThenARerunPostsEverythingOnce) {
 }
 TEST(TossReliability, WithoutPermissionThePacketStaysAndARerunPostsNothingTwice) {
   GTEST_SKIP() << "needs Linux: the toss run as the user nobody (fork, setuid)";
+}
+TEST(TossReliability, AKillBeforeTheBatchIsOnDiskThenARerunPostsEachOnce) {
+  GTEST_SKIP() << "needs Linux: the toss runs in a child made by fork and killed with SIGKILL";
 }
 #endif
 

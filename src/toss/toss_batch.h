@@ -1,0 +1,71 @@
+// The toss batch: the netmail of many packets posted into the message base
+// and noted in the history, put on disk together, and the packets removed
+// from the inbound once it is.
+//
+// A batch begins with the first message posted after the last one ended,
+// and ends at the end of a packet once it has run for kTossBatchSeconds,
+// inside a packet once it has run for that long, before a packet is kept
+// under another name, and when the run ends. Its rules, which hold
+// whenever the run stops (killed, a write that fails, a power loss):
+//  1. The journal's start entry (toss_journal.h, the history's length) is
+//     on disk before anything of the batch is written.
+//  2. A message's posted entry is in the journal before its records are
+//     written; its records are written before the checkpoint lists them
+//     (postIntoOpenBase), and its history line after that.
+//  3. The batch ends in this order: the history's lines written, the
+//     message base, the history and the users file put on disk, the
+//     journal ended (a zero over its first byte). Only then do the batch's
+//     packets leave the inbound, and only then is a packet kept under
+//     another name.
+//  4. A run that finds a journal not ended finishes it before it reads the
+//     history. Each posted entry in order whose message the base holds
+//     (the checkpoint lists its records, its header carries its number and
+//     its text records their check) keeps its history line; from the first
+//     one that is not there on, nothing of the batch is: the checkpoint is
+//     put back to that message's number and record if it lists it (only a
+//     power loss leaves that), and the history is cut back to the batch's
+//     start and given the lines of the messages kept. Then the base and the
+//     history are put on disk and the journal is ended.
+// So every message the checkpoint lists is in the history and the other
+// way round, and a packet leaves the inbound only once everything posted
+// from it is on disk: a rerun posts what is missing and passes over the
+// rest as duplicates, each netmail posted once.
+//
+// It rests on these: a write that has returned is seen by every later read,
+// whatever becomes of the process; a sync puts on disk everything written
+// to the file before it; the board does not rewrite a message's text
+// between a toss that stopped and the next.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "msgform/letter_posting.h"
+
+// Seconds after which a batch ends at the next packet's end or message.
+inline constexpr int kTossBatchSeconds = 1;
+
+// Finishes the batch a stopped run left in the journal (rule 4). Called
+// with the message base open, before the history is read. Fails as the
+// file system fails, leaving the journal for the next run.
+void finishStoppedTossBatch();
+
+// Journals the message about to be posted where posted says, its records
+// and its history line (rule 2), beginning a batch when none is under way
+// (rule 1). Fails as the file system fails.
+void journalPosting(const PostedMessage& posted, std::string_view records, std::string_view historyLine);
+
+// The packet or bundle at path (named name in reports), every netmail in it
+// posted or seen before: it is removed when the batch ends.
+void removeWhenBatchEnds(const std::string& path, const std::string& name);
+
+// True when the batch has run for kTossBatchSeconds.
+bool tossBatchDue();
+
+// Ends the batch (rule 3) and removes the packets waiting for it; nothing
+// when there is none. Fails as the file system fails, leaving the journal,
+// with tossState.currentItem naming the packet when its removal failed.
+void endTossBatch();
+
+// Back to no batch (a new run in the same process).
+void resetTossBatch();

@@ -1,0 +1,98 @@
+// Writing and reading the entries of the toss journal.
+#include "toss/toss_journal.h"
+
+#include <optional>
+#include <utility>
+
+#include "common/bytes.h"
+#include "common/check.h"
+
+namespace {
+
+using namespace TossJournalLayout;
+
+constexpr size_t kReadPiece = 64 * 1024;
+
+// Starts an entry: its kind, a length filled in by endEntry, the batch.
+std::string beginEntry(char kind, uint32_t batch, size_t bodySize) {
+  std::string out;
+  out.reserve(kFrameSize + bodySize);
+  out += kind;
+  putU32le(out, 0);
+  putU32le(out, batch);
+  return out;
+}
+
+// Ends the entry: its body's length, then the check of all its bytes.
+std::string endEntry(std::string out) {
+  uint32_t bodyLength = static_cast<uint32_t>(out.size() - kBodyOffset);
+  for (size_t i = 0; i < kLengthSize; ++i) out[kKindSize + i] = static_cast<char>(bodyLength >> (8 * i));
+  putU32le(out, checkOf(out));
+  return out;
+}
+
+}  // namespace
+
+std::string tossJournalStart(uint32_t batch, uint64_t historyLength) {
+  std::string out = beginEntry(kStartKind, batch, kStartBodySize);
+  putU64le(out, historyLength);
+  return endEntry(std::move(out));
+}
+
+std::string tossJournalPosting(uint32_t batch, const JournaledPosting& posting) {
+  std::string out = beginEntry(kPostedKind, batch, kPlaceSize + posting.line.size());
+  putU16le(out, static_cast<uint16_t>(posting.number));
+  putU16le(out, static_cast<uint16_t>(posting.record));
+  putU16le(out, static_cast<uint16_t>(posting.count));
+  putU32le(out, posting.textCheck);
+  out.append(posting.line);
+  return endEntry(std::move(out));
+}
+
+bool readTossJournal(File& journal, uint64_t& historyLength,
+                     const std::function<void(const JournaledPosting&)>& onPosting) {
+  std::string held;
+  size_t at = 0;
+  int64_t readTo = 0;
+  bool ended = false;
+  // Makes at least wanted bytes from at available; false at the file's end.
+  auto readOn = [&](size_t wanted) {
+    while (held.size() - at < wanted && !ended) {
+      held.erase(0, at);
+      at = 0;
+      std::string piece = journal.readAt(readTo, kReadPiece);
+      readTo += static_cast<int64_t>(piece.size());
+      if (piece.size() < kReadPiece) ended = true;
+      held += piece;
+    }
+    return held.size() - at >= wanted;
+  };
+  std::optional<uint32_t> batch;
+  for (;;) {
+    if (!readOn(kFrameSize)) break;
+    size_t bodyLength = getU32le(held, at + kKindSize);
+    if (bodyLength > kLongestBody || !readOn(kFrameSize + bodyLength)) break;
+    size_t checked = kBodyOffset + bodyLength;
+    if (getU32le(held, at + checked) != checkOf(std::string_view(held).substr(at, checked))) break;
+    uint32_t entryBatch = getU32le(held, at + kKindSize + kLengthSize);
+    if (batch && *batch != entryBatch) break;
+    std::string_view body = std::string_view(held).substr(at + kBodyOffset, bodyLength);
+    char kind = held[at];
+    at += kFrameSize + bodyLength;
+    if (!batch) {
+      if (kind != kStartKind || body.size() != kStartBodySize) return false;
+      historyLength = getU64le(body, 0);
+      batch = entryBatch;
+      continue;
+    }
+    if (kind != kPostedKind || body.size() < kPlaceSize) break;
+    JournaledPosting posting;
+    posting.number = getU16le(body, 0);
+    posting.record = getU16le(body, 2);
+    posting.count = getU16le(body, 4);
+    posting.textCheck = getU32le(body, 6);
+    posting.line = body.substr(kPlaceSize);
+    onPosting(posting);
+  }
+  return batch.has_value();
+}
