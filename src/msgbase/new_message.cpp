@@ -31,8 +31,14 @@ PostingTime localPostingTime() {
 }
 
 std::string messageRecords(const NewMessage& message, int number) {
+  size_t textBytes = 0;
+  for (const std::string& line : message.textLines) textBytes += line.size() + 1;
   std::string text;
-  for (const std::string& line : message.textLines) text += line + HeaderLayout::kLineEnd;
+  text.reserve(textBytes + kRecordSize);  // and the last record's blanks
+  for (const std::string& line : message.textLines) {
+    text += line;
+    text += HeaderLayout::kLineEnd;
+  }
   size_t textRecords = (text.size() + kRecordSize - 1) / kRecordSize;
   text.resize(textRecords * kRecordSize, ' ');
   std::string count = numberText(static_cast<int>(1 + textRecords));
