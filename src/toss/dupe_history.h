@@ -12,7 +12,7 @@
 //
 // history ::= line*
 // line    ::= state:1 TAB number TAB record TAB toName TAB key LF
-// state   ::= "?" (being posted) | "+" (posted)
+// state   ::= "+" (posted) | "?" (being posted, an earlier version's)
 // key     ::= "MSGID " msgid:1..79 " " digest:16 hex | "DIGEST " digest:16 hex
 //
 // A line is written once its message is in the message base; the toss
@@ -68,7 +68,7 @@ bool seenBefore(const std::string& key);
 const std::string& notePosting(const std::string& key, const PostedMessage& posted, std::string_view toName);
 
 // The line of the last notePosting joins the lines to write: its message
-// is in the message base. Lines are written kLinesAtOnce at a time. Fails
+// is in the message base. Lines are written 64 KiB at a time. Fails
 // as the file system fails.
 void confirmPosting();
 

@@ -168,8 +168,9 @@ void finishStoppedTossBatch() {
   if (found) {
     stopped.finish(historyLength);
     journal->writeAt(0, kEnded);
-    journal->sync();
   }
+  // The end of the last batch on disk before this run changes the history.
+  journal->sync();
   journal->close();
 }
 

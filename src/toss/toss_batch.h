@@ -25,7 +25,9 @@
 //     put back to that message's number and record if it lists it (only a
 //     power loss leaves that), and the history is cut back to the batch's
 //     start and given the lines of the messages kept. Then the base and the
-//     history are put on disk and the journal is ended.
+//     history are put on disk and the journal is ended. Either way the
+//     journal is put on disk before the run reads (and may shorten) the
+//     history, so a batch ended by an earlier run stays ended.
 // So every message the checkpoint lists is in the history and the other
 // way round, and a packet leaves the inbound only once everything posted
 // from it is on disk: a rerun posts what is missing and passes over the

@@ -2,9 +2,9 @@
 // steps in order, one line a step, with the failure stage it runs under. A
 // failure abandons the step and the segment; the stage's handler reports it
 // and names the point where the run goes on. Every failure of a toss ends
-// it abnormally: the packet being tossed stays in the inbound, and what of
-// it was already posted is in the history, so the next run goes on from
-// there without posting anything twice.
+// it abnormally: the packets of the batch under way stay in the inbound,
+// and the journal says what of them was already posted, so the next run
+// goes on from there without posting anything twice (toss/toss_batch.h).
 #include "toss/toss_run.h"
 
 #include <new>
