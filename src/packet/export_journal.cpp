@@ -257,6 +257,8 @@ int64_t readJournal(File& journal, const std::function<void(const JournalPacket&
       onPacket(packet);
     } else if (kind == kMessageKind || kind == kEarlierWholeMessageKind || kind == kEarlierNamedMessageKind) {
       message.echoTag = {};
+      message.link = {};
+      message.echoNumber = 0;
       if (!readMessageBody(body, kind, message)) return taken;
       onMessage(message);
     } else if (kind == kEchomailKind) {

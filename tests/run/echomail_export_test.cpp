@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -177,6 +179,30 @@ TEST_F(EchomailExport, ANewLinkStartsAfterWhatTheConferenceHeld) {
   std::vector<MessageView> messages = messagesIn(kFirstLinkPacket);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].textLines.at(1), "New.");
+}
+
+// A link whose mailer holds its busy flag gets nothing of the area in this
+// run, and everything once the session is over; the other links are not
+// held up.
+TEST_F(EchomailExport, ABusyLinkGetsTheAreaInALaterRun) {
+  MessageBaseBuilder conference;
+  conference.add(conferenceMessage("1", {"One."})).add(conferenceMessage("2", {"Two."}));
+  conference.writeTo(kConference);
+  board.writeFile("OUT/00ea0014.bsy", "1\n");  // binkd's flag: PID 1 runs
+  ASSERT_EQ(runInProcess(), statusNumber(ExitStatus::kMailLeft));
+  EXPECT_FALSE(board.exists(kSecondLinkPacket));
+  EXPECT_EQ(messagesIn(kFirstLinkPacket).size(), 2u);
+  std::vector<std::string> log = crlfLines(board.readFile("TARSIER.LOG"));
+  EXPECT_NE(std::find(log.begin(), log.end(), "Left for the next run: 2 netmail for busy node 1:234/20 (OUT/00ea0014.bsy)"),
+            log.end());
+  std::remove("OUT/00ea0014.bsy");  // the session is over
+  ASSERT_EQ(runInProcess(), statusNumber(ExitStatus::kAllExported));
+  std::vector<MessageView> second = messagesIn(kSecondLinkPacket);
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_EQ(second[0].textLines.at(1), "One.");
+  EXPECT_EQ(second[1].textLines.at(1), "Two.");
+  EXPECT_EQ(messagesIn(kFirstLinkPacket).size(), 2u);
+  EXPECT_EQ(messagesIn(kOtherZonePacket).size(), 2u);
 }
 
 }  // namespace
