@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "run/exit_status.h"
 #include "support/board.h"
 #include "support/export_run.h"
+#include "support/faulty_file_system.h"
 
 namespace {
 
@@ -33,26 +35,30 @@ BoardMessage conferenceMessage(const std::string& number, const std::vector<std:
   return message;
 }
 
+// A board at 1:234/5 (2:280/100 in zone 2) with the area TARSIER.CHAT
+// in ECHOM.DEF, exchanged with two links in zone 1 and one in zone 2,
+// each of which has been sent nothing yet.
+void writeEchoBoard(const ScratchBoard& board) {
+  board.writeStandardConfig({"AREA1 TARSIER.CHAT ECHOM.DEF 1:234/20 2:280/1 1:234/10", "AKA1 2:280/100",
+                             "ORIGIN The Tarsier Test Board"});
+  board.makeDirectory("OUT.002");
+  board.writeFile("MAINM.DEF", MessageBaseBuilder().bytes());
+  board.writeFile("TARSIER.ECH", "TARSIER.CHAT 1:234/10 0\r\nTARSIER.CHAT 1:234/20 0\r\n"
+                                 "TARSIER.CHAT 2:280/1 0\r\n");
+}
+
+std::vector<MessageView> packetMessages(const ScratchBoard& board, const std::string& packet) {
+  if (!board.exists(packet)) return {};
+  PacketView view = readPacketFile(packet);
+  EXPECT_TRUE(view.valid) << packet << ": " << view.damage;
+  return view.messages;
+}
+
 class EchomailExport : public ::testing::Test {
  protected:
-  // A board at 1:234/5 (2:280/100 in zone 2) with the area TARSIER.CHAT
-  // in ECHOM.DEF, exchanged with two links in zone 1 and one in zone 2,
-  // each of which has been sent nothing yet.
-  void SetUp() override {
-    board.writeStandardConfig({"AREA1 TARSIER.CHAT ECHOM.DEF 1:234/20 2:280/1 1:234/10", "AKA1 2:280/100",
-                               "ORIGIN The Tarsier Test Board"});
-    board.makeDirectory("OUT.002");
-    board.writeFile("MAINM.DEF", MessageBaseBuilder().bytes());
-    board.writeFile("TARSIER.ECH", "TARSIER.CHAT 1:234/10 0\r\nTARSIER.CHAT 1:234/20 0\r\n"
-                                   "TARSIER.CHAT 2:280/1 0\r\n");
-  }
+  void SetUp() override { writeEchoBoard(board); }
 
-  std::vector<MessageView> messagesIn(const std::string& packet) {
-    if (!board.exists(packet)) return {};
-    PacketView view = readPacketFile(packet);
-    EXPECT_TRUE(view.valid) << packet << ": " << view.damage;
-    return view.messages;
-  }
+  std::vector<MessageView> messagesIn(const std::string& packet) { return packetMessages(board, packet); }
 
   ScratchBoard board;
 };
@@ -203,6 +209,47 @@ TEST_F(EchomailExport, ABusyLinkGetsTheAreaInALaterRun) {
   EXPECT_EQ(second[1].textLines.at(1), "Two.");
   EXPECT_EQ(messagesIn(kFirstLinkPacket).size(), 2u);
   EXPECT_EQ(messagesIn(kOtherZonePacket).size(), 2u);
+}
+
+// Every file operation of the run fails in turn (whole, or a write torn
+// part-way); the next run then sends what the failing one left: each
+// echomail once in each link's packet, whatever failed.
+TEST(EchomailFaults, EveryFailingFileOperationThenARunLeavesEachEchomailOnceInEachPacket) {
+  auto writeBoard = [](const ScratchBoard& board) {
+    writeEchoBoard(board);
+    MessageBaseBuilder conference;
+    conference.add(conferenceMessage("1", {"One."})).add(conferenceMessage("2", {"Two."}));
+    conference.writeTo(kConference);
+  };
+  int operations = 0;
+  {
+    ScratchBoard board;
+    writeBoard(board);
+    FaultyFileSystem counting(FaultPlan{});
+    ASSERT_EQ(runInProcess({}, &counting), 0);
+    operations = counting.counted();
+  }
+  ASSERT_GT(operations, 20);
+  for (size_t torn : {size_t{0}, size_t{7}}) {
+    for (int failAt = 1; failAt <= operations; ++failAt) {
+      SCOPED_TRACE("operation " + std::to_string(failAt) + (torn ? ", torn" : ""));
+      ScratchBoard board;
+      writeBoard(board);
+      FaultPlan plan;
+      plan.failAt = failAt;
+      plan.platformError = EIO;
+      plan.tornWriteBytes = torn;
+      FaultyFileSystem faulty(plan);
+      runInProcess({}, &faulty);
+      ASSERT_EQ(runInProcess(), 0) << board.readFile("TARSIER.LOG");
+      for (const char* packet : {kFirstLinkPacket, kSecondLinkPacket, kOtherZonePacket}) {
+        std::vector<MessageView> messages = packetMessages(board, packet);
+        ASSERT_EQ(messages.size(), 2u) << packet;
+        EXPECT_EQ(messages[0].textLines.at(1), "One.") << packet;
+        EXPECT_EQ(messages[1].textLines.at(1), "Two.") << packet;
+      }
+    }
+  }
 }
 
 }  // namespace
