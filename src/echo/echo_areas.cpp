@@ -1,6 +1,7 @@
 #include "echo/echo_areas.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "address/board_addresses.h"
 #include "address/subject_address.h"
@@ -52,6 +53,14 @@ EchoArea readArea(const std::string& keyword, const std::string& value, const st
   return area;
 }
 
+// True when both paths name one file, however they are spelled.
+bool sameFile(const std::string& a, const std::string& b) {
+  if (equalsInUpperCase(a, upperCase(b))) return true;
+  std::optional<FileIdentity> first = fileSystem().identityOf(a);
+  std::optional<FileIdentity> second = fileSystem().identityOf(b);
+  return first && second && *first == *second;
+}
+
 }  // namespace
 
 std::vector<EchoArea> readEchoAreas(const Settings& settings) {
@@ -62,12 +71,12 @@ std::vector<EchoArea> readEchoAreas(const Settings& settings) {
     std::string keyword = "AREA" + std::to_string(i + 1);
     const std::string& value = settings.areas[i];
     EchoArea area = readArea(keyword, value, board);
-    if (equalsInUpperCase(area.messageFile, upperCase(settings.msgBase)))
+    if (sameFile(area.messageFile, settings.msgBase))
       badSetting(ErrorNumber::kIllegalFunctionCall, keyword, value, "the message file is MSGBASE, the netmail's");
     for (const EchoArea& earlier : areas) {
       if (earlier.tag == area.tag)
         badSetting(ErrorNumber::kIllegalFunctionCall, keyword, value, "the echo tag is " + earlier.keyword + "'s");
-      if (equalsInUpperCase(earlier.messageFile, upperCase(area.messageFile)))
+      if (sameFile(earlier.messageFile, area.messageFile))
         badSetting(ErrorNumber::kIllegalFunctionCall, keyword, value,
                    "the message file is " + earlier.keyword + "'s");
     }

@@ -97,6 +97,9 @@ TEST_F(EchoAreaSettings, BadLinesAreRefusedWithKeywordLineAndValue) {
        "TARSIER.CFG line 2: AREA2 \"echo OTHERM.DEF 1:234/10\": the echo tag is AREA1's"},
       {{"AREA1 ECHO ECHOM.DEF 1:234/10", "AREA2 OTHER ECHOM.DEF 1:234/10"}, ErrorNumber::kIllegalFunctionCall,
        "TARSIER.CFG line 2: AREA2 \"OTHER ECHOM.DEF 1:234/10\": the message file is AREA1's"},
+      // One file under another spelling is still the same file.
+      {{"AREA1 ECHO ./MAINM.DEF 1:234/10"}, ErrorNumber::kIllegalFunctionCall,
+       "TARSIER.CFG line 1: AREA1 \"ECHO ./MAINM.DEF 1:234/10\": the message file is MSGBASE, the netmail's"},
       // A line past the end of the list would never be read.
       {{"AREA2 ECHO ECHOM.DEF 1:234/10"}, ErrorNumber::kIllegalFunctionCall,
        "TARSIER.CFG line 1: AREA2: never read, as its list ends where AREA1 is missing or empty"},

@@ -157,6 +157,7 @@ TEST_F(EchomailExport, PrivateKilledAndTossedInMessagesStayHome) {
   marked.time = "12:34.56";
   BoardMessage withOrigin = conferenceMessage("5", {"From elsewhere.", "--- CrashMail", " * Origin: Far away (1:1/1)"});
   BoardMessage caller = conferenceMessage("6", {"Public."});
+  caller.password = "^KILL^";  // as the board writes a caller's public message in a conference
   MessageBaseBuilder conference;
   for (const BoardMessage& message : {privateOne, readPassword, killed, marked, withOrigin, caller})
     conference.add(message);
