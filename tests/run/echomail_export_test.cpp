@@ -212,6 +212,18 @@ TEST_F(EchomailExport, ABusyLinkGetsTheAreaInALaterRun) {
   EXPECT_EQ(messagesIn(kOtherZonePacket).size(), 2u);
 }
 
+// Without AREA lines the run makes no file of the echomail's and scans no
+// conference.
+TEST(EchomailWithoutAreas, NoMarksFileIsMade) {
+  ScratchBoard board;
+  board.writeStandardConfig();
+  MessageBaseBuilder().writeTo("MAINM.DEF");
+  MessageBaseBuilder().add(conferenceMessage("1", {"Local."})).writeTo(kConference);
+  ASSERT_EQ(runInProcess(), 0);
+  EXPECT_FALSE(board.exists("TARSIER.ECH"));
+  EXPECT_FALSE(board.exists(kFirstLinkPacket));
+}
+
 // Every file operation of the run fails in turn (whole, or a write torn
 // part-way); the next run then sends what the failing one left: each
 // echomail once in each link's packet, whatever failed.
