@@ -14,7 +14,7 @@
 
 #include "common/file_system.h"
 
-// The thirteen failure stages. Their order here is no order of the run: a
+// The fourteen failure stages. Their order here is no order of the run: a
 // run sets them as its steps go, some more than once.
 enum class FailureStage {
   kNone,  // before the first stage is set: a failure is not caught
@@ -31,6 +31,7 @@ enum class FailureStage {
   kNameCase,
   kPacketWrite,
   kExportMark,
+  kEchomail,  // the echomail export, after the netmail
 };
 
 // What has become of the current message. It is marked as exported only

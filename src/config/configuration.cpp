@@ -125,7 +125,7 @@ int16_t unpackLimitFromText(const std::string& value) {
 
 }  // namespace
 
-const std::array<ConfigurationKeyword, 21> kConfigurationKeywords = {{
+const std::array<ConfigurationKeyword, 22> kConfigurationKeywords = {{
     {"SYSOP",     ValueKind::kText,      [](std::string value) { settings.sysop = std::move(value); }},
     {"MSGBASE",   ValueKind::kPath,      [](std::string value) { settings.msgBase = std::move(value); }},
     {"ELVISMODE", ValueKind::kText,      [](std::string value) { settings.elvisMode = numberFromText(value); }},
@@ -147,6 +147,7 @@ const std::array<ConfigurationKeyword, 21> kConfigurationKeywords = {{
     {"INSECURE",  ValueKind::kDirectory, [](std::string value) { settings.insecureInbound = std::move(value); }},
     {"TOSSINSECURE", ValueKind::kText,   [](std::string value) { settings.tossInsecure = numberFromText(value); }},
     {"UNPACKLIMIT", ValueKind::kText,    [](std::string value) { settings.unpackLimit = unpackLimitFromText(value); }},
+    {"ORIGIN",    ValueKind::kWholeText, [](std::string value) { settings.origin = std::move(value); }},
 }};
 
 namespace {
@@ -179,9 +180,10 @@ SettingLine lookUp(std::string_view keyword, bool numbered, size_t maxLength) {
 
 }  // namespace
 
-const std::array<NumberedConfigurationKeyword, 2> kNumberedConfigurationKeywords = {{
+const std::array<NumberedConfigurationKeyword, 3> kNumberedConfigurationKeywords = {{
     {"ROUTE", &Settings::routes},
     {"PKTPWD", &Settings::packetPasswords},
+    {"AREA", &Settings::areas},
 }};
 
 SettingLine findSetting(std::string_view keyword, size_t maxLength) { return lookUp(keyword, false, maxLength); }
@@ -214,9 +216,9 @@ void badSetting(int16_t number, const std::string& keyword, const std::string& v
 
 namespace {
 
-// A keyword's value as its kind takes it: a path whole, a directory also
-// without its trailing slashes ("OUT/" is the directory OUT), any other
-// text cut to 25 characters.
+// A keyword's value as its kind takes it: a path or a whole text as it
+// stands, a directory also without its trailing slashes ("OUT/" is the
+// directory OUT), any other text cut to 25 characters.
 std::string valueOf(const ConfigurationKeyword& keyword) {
   bool path = keyword.kind != ValueKind::kText;
   SettingLine found = findSetting(keyword.name, path ? std::string::npos : kMaxValueLength);

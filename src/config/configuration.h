@@ -36,6 +36,13 @@ struct Settings {
   // cut address or password would send mail the wrong way.
   std::vector<std::string> routes;
   std::vector<std::string> packetPasswords;
+  // AREA1, AREA2, ...: "TAG FILE LINK [LINK ...]", an echo area: the echo
+  // tag, the message file of the conference it is exchanged in, and the
+  // nodes it is exchanged with (echo/echo_areas.h). Taken whole, as above.
+  std::vector<std::string> areas;
+  // ORIGIN: the text of the origin line of the board's echomail, taken
+  // whole; empty when no line sets it (echo/echo_areas.h gives the default).
+  std::string origin;
 };
 
 extern Settings settings;
@@ -57,8 +64,8 @@ inline constexpr std::string_view kDefaultPacketFlavor = "OUT";
 void findSettingsFile();
 
 // The configuration step: shows the first status line, opens TARSIER.CFG
-// into fileSlots.config, reads the twenty-one keywords and the
-// numbered lists (ROUTEn, PKTPWDn) into settings and closes the file. MSGBASE and OUTBOUND are taken whole, the
+// into fileSlots.config, reads the twenty-two keywords and the
+// numbered lists (ROUTEn, PKTPWDn, AREAn) into settings and closes the file. MSGBASE, OUTBOUND and ORIGIN are taken whole, the
 // other texts up to 25 characters; OUTBOUND loses its trailing slashes.
 // Fails with 53 when the file is missing, with 5 when a line holds no
 // keyword of the file (checkKeywordLines) or a numbered line lies past the
@@ -69,7 +76,7 @@ void findSettingsFile();
 void loadSettings();
 
 // Every line of the open configuration file is a comment, blank, or begins
-// with a keyword that some program reads: one of the twenty-one, or a number
+// with a keyword that some program reads: one of the twenty-two, or a number
 // 1..99 of a numbered list (ROUTE7). The keyword is the line's leading run
 // of letters and digits, in any case. Fails with 5 and a report naming the
 // line, its text and what is wrong, before any keyword is read, so that a
@@ -118,19 +125,19 @@ std::vector<std::string> readNumberedConfigList(std::string_view keyword);
 // with the setting its value goes into (ELVISMODE, INTL and UNPACKLIMIT as
 // numbers, failing with 6 when they do not fit into 16 bits).
 // How a keyword's value is taken: a text up to 25 characters, a path whole,
-// a directory whole and without trailing slashes.
-enum class ValueKind { kText, kPath, kDirectory };
+// a directory whole and without trailing slashes, a text whole.
+enum class ValueKind { kText, kPath, kDirectory, kWholeText };
 struct ConfigurationKeyword {
   std::string_view name;
   ValueKind kind;
   void (*store)(std::string value);
 };
-extern const std::array<ConfigurationKeyword, 21> kConfigurationKeywords;
+extern const std::array<ConfigurationKeyword, 22> kConfigurationKeywords;
 
-// The numbered lists of TARSIER.CFG, read after the twenty-one keywords, each
+// The numbered lists of TARSIER.CFG, read after the twenty-two keywords, each
 // with the setting its values go into.
 struct NumberedConfigurationKeyword {
   std::string_view name;  // without its number: "ROUTE" for ROUTE1, ROUTE2, ...
   std::vector<std::string> Settings::*values;
 };
-extern const std::array<NumberedConfigurationKeyword, 2> kNumberedConfigurationKeywords;
+extern const std::array<NumberedConfigurationKeyword, 3> kNumberedConfigurationKeywords;

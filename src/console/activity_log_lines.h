@@ -13,12 +13,14 @@
 // stamped end line; a run that finds the board lock taken writes only its
 // "Not run" line.
 //
-//   exporter run  ::= started { exported | renewed | report } ended
+//   exporter run  ::= started { exported | echomail | renewed | report } ended
 //   started       ::= stamp " Tarsier (" version ") Started"
 //   exported      ::= "  From:  " name " @ " origin " To:  " name " @ " destination [ " via " node ]
 //                     the destination as the subject holds it, with its
 //                     trailing blanks; routed mail: without them, then the
 //                     node whose packet took it
+//   echomail      ::= "  Echomail " tag ":  From:  " name " @ " origin " To:  " name " @ " link
+//                     one line for each link the echomail's copy went to
 //   renewed       ::= "  Packet password renewed in " packet path
 //   report        ::= left | taken back | a failure report (the run's
 //                     failure handlers: the expletive line, the context,
@@ -70,6 +72,8 @@ inline constexpr std::string_view kExportedFrom = "  From:  ";
 inline constexpr std::string_view kLineAt = " @ ";
 inline constexpr std::string_view kLineTo = " To:  ";
 inline constexpr std::string_view kLineVia = " via ";
+inline constexpr std::string_view kEchomailLabel = "  Echomail ";
+inline constexpr std::string_view kEchomailFrom = ":  From:  ";
 inline constexpr std::string_view kPasswordRenewed = "  Packet password renewed in ";
 inline constexpr std::string_view kTossedLabel = "  Tossed:  From:  ";
 inline constexpr std::string_view kDuplicateLabel = "  Duplicate, not posted again:  From:  ";

@@ -82,6 +82,17 @@ std::string msgidLine() {
   return line;
 }
 
+std::string echomailMsgidLine(std::string_view origin, int64_t serial) {
+  std::string line;
+  line += kControlLineStart;
+  line += kMsgid;
+  line += origin;
+  line += ' ';
+  appendHexSerial(line, serial);
+  line += kControlLineEnd;
+  return line;
+}
+
 std::string addressingLines() {
   std::string lines;
   appendIntl(lines);

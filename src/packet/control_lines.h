@@ -18,7 +18,9 @@
 // appendControlLines.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 // The control lines of the message in hand, in the order above, appended
 // to out: the MSGID line of messageHeader.time's serial (which reserves it;
@@ -27,6 +29,11 @@ void appendControlLines(std::string& out);
 
 // The MSGID line alone, as appendControlLines writes it.
 std::string msgidLine();
+
+// An echomail's MSGID line: the origin as written and a serial reserved
+// once for the message (uniqueSerial), the same in each link's copy:
+//   01 "MSGID: " origin " " serial CR
+std::string echomailMsgidLine(std::string_view origin, int64_t serial);
 
 // The INTL, FMPT and TOPT lines alone, as appendControlLines writes them.
 std::string addressingLines();

@@ -16,6 +16,7 @@
 #include "common/failure.h"
 #include "common/file_system.h"
 #include "common/program_state.h"
+#include "echo/exported_echomail.h"
 #include "msgbase/export_mark.h"
 #include "packet/batch_marks.h"
 #include "packet/export_journal.h"
@@ -307,8 +308,10 @@ void dropEmptyNewPackets() {
 // long, with check, in the packet numbered packet; or no packet).
 void journalCurrentMessage(const JournalMessage& where) {
   JournalMessage entry = where;
-  entry.record = currentHeaderRecord();
-  entry.asRead = headerAsRead;
+  if (entry.echoTag.empty()) {
+    entry.record = currentHeaderRecord();
+    entry.asRead = headerAsRead;
+  }
   appendJournalEntry(batch.journalPending, batch.number, entry);
   ++batch.messageEntries;
 }
@@ -358,6 +361,10 @@ File& journalFile() {
 JournalMarks::JournalMarks() { marks_.reserve(kMarksAtOnce); }
 
 void JournalMarks::take(const JournalMessage& message) {
+  if (!message.echoTag.empty()) {
+    noteSentTo(message.echoTag, message.link, message.echoNumber);
+    return;
+  }
   PendingMark& mark = marks_.emplace_back();
   mark.record = message.record;
   std::copy_n(message.asRead.data(), kRecordSize, mark.asRead.data());
@@ -369,6 +376,7 @@ void JournalMarks::take(const JournalMessage& message) {
 void endBatchWithMarks(JournalMarks& marks) {
   writeExportMarks(messageBase(), marks.marks_);
   messageBase().sync();
+  saveSentMarks();
   File& file = journalFile();
   file.writeAt(0, std::string(1, '\0'));
   file.sync();
@@ -382,7 +390,8 @@ PacketPlace placeOfPacket(const std::string& builtName) {
   return {found.path, found.kind == EntryKind::kFile};
 }
 
-void addToPacket(const std::string& builtName, const PacketPlace& where, const std::string& packedMessage) {
+void addToPacket(const std::string& builtName, const PacketPlace& where, const std::string& packedMessage,
+                 const EchomailCopy* echomail) {
   failIfBroken();
   auto [place, first] = packets.try_emplace(builtName);
   BatchPacket& packet = place->second;
@@ -405,9 +414,17 @@ void addToPacket(const std::string& builtName, const PacketPlace& where, const s
   placed.start = static_cast<uint64_t>(packet.writePoint()) + packet.pending.size();
   placed.length = static_cast<uint32_t>(message.size());
   placed.check = checkOf(message);
+  if (echomail) {
+    placed.echoTag = echomail->tag;
+    placed.link = echomail->link;
+    placed.echoNumber = echomail->number;
+    placed.record = echomail->record;
+  }
   uint32_t number = batch.messageEntries;
   journalCurrentMessage(placed);
-  batch.currentJournaled = true;
+  // An echomail's copies are each marked by their own entry; the netmail
+  // in hand waits for the export-mark step.
+  batch.currentJournaled = echomail == nullptr;
   addPending(packet, message);
   packet.pendingMessages.push_back(number);
   if (!packet.temporary.empty()) packet.newMessages.push_back(number);
@@ -477,4 +494,5 @@ void resetExportBatch() {
   batch = Batch{};
   journal.reset();
   takenBackEarlier = 0;
+  forgetSentMarks();
 }

@@ -27,7 +27,11 @@
 // mailer: it is removed and its messages go out again.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "address/fido_address.h"
 
 // Seconds after which a batch ends at the next message's mark.
 inline constexpr int kBatchSeconds = 1;
@@ -51,7 +55,18 @@ PacketPlace placeOfPacket(const std::string& builtName);
 // with 63; one that a stopped run left with a cut-off last message is cut
 // back to its last whole message first. The journal entry of the message
 // carries its header as the scan read it, which its mark goes into.
-void addToPacket(const std::string& builtName, const PacketPlace& place, const std::string& packedMessage);
+//
+// An echomail's copy to one link names itself: its mark is the link's
+// high-water mark (echo/exported_echomail.h), raised to the message's
+// number once the batch is on disk; it needs no export-mark step.
+struct EchomailCopy {
+  std::string_view tag;
+  FidoAddress link;
+  uint16_t number = 0;
+  int16_t record = 0;  // its header record in the conference's file
+};
+void addToPacket(const std::string& builtName, const PacketPlace& place, const std::string& packedMessage,
+                 const EchomailCopy* echomail = nullptr);
 
 // The export-mark step: the current message's mark joins the batch (a
 // message that was skipped gets its mark without a packet).

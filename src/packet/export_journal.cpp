@@ -113,6 +113,40 @@ bool readMessageBody(std::string_view body, char kind, JournalMessage& message) 
   return in.ok();
 }
 
+bool readEchomailBody(std::string_view body, JournalMessage& message) {
+  BodyReader in(body);
+  message.packet = in.u32();
+  message.record = static_cast<int16_t>(in.u16());
+  message.start = in.u64();
+  message.length = in.u32();
+  message.check = in.u32();
+  message.asRead = {};
+  message.echoNumber = in.u16();
+  message.link.zone = in.u16();
+  message.link.net = in.u16();
+  message.link.node = in.u16();
+  message.link.point = 0;
+  message.echoTag = in.bytes(in.u8());
+  return in.ok() && !message.echoTag.empty();
+}
+
+void appendEchomailEntry(std::string& out, uint32_t batch, const JournalMessage& message) {
+  size_t begin = beginEntry(out, kEchomailKind, batch);
+  putU32le(out, message.packet);
+  putU16le(out, static_cast<uint16_t>(message.record));
+  putU64le(out, message.start);
+  putU32le(out, message.length);
+  putU32le(out, message.check);
+  putU16le(out, message.echoNumber);
+  putU16le(out, message.link.zone);
+  putU16le(out, message.link.net);
+  putU16le(out, message.link.node);
+  std::string_view tag = message.echoTag.substr(0, 255);
+  out += static_cast<char>(tag.size());
+  out += tag;
+  endEntry(out, begin);
+}
+
 }  // namespace
 
 void appendJournalEntry(std::string& out, uint32_t batch, const JournalPacket& packet) {
@@ -129,6 +163,7 @@ void appendJournalEntry(std::string& out, uint32_t batch, const JournalPacket& p
 }
 
 void appendJournalEntry(std::string& out, uint32_t batch, const JournalMessage& message) {
+  if (!message.echoTag.empty()) return appendEchomailEntry(out, batch, message);
   size_t begin = out.size();
   out.resize(begin + kFrameSize + kMessageBodySize);
   FieldWriter entry(out.data() + begin);
@@ -209,7 +244,13 @@ int64_t readJournal(File& journal, const std::function<void(const JournalPacket&
       if (!readPacketBody(body, packet)) return taken;
       onPacket(packet);
     } else if (kind == kMessageKind || kind == kEarlierWholeMessageKind || kind == kEarlierNamedMessageKind) {
+      message.echoTag = {};
+      message.link = {};
+      message.echoNumber = 0;
       if (!readMessageBody(body, kind, message)) return taken;
+      onMessage(message);
+    } else if (kind == kEchomailKind) {
+      if (!readEchomailBody(body, message)) return taken;
       onMessage(message);
     } else if (kind == kRenamedKind && body.empty()) {
       onRenamed();

@@ -12,13 +12,19 @@
 //   message  ::= placing asRead:128                                             (kind 'H')
 //   placing  ::= packet:u32le record:u16le start:u64le length:u32le check:u32le
 //   renamed  ::= (empty)                                                        (kind 'R')
+//   echomail ::= placing number:u16le zone:u16le net:u16le node:u16le
+//                tagLength:u8 tag                                               (kind 'E')
 //
 // A message's packet is the number of a packet entry before it, or
 // kNoPacket for a message marked without a packet (skipped). Its start and
 // length are the packed message's place in the packet file, its own
 // terminating zero included and the packet terminator after it not; its
 // check is the CRC-32 of those bytes. Its mark is the export mark put into
-// its header record (writeExportMark), given as the scan read it.
+// its header record (writeExportMark), given as the scan read it. An
+// echomail entry is one copy of a conference's message, to one link of its
+// area: the message's number, the link and the area's tag. Its mark is the
+// link's high-water mark in TARSIER.ECH (echo/exported_echomail.h), raised
+// to the message's number; the conference's message file is not touched.
 //
 // Earlier versions wrote a message entry in one of two other forms, which a
 // journal such a version left unfinished still holds:
@@ -48,6 +54,7 @@
 #include <string>
 #include <string_view>
 
+#include "address/fido_address.h"
 #include "common/check.h"
 #include "common/file_system.h"
 #include "msgbase/record_layout.h"
@@ -60,6 +67,7 @@ inline constexpr char kMessageKind = 'H';
 inline constexpr char kEarlierWholeMessageKind = 'M';  // read only: an earlier version's journal
 inline constexpr char kEarlierNamedMessageKind = 'N';  // read only: an earlier version's journal
 inline constexpr char kRenamedKind = 'R';
+inline constexpr char kEchomailKind = 'E';
 inline constexpr size_t kKindSize = 1;
 inline constexpr size_t kLengthSize = 4;
 inline constexpr size_t kBatchSize = 4;
@@ -93,6 +101,11 @@ struct JournalMessage {
   uint32_t length = 0;
   uint32_t check = 0;         // CRC-32 of the packed bytes
   std::string_view asRead;    // the header record as the scan read it (128 bytes)
+  // An echomail's copy: its area's tag (empty for a netmail, whose mark is
+  // asRead's), the link it goes to and its number in the conference.
+  std::string_view echoTag;
+  FidoAddress link;
+  uint16_t echoNumber = 0;
 };
 
 // The entries as written by the batch numbered batch, added to the end of

@@ -50,6 +50,42 @@ void setMessageAttribute() {
   messageAttribute = messageHeader.status == "*" ? PacketLayout::kPrivateAttribute : 0;
 }
 
+namespace {
+
+// The fixed fields of a packed message, its date string and names.
+void appendMessageFront(std::string& out, int16_t attribute) {
+  putI16le(out, PacketLayout::kMessageType);
+  putU16le(out, originAddress.node);
+  putU16le(out, destinationAddress.node);
+  putU16le(out, originAddress.net);
+  putU16le(out, destinationAddress.net);
+  putI16le(out, attribute);
+  putI16le(out, PacketLayout::kCost);
+  appendDateString(out);
+  out += '\0';
+  appendWithoutNul(out, messageHeader.toName);
+  out += '\0';
+  appendWithoutNul(out, messageHeader.fromName);
+  out += '\0';
+}
+
+}  // namespace
+
+const std::string& packedEchomailBytes(std::string_view subject, std::string_view trailer) {
+  std::string& out = packedMessage;
+  out.clear();
+  appendMessageFront(out, 0);
+  appendWithoutNul(out, subject);
+  out += '\0';
+  appendWithoutNul(out, messageText);
+  out += PacketLayout::kTearLine;
+  out += '\r';
+  appendWithoutNul(out, trailer);
+  out += '\0';
+  out.append(PacketLayout::kTerminatorSize, '\0');
+  return out;
+}
+
 const std::string& packedMessageBytes() {
   std::string& out = packedMessage;
   out.clear();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 extern int16_t messageAttribute;  // setMessageAttribute: 1 private, else 0
 
@@ -16,6 +17,14 @@ void setMessageAttribute();
 // and the two zero bytes of the packet terminator. Built into one buffer
 // that each message reuses: the bytes stay valid until the next call.
 const std::string& packedMessageBytes();
+
+// The packed bytes of an echomail's copy, the current message's (its
+// names, time and date, originAddress and destinationAddress): attribute
+// 0, the subject given, messageText (its AREA line and control lines in
+// front), the tear line and CR, then the trailer (its origin, SEEN-BY and
+// PATH lines), the zero byte that ends the text and the packet
+// terminator. Reused as above.
+const std::string& packedEchomailBytes(std::string_view subject, std::string_view trailer);
 
 // The activity log line of an exported message; routed mail ends with
 // " via " and the node whose packet took it. Reused as above.

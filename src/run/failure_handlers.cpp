@@ -1,4 +1,4 @@
-// The handlers of the thirteen failure stages, the abnormal end, and the
+// The handlers of the fourteen failure stages, the abnormal end, and the
 // report of a failure that no stage catches. Every text is spelled exactly
 // as the sysop sees it.
 #include "run/failure_handlers.h"
@@ -38,6 +38,7 @@ constexpr std::string_view kPacketSetupText = "...Tarsier terminated in the Type
 constexpr std::string_view kNameCaseText = "...Tarsier terminated while trying to correct ALL CAPS.";
 constexpr std::string_view kPacketWriteText = "...Tarsier choked while trying to write netmail packet.";
 constexpr std::string_view kExportMarkText = "...Tarsier crashed while trying to mark message as sent.";
+constexpr std::string_view kEchomailText = "...Tarsier terminated while exporting echomail.";
 
 constexpr std::string_view kCleanHouse = "Try running some utility which is supposed to clean house.";
 constexpr std::string_view kHeaderCorruptStart = "The message header in ";
@@ -104,6 +105,7 @@ std::string failureText(FailureStage stage, const Failure& failure) {
     case FailureStage::kNameCase: return std::string(kNameCaseText);
     case FailureStage::kPacketWrite: return std::string(kPacketWriteText);
     case FailureStage::kExportMark: return std::string(kExportMarkText);
+    case FailureStage::kEchomail: return std::string(kEchomailText);
     case FailureStage::kNone:
     case FailureStage::kLogOpen: break;
   }
@@ -318,6 +320,9 @@ Outcome handleFailure(const Failure& failure) {
     case FailureStage::kDateFields:
     case FailureStage::kPacketSetup:
     case FailureStage::kNameCase: return onHeaderField(failure);
+    // An echomail's copy that cannot be written stays below its link's
+    // mark: the next run sends it.
+    case FailureStage::kEchomail:
     case FailureStage::kOriginHex:
     case FailureStage::kExportMark:
       generalReport(failure);
@@ -337,7 +342,8 @@ bool stageHoldsMessage(FailureStage stage) {
     case FailureStage::kDateFields:
     case FailureStage::kPacketSetup:
     case FailureStage::kNameCase:
-    case FailureStage::kPacketWrite: return true;
+    case FailureStage::kPacketWrite:
+    case FailureStage::kEchomail: return true;
     case FailureStage::kNone:
     case FailureStage::kLogOpen:
     case FailureStage::kConfiguration:

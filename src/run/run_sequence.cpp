@@ -29,6 +29,7 @@
 #include "packet/name_case.h"
 #include "packet/packed_message.h"
 #include "packet/packet_file.h"
+#include "run/echomail_export.h"
 #include "run/exit_status.h"
 #include "run/failure_handlers.h"
 #include "run/run_outcome.h"
@@ -194,6 +195,12 @@ Outcome exportMarkStep() {
   return toNextHeader();
 }
 
+// The echo areas' new messages, once the netmail is done; nothing without
+// AREA lines.
+Outcome echomailStep() {
+  setStage(FailureStage::kEchomail);       return exportEchomail();
+}
+
 // The normal end: the last batch put on disk with its marks.
 Outcome normalEnd() {
   setStage(FailureStage::kExportMark);     commitBatch();  reportMessagesTakenBack();  closeBatchFiles();
@@ -268,6 +275,7 @@ enum class RunPoint {
   kNextMessage,      // the next netmail found, read and written into its packet
   kExportMarkStep,   // the message marked exported; on to the next header
   kLeaveForNextRun,  // its node is busy: left unmarked; on to the next header
+  kEchomail,         // the netmail done: the echo areas' new messages to their links
   kBoardBusy,        // another run holds the board lock: one log line, then the end
   kNormalEnd,        // "No New Mail" when nothing went out; the end line logged
   kAbnormalEnd,      // after a reported failure
@@ -305,9 +313,10 @@ constexpr PointRow kRunPoints[] = {
     {P::kSettings,         settingsStep,    {{O::kDone, P::kCheckpointStep}}},
     {P::kCheckpointStep,   checkpointStep,  {{O::kDone, P::kNextMessage}, {O::kBatchLeft, P::kNormalEnd}}},
     {P::kNextMessage,      nextMessage,     {{O::kDone, P::kExportMarkStep}, {O::kNodeBusy, P::kLeaveForNextRun},
-                                             {O::kNoMoreMail, P::kNormalEnd}, {O::kStopAsked, P::kStopped}}},
-    {P::kExportMarkStep,   exportMarkStep,  {{O::kDone, P::kNextMessage}, {O::kNoMoreMail, P::kNormalEnd}}},
-    {P::kLeaveForNextRun,  leaveForNextRun, {{O::kDone, P::kNextMessage}, {O::kNoMoreMail, P::kNormalEnd}}},
+                                             {O::kNoMoreMail, P::kEchomail}, {O::kStopAsked, P::kStopped}}},
+    {P::kExportMarkStep,   exportMarkStep,  {{O::kDone, P::kNextMessage}, {O::kNoMoreMail, P::kEchomail}}},
+    {P::kLeaveForNextRun,  leaveForNextRun, {{O::kDone, P::kNextMessage}, {O::kNoMoreMail, P::kEchomail}}},
+    {P::kEchomail,         echomailStep,    {{O::kDone, P::kNormalEnd}, {O::kStopAsked, P::kStopped}}},
     {P::kBoardBusy,        boardBusy,       {{O::kDone, P::kExit}}},
     {P::kNormalEnd,        normalEnd,       {{O::kDone, P::kClosingSequence}}},
     {P::kAbnormalEnd,      abnormalEnd,     {{O::kDone, P::kClosingSequence}}},

@@ -8,6 +8,7 @@
 #include "common/file_system.h"
 #include "common/text.h"
 #include "config/configuration.h"
+#include "echo/echo_areas.h"
 
 namespace {
 
@@ -52,4 +53,6 @@ void checkSettings() {
   checkPath("OUTBOUND", settings.outbound, true);
   checkFlavor();
   checkRouteSettings();
+  checkOriginText(settings);
+  readEchoAreas(settings);
 }

@@ -8,5 +8,6 @@
 // existing file (53), OUTBOUND an existing directory (76), neither path
 // empty nor past the system's path limit (64), FLAVOR one of the packet
 // flavours of the outbound (5; no FLAVOR line gives OUT); then the routes
-// and packet passwords (checkRouteSettings, 5).
+// and packet passwords (checkRouteSettings, 5); then ORIGIN and the echo
+// areas (echo/echo_areas.h: 5, or 53 for a conference's missing file).
 void checkSettings();

@@ -1,4 +1,4 @@
-// TARSIER.CFG as readConfigValue reads it, the twenty-one settings of
+// TARSIER.CFG as readConfigValue reads it, the twenty-two settings of
 // loadSettings, and the configuration stage's failures in whole runs.
 #include "config/configuration.h"
 

@@ -223,3 +223,62 @@ TEST(CrashMailToss, UplinkTakesRoutedMailWithItsPacketPassword) {
   EXPECT_NE(refused.output.find("Wrong password"), std::string::npos) << refused.output;
   EXPECT_EQ(otherPassword.leftovers(), std::vector<std::string>{"inbound/00000001.pkt.bad"});
 }
+
+namespace {
+
+// The echomail of a conference, tossed by CrashMail as the uplink into its
+// own area of the echo: every message there once, from the caller to All,
+// with its text, tear and origin lines, and SEEN-BY and PATH naming the
+// board; nothing in the bad area, nothing left over or sent back.
+TEST(CrashMailToss, UplinkTossesTheConferencesEchomailIntoItsArea) {
+  ScratchBoard board;
+  board.writeStandardConfig({"AREA1 TARSIER.CHAT ECHOM.DEF 1:234/10", "ORIGIN The Tarsier Test Board"});
+  MessageBaseBuilder().writeTo("MAINM.DEF");
+  board.writeFile("TARSIER.ECH", "TARSIER.CHAT 1:234/10 0\r\n");
+  MessageBaseBuilder conference;
+  for (const char* number : {"1", "2"}) {
+    BoardMessage message;
+    message.number = number;
+    message.fromName = "JOHN CALLER";
+    message.toName = "ALL";
+    message.subject = std::string("Echo ") + number;
+    message.lines = {std::string("Message ") + number + " for the whole echo.", "Bye."};
+    conference.add(message);
+  }
+  conference.writeTo("ECHOM.DEF");
+  std::string console;
+  ASSERT_EQ(runBinary({}, &console), 0) << console;
+
+  CrashMail uplink("UPLINK", {"1:234/10"}, PacketChecks::kNone, {{"1:234/5", ""}}, {}, {{"TARSIER.CHAT", {"1:234/5"}}});
+  TossResult toss = uplink.toss("OUT/00EA000A.OUT");
+  ASSERT_EQ(toss.exitStatus, 0) << toss.output;
+  EXPECT_EQ(toss.packetOrigin, "1:234/5.0");
+  std::vector<StoredMessage> area = readMessageArea(uplink.areaDirectory("TARSIER.CHAT"));
+  ASSERT_EQ(area.size(), 2u) << toss.output << uplink.log();
+  for (size_t i = 0; i < area.size(); ++i) {
+    SCOPED_TRACE(i);
+    const StoredMessage& got = area[i];
+    EXPECT_EQ(got.fromName, "John Caller");
+    EXPECT_EQ(got.toName, "All");
+    EXPECT_EQ(got.subject, "Echo " + std::to_string(i + 1));
+    std::vector<std::string> lines = got.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "Message " + std::to_string(i + 1) + " for the whole echo.");
+    auto has = [&](const std::string& prefix) {
+      return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_TRUE(has("---Tarsier ")) << got.text;
+    EXPECT_TRUE(has(" * Origin: The Tarsier Test Board (1:234/5)")) << got.text;
+    EXPECT_TRUE(has("SEEN-BY: 234/5 10")) << got.text;
+    std::vector<std::string> kludges = got.kludges();
+    EXPECT_TRUE(std::any_of(kludges.begin(), kludges.end(), [](const std::string& k) { return k.rfind("PATH: 234/5", 0) == 0; }))
+        << got.text;
+    EXPECT_TRUE(std::any_of(kludges.begin(), kludges.end(), [](const std::string& k) { return k.rfind("MSGID: 1:234/5 ", 0) == 0; }))
+        << got.text;
+  }
+  EXPECT_NE(area[0].kludges(), area[1].kludges());
+  EXPECT_TRUE(uplink.badArea().empty());
+  EXPECT_TRUE(uplink.leftovers().empty()) << ::testing::PrintToString(uplink.leftovers());
+}
+
+}  // namespace

@@ -98,6 +98,29 @@ TEST(ExportJournal, EveryFieldReadsBackAsWritten) {
                           }));
 }
 
+// An echomail's copy reads back with its area, link and number, and a
+// netmail entry after it is a netmail's again.
+TEST(ExportJournal, AnEchomailEntryReadsBackWithItsAreaLinkAndNumber) {
+  ScratchBoard board;
+  JournalMessage copy = messageEntry(0, 9);
+  copy.asRead = {};
+  copy.echoTag = "TARSIER.CHAT";
+  copy.link = {2, 280, 65535, 0};
+  copy.echoNumber = 9999;
+  board.writeFile("TARSIER.JNL", journalEntry(5, packetEntry(0, true)) + journalEntry(5, copy) +
+                                     journalEntry(5, messageEntry(0, 3)));
+  auto file = posixFileSystem().open("TARSIER.JNL", OpenMode::kReadOnly);
+  std::vector<std::string> seen;
+  readJournal(
+      *file, [](const JournalPacket&) {},
+      [&seen](const JournalMessage& m) {
+        seen.push_back(std::string(m.echoTag) + " " + addressText(m.link) + " " + std::to_string(m.echoNumber) + " " +
+                       std::to_string(m.record) + " " + std::to_string(m.start) + " " + std::to_string(m.length) +
+                       " " + std::to_string(m.asRead.size()));
+      });
+  EXPECT_EQ(seen, (std::vector<std::string>{"TARSIER.CHAT 2:280/65535 9999 9 9058 309 0", " 0:0/0 0 3 3058 303 128"}));
+}
+
 // A run stopped while it wrote the journal: the file cut at every length
 // gives the whole entries before the cut, never a part of one.
 TEST(ExportJournal, AJournalCutAnywhereGivesItsWholeEntries) {

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "pktformat/packet_reader.h"
 #include "support/board.h"
 #include "support/outbound_check.h"
 #include "support/tools.h"
@@ -47,6 +49,18 @@ constexpr int kNodes = 5;  // 1:234/10 to 1:234/14; 1:234/10 has a packet from a
 constexpr int kDelaySteps = 60;
 
 std::string tagOf(int message) { return "C" + std::to_string(message); }
+
+constexpr int kEchomail = 20;  // in the echo area's conference, for 1:234/10 and 1:234/30
+std::string echoTagOf(int message) { return "E" + std::to_string(message); }
+
+BoardMessage echoMessage(int message) {
+  BoardMessage board;
+  board.number = std::to_string(message);
+  board.toName = "ALL";
+  board.subject = "Crash echo";
+  board.lines = {"Echomail " + std::to_string(message) + " of the crash board.", tagLine(echoTagOf(message)), "Bye."};
+  return board;
+}
 
 BoardMessage crashMessage(int message) {
   BoardMessage board;
@@ -223,7 +237,63 @@ class CrashConsistencyTest : public ::testing::Test {
     std::vector<std::string> log = crlfLines(board().readFile(kLogName));
     if (log.empty() || log.back().find("Ended Normally") == std::string::npos)
       violation(point, "after the next run, the log does not end with its end line");
-    for (const auto& [tag, count] : outbound.tags) duplicates_ += count - 1;
+    // An echomail is in one packet for each link: counted link by link below.
+    for (const auto& [tag, count] : outbound.tags)
+      if (tag.rfind("E", 0) != 0) duplicates_ += count - 1;
+    for (const std::string& packet : echoPackets_) checkEchomailOnce(point, packet);
+  }
+
+  // The board gets an echo area too: its conference holds kEchomail new
+  // messages for two links, one of which (1:234/10) also gets netmail.
+  void addEchoArea() {
+    board_.writeStandardConfig({"AREA1 TARSIER.CHAT ECHOM.DEF 1:234/10 1:234/30"});
+    MessageBaseBuilder conference;
+    for (int message = 1; message <= kEchomail; ++message) conference.add(echoMessage(message));
+    conference.lastRecord(2 * kEchomail + 10);
+    board_.writeFile("ECHOM.DEF", conference.bytes());
+    board_.writeFile("TARSIER.ECH", "TARSIER.CHAT 1:234/10 0\r\nTARSIER.CHAT 1:234/30 0\r\n");
+    echoPackets_ = {"OUT/00EA000A.OUT", "OUT/00EA001E.OUT"};
+  }
+
+  // Each echomail once in the link's packet.
+  void checkEchomailOnce(const std::string& point, const std::string& packet) {
+    std::map<std::string, int> copies;
+    if (fs::exists(packet))
+      for (const MessageView& message : readPacketFile(packet).messages)
+        for (const std::string& line : message.textLines) ++copies[line];
+    for (int message = 1; message <= kEchomail; ++message) {
+      int count = copies[tagLine(echoTagOf(message))];
+      if (count != 1)
+        violation(point, "after the next run, echomail not exactly once in " + packet + ": " + echoTagOf(message) +
+                             " x" + std::to_string(count));
+      duplicates_ += std::max(0, count - 1);
+    }
+  }
+
+  // A kill before each file change that a whole run makes, each on a fresh
+  // copy of the board, then the next run; the figures name what the board held.
+  void killBeforeEachFileChange(const std::string& held) {
+    freshBoard();
+    TracedRun whole = runKilledAtChange(0);
+    if (!whole.started) {
+      if (toolsRequired()) FAIL() << "the program cannot be traced";
+      GTEST_SKIP() << "the program cannot be traced";
+    }
+    ASSERT_EQ(whole.status, 0);
+    ASSERT_GT(whole.changes, kMessages);
+    for (int killAt = 1; killAt <= whole.changes; ++killAt) {
+      freshBoard();
+      TracedRun run = runKilledAtChange(killAt);
+      std::string point = "killed before file change " + std::to_string(killAt) + " of " + std::to_string(whole.changes);
+      if (!run.killed) violation(point, "the run did not reach the same file change again");
+      checkAfterKill(point);
+    }
+    std::string figures = "crash consistency: " + held + ", " + std::to_string(whole.changes) +
+                          " kill points (one before each file change), " + std::to_string(duplicates_) +
+                          " messages sent twice after a kill, " + std::to_string(violationCount_) + " violations";
+    std::cout << figures << "\n";
+    RecordProperty("figures", figures);
+    EXPECT_TRUE(violations_.empty()) << report();
   }
 
   void violation(const std::string& point, const std::string& what) {
@@ -256,31 +326,18 @@ class CrashConsistencyTest : public ::testing::Test {
   std::map<std::string, std::vector<std::string>> violations_;
   int violationCount_ = 0;
   int duplicates_ = 0;
+  std::vector<std::string> echoPackets_;  // the echo links' packets, when the board has an echo area
 };
 
 TEST_F(CrashConsistencyTest, KilledBeforeEachFileChangeOfTheRunThenRunAgain) {
-  freshBoard();
-  TracedRun whole = runKilledAtChange(0);
-  if (!whole.started) {
-    if (toolsRequired()) FAIL() << "the program cannot be traced";
-    GTEST_SKIP() << "the program cannot be traced";
-  }
-  ASSERT_EQ(whole.status, 0);
-  ASSERT_GT(whole.changes, kMessages);
-  for (int killAt = 1; killAt <= whole.changes; ++killAt) {
-    freshBoard();
-    TracedRun run = runKilledAtChange(killAt);
-    std::string point = "killed before file change " + std::to_string(killAt) + " of " + std::to_string(whole.changes);
-    if (!run.killed) violation(point, "the run did not reach the same file change again");
-    checkAfterKill(point);
-  }
-  std::string figures = "crash consistency: " + std::to_string(kMessages) + " netmail to " + std::to_string(kNodes) +
-                        " nodes, " + std::to_string(whole.changes) + " kill points (one before each file change), " +
-                        std::to_string(duplicates_) + " messages sent twice after a kill, " +
-                        std::to_string(violationCount_) + " violations";
-  std::cout << figures << "\n";
-  RecordProperty("figures", figures);
-  EXPECT_TRUE(violations_.empty()) << report();
+  killBeforeEachFileChange(std::to_string(kMessages) + " netmail to " + std::to_string(kNodes) + " nodes");
+}
+
+// The same with an echo area: each echomail once in each link's packet.
+TEST_F(CrashConsistencyTest, WithEchomailKilledBeforeEachFileChangeThenRunAgain) {
+  addEchoArea();
+  killBeforeEachFileChange(std::to_string(kMessages) + " netmail to " + std::to_string(kNodes) + " nodes and " +
+                           std::to_string(kEchomail) + " echomail to 2 links");
 }
 
 TEST_F(CrashConsistencyTest, KilledAfterDelaysSteppedAcrossTheRunThenRunAgain) {

@@ -107,7 +107,7 @@ std::vector<StoredMessage> readMessageArea(const std::string& areaDirectory) {
 
 CrashMail::CrashMail(const std::string& directory, const std::vector<std::string>& ownAddresses,
                      PacketChecks checks, const std::vector<KnownNode>& knownNodes,
-                     const std::vector<std::string>& heldFor)
+                     const std::vector<std::string>& heldFor, const std::vector<EchoAreaOfTosser>& echoAreas)
     : directory_(fs::absolute(directory).lexically_normal().string()), checks_(checks) {
   if (ownAddresses.empty()) throw std::invalid_argument("CrashMail needs at least one address of its own");
   for (const char* sub : {"netmail", "bad", "inbound", "outbound", "tmp", "toss"})
@@ -118,6 +118,14 @@ CrashMail::CrashMail(const std::string& directory, const std::vector<std::string
   for (const KnownNode& node : knownNodes)
     settings.lines.push_back("NODE " + node.address + " \"\" " + quoted(node.packetPassword));
   for (const std::string& address : heldFor) settings.netmail.push_back("IMPORT " + address);
+  // The echo areas keep the SEEN-BY lines they toss, so that a test sees them.
+  if (!echoAreas.empty()) settings.lines.push_back("IMPORTSEENBY");
+  for (const EchoAreaOfTosser& area : echoAreas) {
+    fs::create_directories(areaDirectory(area.tag));
+    settings.areas.push_back("AREA " + quoted(area.tag) + " " + ownAddresses.front() + " MSG " +
+                             quoted(areaDirectory(area.tag)));
+    for (const std::string& node : area.exportTo) settings.areas.push_back("EXPORT " + node);
+  }
   std::ofstream prefs(directory_ + "/crashmail.prefs", std::ios::binary | std::ios::trunc);
   prefs << crashMailPrefs(settings);
 }

@@ -78,11 +78,22 @@ struct KnownNode {
 // mail; netmail for any other address has no route and goes to the bad
 // area. A packet CrashMail cannot read, or one that fails its security
 // checks (a wrong password), is moved to the inbound as *.bad.
+// An echo area of the system: a *.msg area in the directory named by its
+// tag, exchanged with the nodes of exportTo (CrashMail's AREA and EXPORT),
+// which keeps the SEEN-BY lines of what it tosses (IMPORTSEENBY).
+struct EchoAreaOfTosser {
+  std::string tag;
+  std::vector<std::string> exportTo;
+};
+
 class CrashMail {
  public:
   CrashMail(const std::string& directory, const std::vector<std::string>& ownAddresses,
             PacketChecks checks = PacketChecks::kNone, const std::vector<KnownNode>& knownNodes = {},
-            const std::vector<std::string>& heldFor = {});
+            const std::vector<std::string>& heldFor = {}, const std::vector<EchoAreaOfTosser>& echoAreas = {});
+
+  // The directory of an echo area's messages.
+  std::string areaDirectory(const std::string& tag) const { return directory_ + "/" + tag; }
 
   // Tosses a copy of one packet file: "crashmail SETTINGS ... TOSSDIR ...",
   // with NOSECURITY unless the packet destination is checked.

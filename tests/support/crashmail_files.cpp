@@ -44,5 +44,6 @@ std::string crashMailPrefs(const CrashMailSettings& settings) {
   prefs += "NETMAIL \"NETMAIL\" " + mainAka + " MSG " + quoted(home + "/netmail") + "\n";
   for (const std::string& line : settings.netmail) prefs += line + "\n";
   prefs += "AREA \"BAD\" " + mainAka + " MSG " + quoted(home + "/bad") + "\n";
+  for (const std::string& line : settings.areas) prefs += line + "\n";
   return prefs;
 }

@@ -1,0 +1,24 @@
+// Writing one copy of a conference's message, as echomail, into the packet
+// of one link of its area.
+#pragma once
+
+#include <cstdint>
+
+#include "address/fido_address.h"
+#include "echo/echo_areas.h"
+#include "scan/conference_scan.h"
+
+// The board's address in a zone: ADDRESS, or the AKA that
+// chooseOriginAddress would take for the zone.
+FidoAddress boardAddressInZone(uint16_t zone);
+
+// Adds the message (its text read) to the packet of link in the export
+// batch, as FTS-0004 echomail from the board's address in the link's zone:
+// "AREA:" tag, the MSGID of serial, the text as the netmail's (names
+// re-cased, SYSOP replaced), the tear line, the origin line, SEEN-BY with
+// the board and the area's links in the link's zone, PATH with the board.
+// Counts it, shows its progress and writes its log line. The link's busy
+// flag is taken first for the rest of the run: when someone else holds
+// it, nothing is written and the result is false. Needs the board lock.
+bool writeEchomailPacket(const EchoArea& area, const ConferenceMessage& message, const FidoAddress& link,
+                         int64_t serial);
