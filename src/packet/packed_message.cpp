@@ -91,19 +91,7 @@ const std::string& packedMessageBytes() {
   out.clear();
   out.reserve(PacketLayout::kMessageFixedSize + PacketLayout::kDateTimeSize + messageHeader.toName.size() +
               messageHeader.fromName.size() + messageText.size() + 64);
-  putI16le(out, PacketLayout::kMessageType);
-  putU16le(out, originAddress.node);
-  putU16le(out, destinationAddress.node);
-  putU16le(out, originAddress.net);
-  putU16le(out, destinationAddress.net);
-  putI16le(out, messageAttribute);
-  putI16le(out, PacketLayout::kCost);
-  appendDateString(out);
-  out += '\0';
-  appendWithoutNul(out, messageHeader.toName);
-  out += '\0';
-  appendWithoutNul(out, messageHeader.fromName);
-  out += '\0';
+  appendMessageFront(out, messageAttribute);
   out += PacketLayout::kSubject;
   out += '\0';
   appendWithoutNul(out, messageText);
