@@ -14,24 +14,6 @@ using namespace JournalLayout;
 
 constexpr size_t kReadPiece = 64 * 1024;
 
-// Starts an entry at the end of out: its kind, a length filled in by
-// endEntry, the batch. Returns where the entry begins.
-size_t beginEntry(std::string& out, char kind, uint32_t batch) {
-  size_t begin = out.size();
-  out += kind;
-  putU32le(out, 0);
-  putU32le(out, batch);
-  return begin;
-}
-
-// Ends the entry begun at begin: its body's length, then the check of all
-// its bytes, computed where they stand.
-void endEntry(std::string& out, size_t begin) {
-  uint32_t bodyLength = static_cast<uint32_t>(out.size() - begin - kBodyOffset);
-  for (size_t i = 0; i < kLengthSize; ++i) out[begin + kKindSize + i] = static_cast<char>(bodyLength >> (8 * i));
-  putU32le(out, checkOf(std::string_view(out).substr(begin)));
-}
-
 // Puts fields into bytes already made room for, least significant byte first.
 class FieldWriter {
  public:
@@ -131,7 +113,7 @@ bool readEchomailBody(std::string_view body, JournalMessage& message) {
 }
 
 void appendEchomailEntry(std::string& out, uint32_t batch, const JournalMessage& message) {
-  size_t begin = beginEntry(out, kEchomailKind, batch);
+  size_t begin = beginJournalEntry(out, kEchomailKind, batch);
   putU32le(out, message.packet);
   putU16le(out, static_cast<uint16_t>(message.record));
   putU64le(out, message.start);
@@ -144,13 +126,13 @@ void appendEchomailEntry(std::string& out, uint32_t batch, const JournalMessage&
   std::string_view tag = message.echoTag.substr(0, 255);
   out += static_cast<char>(tag.size());
   out += tag;
-  endEntry(out, begin);
+  endJournalEntry(out, begin);
 }
 
 }  // namespace
 
 void appendJournalEntry(std::string& out, uint32_t batch, const JournalPacket& packet) {
-  size_t begin = beginEntry(out, kPacketKind, batch);
+  size_t begin = beginJournalEntry(out, kPacketKind, batch);
   putU32le(out, packet.number);
   out += static_cast<char>(packet.isNew ? 1 : 0);
   putU64le(out, packet.identity.device);
@@ -159,7 +141,7 @@ void appendJournalEntry(std::string& out, uint32_t batch, const JournalPacket& p
   out += (packet.terminator + std::string(2, '\0')).substr(0, 2);
   putText(out, packet.path);
   putText(out, packet.temporary);
-  endEntry(out, begin);
+  endJournalEntry(out, begin);
 }
 
 void appendJournalEntry(std::string& out, uint32_t batch, const JournalMessage& message) {
@@ -193,7 +175,7 @@ std::string journalEntry(uint32_t batch, const JournalMessage& message) {
 
 std::string renamedEntry(uint32_t batch) {
   std::string entry;
-  endEntry(entry, beginEntry(entry, kRenamedKind, batch));
+  endJournalEntry(entry, beginJournalEntry(entry, kRenamedKind, batch));
   return entry;
 }
 

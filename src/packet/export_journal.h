@@ -5,8 +5,7 @@
 // run enough to finish the batch: marks for what is whole in its packet,
 // the packet cut back where the batch's bytes stop being whole.
 //
-//   entry    ::= kind:u8 length:u32le batch:u32le body[length] check:u32le
-//                (check: CRC-32 of everything before it)
+//   entry    ::= as every journal's (common/journal_frame.h), of these kinds:
 //   packet   ::= number:u32le new:u8 device:u64le inode:u64le base:u64le terminator:2
 //                pathLength:u16le path temporaryLength:u16le temporary          (kind 'P')
 //   message  ::= placing asRead:128                                             (kind 'H')
@@ -57,6 +56,7 @@
 #include "address/fido_address.h"
 #include "common/check.h"
 #include "common/file_system.h"
+#include "common/journal_frame.h"
 #include "msgbase/record_layout.h"
 
 inline constexpr std::string_view kExportJournalName = "TARSIER.JNL";
@@ -68,12 +68,7 @@ inline constexpr char kEarlierWholeMessageKind = 'M';  // read only: an earlier 
 inline constexpr char kEarlierNamedMessageKind = 'N';  // read only: an earlier version's journal
 inline constexpr char kRenamedKind = 'R';
 inline constexpr char kEchomailKind = 'E';
-inline constexpr size_t kKindSize = 1;
-inline constexpr size_t kLengthSize = 4;
-inline constexpr size_t kBatchSize = 4;
-inline constexpr size_t kCheckSize = 4;
-inline constexpr size_t kBodyOffset = kKindSize + kLengthSize + kBatchSize;
-inline constexpr size_t kFrameSize = kBodyOffset + kCheckSize;
+using namespace JournalFrame;
 inline constexpr size_t kPlacingSize = 4 + 2 + 8 + 4 + 4;
 inline constexpr size_t kMessageBodySize = kPlacingSize + kRecordSize;  // every message entry's
 inline constexpr uint32_t kNoPacket = 0xFFFFFFFFu;

@@ -13,21 +13,16 @@ using namespace TossJournalLayout;
 
 constexpr size_t kReadPiece = 64 * 1024;
 
-// Starts an entry: its kind, a length filled in by endEntry, the batch.
+// Starts an entry of its own string, with room for its body.
 std::string beginEntry(char kind, uint32_t batch, size_t bodySize) {
   std::string out;
   out.reserve(kFrameSize + bodySize);
-  out += kind;
-  putU32le(out, 0);
-  putU32le(out, batch);
+  beginJournalEntry(out, kind, batch);
   return out;
 }
 
-// Ends the entry: its body's length, then the check of all its bytes.
 std::string endEntry(std::string out) {
-  uint32_t bodyLength = static_cast<uint32_t>(out.size() - kBodyOffset);
-  for (size_t i = 0; i < kLengthSize; ++i) out[kKindSize + i] = static_cast<char>(bodyLength >> (8 * i));
-  putU32le(out, checkOf(out));
+  endJournalEntry(out, 0);
   return out;
 }
 

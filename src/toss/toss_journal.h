@@ -2,8 +2,7 @@
 // progress began in the history, and every message it posts into the
 // message base, each entry written before the message's records.
 //
-//   entry   ::= kind:u8 length:u32le batch:u32le body[length] check:u32le
-//               (check: CRC-32 of everything before it)
+//   entry   ::= as every journal's (common/journal_frame.h), of these kinds:
 //   start   ::= historyLength:u64le                                       (kind 'S')
 //   posted  ::= number:u16le record:u16le count:u16le textCheck:u32le line  (kind 'T')
 //
@@ -27,18 +26,14 @@
 #include <string_view>
 
 #include "common/file_system.h"
+#include "common/journal_frame.h"
 
 inline constexpr std::string_view kTossJournalName = "TARSIER.TJN";
 
 namespace TossJournalLayout {
 inline constexpr char kStartKind = 'S';
 inline constexpr char kPostedKind = 'T';
-inline constexpr size_t kKindSize = 1;
-inline constexpr size_t kLengthSize = 4;
-inline constexpr size_t kBatchSize = 4;
-inline constexpr size_t kCheckSize = 4;
-inline constexpr size_t kBodyOffset = kKindSize + kLengthSize + kBatchSize;
-inline constexpr size_t kFrameSize = kBodyOffset + kCheckSize;
+using namespace JournalFrame;
 inline constexpr size_t kStartBodySize = 8;
 inline constexpr size_t kPlaceSize = 2 + 2 + 2 + 4;  // a posted entry's body before its line
 inline constexpr size_t kLongestBody = 1024;          // longer bodies are damage, not entries
