@@ -231,6 +231,7 @@ namespace {
 // with its text, tear and origin lines, and SEEN-BY and PATH naming the
 // board; nothing in the bad area, nothing left over or sent back.
 TEST(CrashMailToss, UplinkTossesTheConferencesEchomailIntoItsArea) {
+  REQUIRE_TOOL("crashmail");
   ScratchBoard board;
   board.writeStandardConfig({"AREA1 TARSIER.CHAT ECHOM.DEF 1:234/10", "ORIGIN The Tarsier Test Board"});
   MessageBaseBuilder().writeTo("MAINM.DEF");
