@@ -5,3 +5,9 @@ std::string modeText;
 FileSlots fileSlots;
 
 bool rtsMode() { return modeText == kRtsModeText; }
+
+void resetRunRecords() {
+  runState = {};
+  modeText.clear();
+  fileSlots = {};
+}

@@ -80,6 +80,11 @@ extern RunState runState;
 extern std::string modeText;           // the command line, upper-cased; "RTS" turns on RTS mode
 extern FileSlots fileSlots;
 
+// Back to the start of a run: no stage, no counts, no mode, every file slot
+// empty (its file closed without a report). For a new run in the same
+// process.
+void resetRunRecords();
+
 // The mode text that turns on RTS mode.
 inline constexpr std::string_view kRtsModeText = "RTS";
 

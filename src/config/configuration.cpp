@@ -21,6 +21,8 @@
 
 Settings settings;
 
+void resetSettings() { settings = {}; }
+
 namespace {
 
 constexpr std::string_view kFirstStatusLine = "STATUS:  Initializing Tarsier configuration                   ";

@@ -47,6 +47,9 @@ struct Settings {
 
 extern Settings settings;
 
+// Back to no settings read (a new run in the same process).
+void resetSettings();
+
 inline constexpr std::string_view kConfigurationFileName = "TARSIER.CFG";
 
 // The packet flavours a Bink-style outbound mailer (binkd, BinkleyTerm)

@@ -19,6 +19,7 @@
 #include "config/configuration.h"
 #include "console/activity_log.h"
 #include "console/console.h"
+#include "toss/bundle_names.h"
 #include "toss/inbound.h"
 #include "toss/packet_toss.h"
 #include "toss/toss_state.h"

@@ -1,5 +1,5 @@
 // The names a bundle's packets get in the inbound, for both builds.
-#include "toss/bundle.h"
+#include "toss/bundle_names.h"
 
 #include <random>
 

@@ -10,7 +10,7 @@
 #include "common/program_state.h"
 #include "config/configuration.h"
 #include "common/text.h"
-#include "toss/bundle.h"
+#include "toss/bundle_names.h"
 #include "console/activity_log.h"
 #include "console/console.h"
 

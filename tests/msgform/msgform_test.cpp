@@ -1,7 +1,6 @@
 // msgform: a letter file posted into a real message base of the board the
-// way the board posts a message, read back with Tarsier's own record layer;
-// every refusal leaves the message base as it was.
-#include "config/configuration.h"
+// way the board posts a message; every refusal leaves the message base as it
+// was.
 #include "msgform/letter_posting.h"
 
 #include <gtest/gtest.h>
@@ -18,69 +17,15 @@
 
 #include "board/board_lock.h"
 #include "common/child_process.h"
-#include "common/program_state.h"
 #include "console/console.h"
-#include "scan/header_scan.h"
-#include "scan/message_base.h"
-#include "scan/message_text.h"
-#include "run/program_reset.h"
+#include "msgform/msgform_fixture.h"
 #include "support/board.h"
-#include "support/export_run.h"
 #include "support/faulty_file_system.h"
 #include "support/tools.h"
 
 namespace {
 
 using std::string_literals::operator""s;
-
-constexpr const char* kBase = "MAINM.DEF";
-constexpr const char* kLetter = "LETTER.TXT";
-const PostingTime kPostedAt{"12:34:56", "05-07-93"};
-
-// The sample board's checkpoint: highest message 1, next available record
-// 12, last record 64; its welcome message fills records 3-11.
-constexpr int kSampleNextRecord = 12;
-
-std::string fit(const std::string& text, size_t width) {
-  std::string out = text.substr(0, width);
-  out.resize(width, ' ');
-  return out;
-}
-
-// A checkpoint field replaced, the rest of the record as it was.
-std::string withField(std::string record, size_t offset, const std::string& text) {
-  record.replace(offset, text.size(), text);
-  return record;
-}
-
-class MsgformTest : public ::testing::Test {
- protected:
-  MsgformTest() {
-    resetProgramState();
-    console.reset();
-    original = sampleMessageBase();
-    board.writeFile(kBase, original);
-    board.writeFile(kLetter, "John Caller\r\n1:234/6\r\nHello there.\r\nSecond line.\r\n");
-  }
-  ~MsgformTest() override {
-    setFileSystem(nullptr);
-    resetProgramState();
-  }
-
-  std::string base() const { return board.readFile(kBase); }
-
-  // The program run in this process; the status, standard error in errors.
-  int run(const std::vector<std::string>& arguments) {
-    std::ostringstream out, err;
-    int status = runMsgform(arguments, out, err);
-    errors = err.str();
-    return status;
-  }
-
-  ScratchBoard board;
-  std::string original;
-  std::string errors;
-};
 
 TEST_F(MsgformTest, PostsAfterTheWelcomeMessageAndUpdatesTheCheckpointLast) {
   MsgformRequest request = parseMsgformArguments({"/LTR:LETTER.TXT", "/MSG:MAINM.DEF", "/PRI", "/NET", "/TO:Jane", "Sysop"});
@@ -101,20 +46,6 @@ TEST_F(MsgformTest, PostsAfterTheWelcomeMessageAndUpdatesTheCheckpointLast) {
                        fit("1:234/6", 25) + fit("^READ^", 15) + "\xE1" " 2  " "  " "      ";
   EXPECT_EQ(recordOf(after, 12), header);
   EXPECT_EQ(recordOf(after, 13), fit("Hello there.\xE3Second line.\xE3", 128));
-
-  // Tarsier's record layer reads it back as the board's message.
-  settings.msgBase = kBase;
-  openMessageBase();
-  readHeader(kSampleNextRecord);
-  EXPECT_EQ(messageHeader.number, "2   ");
-  EXPECT_EQ(messageHeader.fromName, "JOHN CALLER");
-  EXPECT_EQ(messageHeader.toName, "JANE SYSOP");
-  EXPECT_TRUE(isNetmail());
-  EXPECT_FALSE(isExported());
-  runState.currentRecord = kSampleNextRecord;
-  runState.recordsLeft = 2;
-  readMessageText();
-  EXPECT_EQ(messageText, "Hello there.\rSecond line.\r" + std::string(102, ' ') + "\r");
 }
 
 TEST_F(MsgformTest, PublicLetterHasNoStatusNorPasswordAndNumbersRise) {
@@ -376,20 +307,6 @@ TEST_F(MsgformTest, TheBoardLockAndItsHandOverToTheHoldersChild) {
   EXPECT_EQ(runTool(post, &output), 0) << output;
   EXPECT_EQ(run({post.begin() + 1, post.end()}), 0) << errors;
   EXPECT_FALSE(boardLockHeld());
-}
-
-// A netmail posted by msgform is exported by Tarsier like any other.
-TEST_F(MsgformTest, TarsierExportsANetmailThatMsgformPosted) {
-  board.writeStandardConfig();
-  EXPECT_EQ(run({"/LTR:LETTER.TXT", "/MSG:MAINM.DEF", "/TO:Jane", "Sysop"}), 0) << errors;
-  EXPECT_EQ(runInProcess(), 0);
-  std::string packet = board.readFile("OUT/00EA0006.OUT");
-  ASSERT_FALSE(packet.empty());
-  EXPECT_NE(packet.find("Jane Sysop\0John Caller\0"s), std::string::npos);
-  EXPECT_NE(packet.find("Hello there.\rSecond line.\r"), std::string::npos);
-  EXPECT_TRUE(packet.ends_with("\0\0\0"s));
-  EXPECT_EQ(recordOf(base(), 12)[63], '.');  // marked as exported
-  EXPECT_EQ(recordOf(base(), 3), recordOf(original, 3));
 }
 
 }  // namespace

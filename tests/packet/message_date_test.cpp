@@ -7,12 +7,14 @@
 #include <string>
 
 #include "common/program_state.h"
-#include "run/program_reset.h"
+#include "packet/packet_reset.h"
+#include "scan/scan_reset.h"
 
 namespace {
 
 TEST(SplitMessageDate, PartsByPosition) {
-  resetProgramState();
+  resetScanRecords();
+  resetPacketRecords();
   messageHeader.date = "05-07-93";
   messageHeader.time = "14:22   ";
   splitMessageDate();
@@ -39,7 +41,8 @@ TEST(SplitMessageDate, EveryMonthName) {
 // Month characters that name no month get the same three-letter name in
 // every message, never the name left by the message before.
 TEST(SplitMessageDate, UnknownMonthGetsItsOwnNameNeverThePreviousOne) {
-  resetProgramState();
+  resetScanRecords();
+  resetPacketRecords();
   messageHeader.time = "12:34:56";
   messageHeader.date = "13-07-93";  // the first message of the run
   splitMessageDate();

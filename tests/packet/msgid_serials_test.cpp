@@ -9,7 +9,7 @@
 #include <string>
 
 #include "common/program_state.h"
-#include "run/program_reset.h"
+#include "packet/packet_reset.h"
 #include "support/board.h"
 
 namespace {
@@ -50,7 +50,8 @@ TEST(TimeSerial, TimeBaseFromTheTimeOfDay) {
 // all carry one time), and the time base leads wherever it is ahead.
 TEST(UniqueSerial, NeverGivenTwice) {
   ScratchBoard board;
-  resetProgramState();
+  resetRunRecords();
+  resetPacketRecords();
   const int64_t noon = timeSerial("12:00:00");
   EXPECT_EQ(uniqueSerial(noon), noon);
   EXPECT_EQ(uniqueSerial(noon), noon + 1);          // the same second
@@ -61,7 +62,8 @@ TEST(UniqueSerial, NeverGivenTwice) {
 
   // Later runs (state reset, TARSIER.MID kept) at the same time of day.
   for (int run = 0; run < 3; ++run) {
-    resetProgramState();
+    resetRunRecords();
+    resetPacketRecords();
     for (int i = 0; i < 5000; ++i) EXPECT_TRUE(given.insert(uniqueSerial(noon)).second) << run << "/" << i;
   }
   const std::string store = board.readFile(std::string(kMsgidSerialFileName));

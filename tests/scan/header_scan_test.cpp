@@ -57,7 +57,7 @@ TEST_F(HeaderScanTest, ASubjectBeginningWithOneToNineIsNetmail) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("subject [" + c.subject + "]");
-    resetProgramState();
+    resetScanState();
     settings.msgBase = kBaseName;
     openMessages({message(c.subject), message("1:234/6")});
     findNextNetmail();
@@ -102,7 +102,7 @@ TEST_F(HeaderScanTest, AReplyToANetmailAddressIsNetmailToThatAddress) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("subject [" + c.subject + "]");
-    resetProgramState();
+    resetScanState();
     settings.msgBase = kBaseName;
     openMessages({message(c.subject), message("1:234/6")});
     findNextNetmail();
@@ -142,7 +142,7 @@ TEST_F(HeaderScanTest, WhereTheScanStops) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    resetProgramState();
+    resetScanState();
     settings.msgBase = kBaseName;
     openMessages({c.first, message("1:234/6")});
     findNextNetmail();
@@ -216,7 +216,7 @@ TEST_F(HeaderScanTest, ACountThatDoesNotMoveTheScanOnFails) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    resetProgramState();
+    resetScanState();
     settings.msgBase = kBaseName;
     openMessages({c.first, message("1:234/6")});
     FaultPlan readsFail;

@@ -12,22 +12,30 @@
 #include "config/configuration.h"
 #include "console/console.h"
 #include "scan/message_base.h"
-#include "run/program_reset.h"
+#include "scan/scan_reset.h"
 #include "support/board.h"
 #include "support/checks.h"
 
 inline constexpr const char* kBaseName = "MAINM.DEF";
 
+// The records the export's scan works on back to their start: the
+// settings, the run's records and the scan's own.
+inline void resetScanState() {
+  resetSettings();
+  resetRunRecords();
+  resetScanRecords();
+}
+
 class MessageBaseFixture : public ::testing::Test {
  protected:
   MessageBaseFixture() {
-    resetProgramState();
+    resetScanState();
     console.reset();
     settings.msgBase = kBaseName;
   }
   ~MessageBaseFixture() override {
     setFileSystem(nullptr);
-    resetProgramState();
+    resetScanState();
   }
 
   // Writes the message base file and runs the checkpoint step over it.

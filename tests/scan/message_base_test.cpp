@@ -47,7 +47,7 @@ class CheckpointTest : public MessageBaseFixture {};
 TEST_F(CheckpointTest, RecordNumbersComeFromTheirColumns) {
   for (const CheckpointCase& c : kCheckpointCases) {
     SCOPED_TRACE("columns 68-74 [" + c.firstColumns + "] 82-88 [" + c.endColumns + "]");
-    resetProgramState();
+    resetScanState();
     settings.msgBase = kBaseName;
     board.writeFile(kBaseName, checkpointRecord(c.firstColumns, c.endColumns));
     EXPECT_EQ(failureOf([] { openMessageBase(); }), c.error);
@@ -69,7 +69,7 @@ TEST_F(CheckpointTest, MoreThanOneNodeShowsTheWarningOnRowThree) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("node count [" + c.nodeCount + "]");
-    resetProgramState();
+    resetScanState();
     console.reset();
     settings.msgBase = kBaseName;
     board.writeFile(kBaseName, checkpointRecord("     3 ", "     64", c.nodeCount));

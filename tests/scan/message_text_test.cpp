@@ -67,7 +67,7 @@ TEST_F(MessageTextTest, AtMost255TextRecordsFitIntoTheText) {
   EXPECT_EQ(messageText.size(), 32641u);
   EXPECT_EQ(runState.currentRecord, 258);
 
-  resetProgramState();
+  resetScanState();
   settings.msgBase = kBaseName;
   EXPECT_EQ(failureOf([this] { readTextOf("257", std::string(256 * 128, 'x')); }), 14);
 }

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "toss/bundle.h"
+#include "toss/bundle_names.h"
 
 namespace {
 

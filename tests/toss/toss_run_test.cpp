@@ -22,7 +22,7 @@
 #include "support/faulty_file_system.h"
 #include "support/inbound_packets.h"
 #include "support/tools.h"
-#include "toss/bundle.h"
+#include "toss/bundle_names.h"
 #include "toss/inbound.h"
 
 namespace {
