@@ -52,7 +52,7 @@ std::string messageRecords(const NewMessage& message, int number) {
   header.readSecurity = kNoSecurityLimit;
   header.firstReadDate = kNotYetRead;
   header.firstReadTime = kNotYetRead;
-  if (message.exportMark) header = withExportMark(std::move(header));
+  if (message.exportMark) putExportMark(header);
 
   // The header record, then the text's lines, the last record filled with blanks.
   std::string records;
