@@ -21,15 +21,21 @@
 #include "msgbase/message_file.h"
 #include "msgbase/message_header.h"
 
-// The header with the export mark put on: "." as the sixth character of
+// Puts the export mark on the header: "." as the sixth character of
 // the time field and "*" after the subject's last non-blank character (cut
 // off when the subject is full). Every other field as it was. Tarsier marks
 // what it exported with it; tarsier-toss posts what came in with it, so
 // that it never goes out.
-inline MessageHeader withExportMark(MessageHeader header) {
+inline void putExportMark(MessageHeader& header) {
   header.time = fitToWidth(header.time, HeaderLayout::kTime.width);
   header.time[HeaderLayout::kExportMarkPosition] = HeaderLayout::kExportMark;
-  header.subject = std::string(trimTrailingBlanks(header.subject)) + "*";
+  header.subject.resize(trimTrailingBlanks(header.subject).size());
+  header.subject += '*';
+}
+
+// The header with the export mark put on, the one given left as it was.
+inline MessageHeader withExportMark(MessageHeader header) {
+  putExportMark(header);
   return header;
 }
 

@@ -33,14 +33,7 @@ PostingTime localPostingTime() {
 std::string messageRecords(const NewMessage& message, int number) {
   size_t textBytes = 0;
   for (const std::string& line : message.textLines) textBytes += line.size() + 1;
-  std::string text;
-  text.reserve(textBytes + kRecordSize);  // and the last record's blanks
-  for (const std::string& line : message.textLines) {
-    text += line;
-    text += HeaderLayout::kLineEnd;
-  }
-  size_t textRecords = (text.size() + kRecordSize - 1) / kRecordSize;
-  text.resize(textRecords * kRecordSize, ' ');
+  size_t textRecords = (textBytes + kRecordSize - 1) / kRecordSize;
   std::string count = numberText(static_cast<int>(1 + textRecords));
   if (count.size() > HeaderLayout::kRecordCount.width)
     throw AppendRefusal(AppendRefusal::Kind::kTooLong, "the message has more records than its header can count");
@@ -59,5 +52,17 @@ std::string messageRecords(const NewMessage& message, int number) {
   header.readSecurity = kNoSecurityLimit;
   header.firstReadDate = kNotYetRead;
   header.firstReadTime = kNotYetRead;
-  return headerRecord(message.exportMark ? withExportMark(header) : header) + text;
+  if (message.exportMark) putExportMark(header);
+
+  // The header record, then the text's lines, the last record filled with blanks.
+  std::string records;
+  records.reserve((1 + textRecords) * kRecordSize);
+  records.resize(kRecordSize);
+  putHeaderRecord(header, records.data());
+  for (const std::string& line : message.textLines) {
+    records += line;
+    records += HeaderLayout::kLineEnd;
+  }
+  records.resize((1 + textRecords) * kRecordSize, ' ');
+  return records;
 }

@@ -54,6 +54,15 @@ std::string storable(std::string_view text) {
 // A key as a line stores it.
 std::string storedKey(std::string_view key) { return storable(key.substr(0, kMostKeyBytes)); }
 
+// True when a line stores the key as it is: within its bound, with no tab
+// or line end.
+bool storedAsItIs(std::string_view key) {
+  if (key.size() > kMostKeyBytes) return false;
+  for (char c : key)
+    if (c == kSeparator || c == '\n' || c == '\r') return false;
+  return true;
+}
+
 struct HistoryLine {
   char state = kPosted;
   int number = 0;
@@ -178,10 +187,20 @@ std::string dupeKey(std::string_view msgid, std::string_view sender, std::string
   for (int i = 0; i < 16; ++i) hex[i] = kDigits[(hash >> (60 - 4 * i)) & 0xF];
   hex[16] = '\0';
   if (msgid.empty()) return std::string("DIGEST ") + hex;
-  return "MSGID " + storable(msgid.substr(0, kMostMsgidBytes)) + " " + hex;
+  std::string key;
+  key.reserve(kMostKeyBytes);
+  key = "MSGID ";
+  appendStorable(key, msgid.substr(0, kMostMsgidBytes));
+  key += ' ';
+  key += hex;
+  return key;
 }
 
-std::string earlierDupeKey(std::string_view msgid) { return "MSGID " + storable(msgid); }
+std::string earlierDupeKey(std::string_view msgid) {
+  std::string key = "MSGID ";
+  appendStorable(key, msgid);
+  return key;
+}
 
 void openHistory(MessageFile& messageBase) {
   resetHistory();
@@ -233,13 +252,12 @@ void openHistory(MessageFile& messageBase) {
 }
 
 bool seenBefore(const std::string& key) {
-  bool storedAsItIs = key.size() <= kMostKeyBytes && key.find_first_of("\t\r\n") == std::string::npos;
-  return (storedAsItIs ? keys.count(key) : keys.count(storedKey(key))) != 0;
+  return (storedAsItIs(key) ? keys.count(key) : keys.count(storedKey(key))) != 0;
 }
 
 const std::string& notePosting(const std::string& key, const PostedMessage& posted, std::string_view toName) {
   lineText(lastLine, kPosted, posted.number, posted.firstRecord, toName, key);
-  keys.insert(storedKey(key));
+  keys.insert(storedAsItIs(key) ? key : storedKey(key));
   return lastLine;
 }
 

@@ -157,8 +157,11 @@ NetmailText boardText(std::string_view subject, std::string_view packedText, boo
   NetmailText result;
   std::vector<std::string> lines;
   lines.reserve(16);  // most netmail is a few lines
-  forEachRawLine(std::string(kSubjectLabel) + std::string(subject),
-                 [&](std::string_view line) { lines.emplace_back(line); });
+  std::string subjectLine;
+  subjectLine.reserve(kSubjectLabel.size() + subject.size());
+  subjectLine += kSubjectLabel;
+  subjectLine += subject;
+  forEachRawLine(subjectLine, [&](std::string_view line) { lines.emplace_back(line); });
   readLines(packedText, result.control, lines);
   result.lines.reserve(std::min(lines.size(), lineLimit + 1));
   for (std::string& line : lines) {

@@ -32,14 +32,14 @@ constexpr FieldLimits kTossFieldLimits{kMostNameBytes, kMostSubjectBytes, kMostT
 // What the look for echomail keeps: the text alone.
 constexpr FieldLimits kEchomailLookLimits{0, 0, kMostTextBytes, false};
 
-// One line for the log and the console.
+// One line for the log and the console; sender is the text of
+// addresses.sender.
 void report(std::string_view label, const InboundNetmail& netmail, const NetmailAddresses& addresses,
-            std::string_view after) {
-  std::string sender = addressText(addresses.sender);
+            std::string_view sender, std::string_view after) {
   std::string destination = addressText(addresses.destination);
   std::string line;
   line.reserve(128);
-  for (std::string_view piece : {label, std::string_view(netmail.fromName), kLineAt, std::string_view(sender), kLineTo,
+  for (std::string_view piece : {label, std::string_view(netmail.fromName), kLineAt, sender, kLineTo,
                                  std::string_view(netmail.toName), kLineAt, std::string_view(destination), after})
     line += piece;
   activityLog.writeLine(line);
@@ -61,13 +61,13 @@ const PostingTime& postingTimeNow() {
 // Posts the converted netmail as the board posts a caller's private
 // message, with the export mark, journaled first, into the base whose
 // checkpoint record was just read with the node records; the batch puts it
-// on disk.
-void postNetmail(const InboundNetmail& netmail, const NetmailAddresses& addresses, NetmailText& text,
-                 const std::string& key, const CheckpointRecord& checkpoint) {
+// on disk. sender is the text of addresses.sender.
+void postNetmail(const InboundNetmail& netmail, const NetmailAddresses& addresses, const std::string& sender,
+                 NetmailText& text, const std::string& key, const CheckpointRecord& checkpoint) {
   NewMessage message;
   message.fromName = netmail.fromName;
   message.toName = netmail.toName;
-  message.subject = addressText(addresses.sender);
+  message.subject = sender;
   message.textLines = std::move(text.lines);
   message.when = postingTimeNow();
   message.privateMessage = true;
@@ -84,7 +84,7 @@ void postNetmail(const InboundNetmail& netmail, const NetmailAddresses& addresse
   ++tossState.activeMessages;
   ++tossState.posted;
   noteMailWaiting(netmail.toName);
-  report(kTossedLabel, netmail, addresses, " (message " + std::to_string(posted.number) + ")");
+  report(kTossedLabel, netmail, addresses, sender, " (message " + std::to_string(posted.number) + ")");
 }
 
 // Checks the packet's header; false when the packet is refused (the
@@ -160,25 +160,26 @@ void tossNetmail(const InboundNetmail& netmail) {
   NetmailText text = boardText(netmail.subject, netmail.text, netmail.textCut);
   uint16_t mainZone = tossState.ownAddresses.empty() ? 0 : tossState.ownAddresses.front().zone;
   NetmailAddresses addresses = netmailAddresses(netmail.route, text.control, mainZone);
+  std::string sender = addressText(addresses.sender);
   if (!isBoardAddress(tossState.ownAddresses, addresses.destination)) {
     ++tossState.held;
     tossState.outcome = PacketOutcome::kHeld;
-    report(kHeldLabel, netmail, addresses, "");
+    report(kHeldLabel, netmail, addresses, sender, "");
     return;
   }
   std::string msgid = boardField(text.control.msgid);
-  std::string key = dupeKey(msgid, addressText(addresses.sender), netmail.fromName, netmail.toName,
+  std::string key = dupeKey(msgid, sender, netmail.fromName, netmail.toName,
                             netmail.dateTime, netmail.subject, netmail.text);
   if (seenBefore(key) || (!msgid.empty() && seenBefore(earlierDupeKey(msgid)))) {
     ++tossState.duplicates;
-    report(kDuplicateLabel, netmail, addresses, " (" + key + ")");
+    report(kDuplicateLabel, netmail, addresses, sender, " (" + key + ")");
     return;
   }
   // The board writes a caller's message without a lock: nothing is posted
   // while a caller is on (board/node_records.h).
   CheckpointRecord checkpoint;
   if ((tossState.callerOnNode = nodeWithCallerOn(*tossFiles.messageBase, &checkpoint)) != 0) return;
-  postNetmail(netmail, addresses, text, key, checkpoint);
+  postNetmail(netmail, addresses, sender, text, key, checkpoint);
 }
 
 void tossPacketFile(const std::string& path) {

@@ -47,6 +47,7 @@ struct TossBatch {
   bool clockRunning = false;
   Clock::time_point started;
   std::vector<Removal> removals;
+  std::string entry;            // the posted entry being written, its room kept
 };
 
 TossBatch batch;
@@ -182,9 +183,9 @@ void journalPosting(const PostedMessage& posted, std::string_view records, std::
   posting.count = posted.recordCount;
   posting.textCheck = checkOf(records.substr(std::min(records.size(), kRecordSize)));
   posting.line = historyLine;
-  std::string entry = tossJournalPosting(batch.number, posting);
-  journalFile().writeAt(batch.journalLength, entry);
-  batch.journalLength += static_cast<int64_t>(entry.size());
+  writeTossJournalPosting(batch.entry, batch.number, posting);
+  journalFile().writeAt(batch.journalLength, batch.entry);
+  batch.journalLength += static_cast<int64_t>(batch.entry.size());
 }
 
 void removeWhenBatchEnds(const std::string& path, const std::string& name) {

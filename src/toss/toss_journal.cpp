@@ -35,13 +35,21 @@ std::string tossJournalStart(uint32_t batch, uint64_t historyLength) {
 }
 
 std::string tossJournalPosting(uint32_t batch, const JournaledPosting& posting) {
-  std::string out = beginEntry(kPostedKind, batch, kPlaceSize + posting.line.size());
+  std::string out;
+  writeTossJournalPosting(out, batch, posting);
+  return out;
+}
+
+void writeTossJournalPosting(std::string& out, uint32_t batch, const JournaledPosting& posting) {
+  out.clear();
+  out.reserve(kFrameSize + kPlaceSize + posting.line.size());
+  beginJournalEntry(out, kPostedKind, batch);
   putU16le(out, static_cast<uint16_t>(posting.number));
   putU16le(out, static_cast<uint16_t>(posting.record));
   putU16le(out, static_cast<uint16_t>(posting.count));
   putU32le(out, posting.textCheck);
   out.append(posting.line);
-  return endEntry(std::move(out));
+  endJournalEntry(out, 0);
 }
 
 bool readTossJournal(File& journal, uint64_t& historyLength,
