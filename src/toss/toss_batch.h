@@ -11,7 +11,7 @@
 //     on disk before anything of the batch is written.
 //  2. A message's posted entry is in the journal before its records are
 //     written; its records are written before the checkpoint lists them
-//     (postIntoOpenBase), and its history line after that.
+//     (MessageFile::append), and its history line after that.
 //  3. The batch ends in this order: the history's lines written, the
 //     message base, the history and the users file put on disk, the
 //     journal ended (a zero over its first byte). Only then do the batch's
@@ -42,7 +42,7 @@
 #include <string>
 #include <string_view>
 
-#include "msgform/letter_posting.h"
+#include "msgbase/new_message.h"
 
 // Seconds after which a batch ends at the next packet's end or message.
 inline constexpr int kTossBatchSeconds = 1;
