@@ -58,6 +58,7 @@
 #include <vector>
 
 #include "child_run.h"
+#include "plain_run.h"
 #include "common/program_state.h"
 #include "console/activity_log.h"
 #include "console/console.h"
@@ -349,17 +350,7 @@ bool floorExport(bool durable) {
 
 // Tarsier as it runs from cron: the console as plain text into /dev/null.
 bool tarsierExport() {
-  int null = ::open("/dev/null", O_RDWR);
-  ::dup2(null, STDIN_FILENO);
-  ::dup2(null, STDOUT_FILENO);
-  resetProgramState();
-  console.reset();
-  activityLog.reset();
-  console.setPauseHandler([](int) {});
-  attachConsoleToStandardOutput();
-  int status = runTarsier({});
-  detachConsoleFromStandardOutput();
-  return status == 0;
+  return runPlainly([] { resetProgramState(); }, [] { return runTarsier({}); });
 }
 
 // -- CrashMail's SCAN of the same netmail -----------------------------------

@@ -50,10 +50,8 @@
 #include <vector>
 
 #include "child_run.h"
+#include "plain_run.h"
 #include "common/bytes.h"
-#include "console/activity_log.h"
-#include "console/console.h"
-#include "console/terminal_output.h"
 #include "support/crashmail_files.h"
 #include "toss/dupe_history.h"
 #include "toss/toss_run.h"
@@ -380,18 +378,12 @@ bool floorToss(bool durable) {
 // The toss as binkd's hook or cron runs it: the console as plain text into
 // /dev/null.
 bool tarsierToss() {
-  int null = ::open("/dev/null", O_RDWR);
-  ::dup2(null, STDIN_FILENO);
-  ::dup2(null, STDOUT_FILENO);
-  resetTossState();
-  resetHistory();
-  console.reset();
-  activityLog.reset();
-  console.setPauseHandler([](int) {});
-  attachConsoleToStandardOutput();
-  int status = runToss({});
-  detachConsoleFromStandardOutput();
-  return status == 0;
+  return runPlainly(
+      [] {
+        resetTossState();
+        resetHistory();
+      },
+      [] { return runToss({}); });
 }
 
 bool crashMailInstalled() { return std::system("command -v crashmail >/dev/null 2>&1") == 0; }
