@@ -20,6 +20,7 @@
 #include "config/configuration.h"
 #include "console/activity_log.h"
 #include "console/console.h"
+#include "echo/echo_areas.h"
 #include "runner/board_step.h"
 #include "runner/point_loop.h"
 #include "runner/run_screens.h"
@@ -50,7 +51,25 @@ constexpr std::string_view kNoInbound = "INBOUND, the mailer's inbound directory
 constexpr std::string_view kFromInsecure = " (insecure inbound)";
 constexpr std::string_view kBoardBusyReason = "not run: another run holds the board lock TARSIER.LCK";
 
+constexpr std::string_view kFullFileAdvice[] = {
+    "With the board down, kill old messages and pack the file with CONFIG",
+    "(parameter 181), renumber it (184) or make it larger (165, 166; choose a",
+    "conference with 167 first); then run tarsier-toss again.",
+};
+
 void setStage(TossStage stage) { tossState.stage = stage; }
+
+// What the sysop reads when a message file refused a message as full: which
+// file (and area), and what to do; nothing when none did.
+std::vector<std::string> fullFileLines() {
+  if (tossState.fullMessageFile.empty()) return {};
+  std::string which = "The message file " + tossState.fullMessageFile +
+                      (tossState.fullArea.empty() ? std::string(" (MSGBASE)") : " (area " + tossState.fullArea + ")") +
+                      " is full.";
+  std::vector<std::string> lines = {which};
+  for (std::string_view advice : kFullFileAdvice) lines.emplace_back(advice);
+  return lines;
+}
 
 // The reason for standard error: the error number, its meaning, what
 // failed and the file it failed on.
@@ -70,6 +89,7 @@ void checkTossSettings() {
   if (settings.inbound.empty()) fail(ErrorNumber::kBadFileName, std::string(kNoInbound));
   tossState.ownAddresses = boardAddresses(settings);
   checkRouteSettings();
+  for (EchoArea& area : readEchoAreas(settings)) tossFiles.conferences.push_back({std::move(area), nullptr, 0, false});
 }
 
 void openTossMessageBase() {
@@ -105,7 +125,8 @@ TossPoint messageBaseStep() {
 }
 
 TossPoint historyStep() {
-  setStage(TossStage::kHistory);        finishStoppedTossBatch();  openHistory(*tossFiles.messageBase);
+  setStage(TossStage::kHistory);        finishStoppedTossBatch();
+                                        openHistory(*tossFiles.messageBase, tossFiles.conferences.size());
   return TossPoint::kInbound;
 }
 
@@ -235,6 +256,8 @@ TossPoint closingSequence() {
   if (auto history = std::move(tossFiles.history)) history->close();
   if (auto users = std::move(tossFiles.users)) users->close();
   if (auto journal = std::move(tossFiles.journal)) journal->close();
+  for (TossConference& conference : tossFiles.conferences)
+    if (auto file = std::move(conference.file)) file->close();
   leaveTheBoard();
   showFarewell();
   return TossPoint::kExit;
@@ -286,6 +309,10 @@ TossPoint dispatch(const Failure& failure) {
       if (tossState.stage == TossStage::kPacketToss || tossState.stage == TossStage::kDisposal) {
         activityLog.writeLine(kPacketStays);
         console.writeLine(kPacketStays);
+        for (const std::string& line : fullFileLines()) {
+          activityLog.writeLine(line);
+          console.writeLine(line);
+        }
       }
       return TossPoint::kAbnormalEnd;
     }
@@ -340,7 +367,11 @@ std::string tossEndReason(int status) {
     case TossExitStatus::kAllTossed:
     case TossExitStatus::kUsage: return "";
     case TossExitStatus::kBoardBusy: return std::string(kBoardBusyReason);
-    case TossExitStatus::kAbnormalEnd: return "ended abnormally: " + tossState.endReason;
+    case TossExitStatus::kAbnormalEnd:
+      if (!tossState.fullMessageFile.empty())
+        return "ended abnormally: " + tossState.endReason + "; " + tossState.fullMessageFile +
+               " is full: pack it with CONFIG (see TARSIER.LOG), then toss again";
+      return "ended abnormally: " + tossState.endReason;
     case TossExitStatus::kHandlerFailure: return tossState.endReason;
     case TossExitStatus::kCallerOn: return callerOnLine();
     case TossExitStatus::kKept: break;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/file_system.h"
+#include "echo/echo_areas.h"
 #include "msgbase/message_file.h"
 #include "toss/netmail_address.h"
 
@@ -40,8 +41,8 @@ enum class PacketOutcome {
   kHeld,      // it holds netmail for another address, or a bundle holds
               // something that is not a packet: kept as .held
   kLeftAlone, // not a bundle Tarsier can read: not touched
-  kEchomail,  // it holds echomail, which the board does not carry: kept
-              // whole as .echo, nothing in it posted
+  kEchomail,  // it holds echomail of an area the board does not carry:
+              // kept whole as .echo, nothing in it posted
   kRefused,   // its header fails a sender check: kept whole under
               // tossState.refusedSuffix, tossState.damage saying why
   kTooBig,    // a bundle over the unpack limit: kept as .toobig
@@ -58,13 +59,13 @@ struct TossState {
   PacketOutcome outcome = PacketOutcome::kTossed;  // tossPacketFile, tossBundle
   std::string damage;                           // tossPacketFile, tossBundle: why it is damaged, refused or left alone
   std::string refusedSuffix;                    // tossPacketFile: the suffix a refused packet is kept under
-  std::string echoArea;                         // tossPacketFile: the area of the first echomail, for the report
+  std::string echoArea;                         // tossPacketFile: the first area not carried, for the report
   int netmailBesideEchomail = 0;                // tossPacketFile: the netmail in a packet kept for its echomail
   std::string firstKept;                        // reportKept: the report of the first file kept, for standard error
   std::vector<FidoAddress> ownAddresses;        // the run, from the settings: ADDRESS first
   int activeMessages = 0;                       // openTossMessageBase; counted up by each posting
-  int posted = 0;                               // postNetmail
-  int duplicates = 0;                           // tossNetmail
+  int posted = 0;                               // postTossed: netmail and echomail
+  int duplicates = 0;                           // tossNetmail, tossEchomail
   int held = 0;                                 // tossNetmail: netmail for another address
   int kept = 0;                                 // reportKept: files kept or left alone
   bool endedAbnormally = false;                 // abnormalEnd
@@ -73,15 +74,28 @@ struct TossState {
   int callerOnNode = 0;                         // nextItem, tossNetmail: the node with a caller on,
                                                 // which made the run leave the rest of the inbound
   int16_t lastFailure = 0;                      // the failure handlers
+  std::string fullMessageFile;                  // postTossed: the message file that refused a message
+                                                // as full, for the failure's report
+  std::string fullArea;                         // postTossed: its area's tag; empty for the message base
+};
+
+// A conference the toss posts echomail into: its area as TARSIER.CFG sets
+// it, and its message file, opened at the area's first echomail of the run.
+struct TossConference {
+  EchoArea area;
+  std::unique_ptr<MessageFile> file;  // openConference
+  int activeMessages = 0;             // openConference; counted up by each posting
+  bool postedInBatch = false;         // a posting since the batch last put it on disk
 };
 
 // The files a toss keeps open: the message base it posts into, and beside it
-// the history and the users file.
+// the history and the users file; the conferences it posts echomail into.
 struct TossFiles {
   std::unique_ptr<MessageFile> messageBase;  // openTossMessageBase, for the whole run
   std::unique_ptr<File> history;  // openHistory, for the whole run
   std::unique_ptr<File> users;    // openTossMessageBase, when the users file exists
   std::unique_ptr<File> journal;  // the toss batch's journal, from its first batch on
+  std::vector<TossConference> conferences;  // checkTossSettings: the areas carried, in AREAn order
 };
 
 extern TossState tossState;
