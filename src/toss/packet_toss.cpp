@@ -79,8 +79,9 @@ NewMessage tossedMessage(const InboundNetmail& inbound, std::string subject, Net
 // file's active messages; the batch puts it on disk. conferenceFile names
 // a conference's file for the journal, empty for the message base; area
 // its tag. checkpoint: the file's checkpoint record just read, if it was.
-// A file that refuses it as full is named in tossState for the report.
-PostedMessage postTossed(MessageFile& file, int& activeMessages, const NewMessage& message, const std::string& key,
+// Nothing when the file refuses it as full, having written nothing: the
+// packet's outcome is then kMessageFileFull, tossState naming the file.
+std::optional<PostedMessage> postTossed(MessageFile& file, int& activeMessages, const NewMessage& message, const std::string& key,
                          std::string_view conferenceFile, std::string_view area,
                          const CheckpointRecord* checkpoint) {
   Appending appending;
@@ -94,11 +95,12 @@ PostedMessage postTossed(MessageFile& file, int& activeMessages, const NewMessag
   try {
     posted = file.append(message, appending);
   } catch (const AppendRefusal& refusal) {
-    if (refusal.kind == AppendRefusal::Kind::kFull) {
-      tossState.fullMessageFile = file.path();
-      tossState.fullArea = std::string(area);
-    }
-    throw;
+    if (refusal.kind != AppendRefusal::Kind::kFull) throw;
+    tossState.outcome = PacketOutcome::kMessageFileFull;
+    tossState.fullMessageFile = file.path();
+    tossState.fullArea = std::string(area);
+    tossState.fullReason = refusal.what();
+    return std::nullopt;
   }
   confirmPosting();
   ++activeMessages;
@@ -112,10 +114,11 @@ PostedMessage postTossed(MessageFile& file, int& activeMessages, const NewMessag
 void postNetmail(const InboundNetmail& netmail, const NetmailAddresses& addresses, const std::string& sender,
                  NetmailText& text, const std::string& key, const CheckpointRecord& checkpoint) {
   NewMessage message = tossedMessage(netmail, sender, text, true);
-  PostedMessage posted =
+  std::optional<PostedMessage> posted =
       postTossed(*tossFiles.messageBase, tossState.activeMessages, message, key, {}, {}, &checkpoint);
+  if (!posted) return;
   noteMailWaiting(netmail.toName);
-  report(kTossedLabel, netmail, addresses, sender, " (message " + std::to_string(posted.number) + ")");
+  report(kTossedLabel, netmail, addresses, sender, " (message " + std::to_string(posted->number) + ")");
 }
 
 // One line for the log and the console about an echomail.
@@ -240,10 +243,11 @@ void tossEchomail(TossConference& conference, const InboundNetmail& echomail) {
   if ((tossState.callerOnNode = nodeWithCallerOn(*tossFiles.messageBase)) != 0) return;
   MessageFile& file = openConference(conference);
   NewMessage message = tossedMessage(echomail, echomail.subject, text, false);
-  PostedMessage posted = postTossed(file, conference.activeMessages, message, key, conference.area.messageFile,
-                                    conference.area.tag, nullptr);
+  std::optional<PostedMessage> posted = postTossed(file, conference.activeMessages, message, key,
+                                                   conference.area.messageFile, conference.area.tag, nullptr);
+  if (!posted) return;
   conference.postedInBatch = true;
-  reportEchomail(kTossedEchomailLabel, conference, echomail, " (message " + std::to_string(posted.number) + ")");
+  reportEchomail(kTossedEchomailLabel, conference, echomail, " (message " + std::to_string(posted->number) + ")");
 }
 
 std::string echomailKept(const std::string& keptName) {
@@ -316,6 +320,10 @@ void tossPacketFile(const std::string& path) {
     netmail.textCut = message->textCut;
     if (conference) tossEchomail(*conference, netmail);
     else tossNetmail(netmail);
+    if (tossState.outcome == PacketOutcome::kMessageFileFull) {
+      file->close();
+      return;
+    }
     if (tossBatchDue()) endTossBatch();  // this packet stays until the batch of its end
     if (tossState.callerOnNode != 0) {
       tossState.outcome = PacketOutcome::kLeftForNextRun;

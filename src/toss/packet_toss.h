@@ -29,7 +29,8 @@ struct InboundNetmail {
 
 // Tosses one message: netmail for another address is counted as held and
 // reported; a message seen before is counted as a duplicate and reported;
-// any other is posted (postNetmail). Fails as the posting fails.
+// any other is posted (postNetmail), unless the message base is full
+// (kMessageFileFull). Fails as the posting fails.
 void tossNetmail(const InboundNetmail& netmail);
 
 // Tosses one echomail of the conference's area: one seen before in the
@@ -37,7 +38,8 @@ void tossNetmail(const InboundNetmail& netmail);
 // conference's message file as a public message to its to-name, with its
 // subject, the text as a caller reads it (echomailBoardText) and the export
 // mark, so that the echomail export never sends it back. Nothing is posted
-// while a caller is on (tossState.callerOnNode). Fails as the posting fails.
+// while a caller is on (tossState.callerOnNode), nor into a full conference
+// (kMessageFileFull). Fails as the posting fails.
 void tossEchomail(TossConference& conference, const InboundNetmail& echomail);
 
 // The conference of the area tag as the packet writes it (compared in
@@ -74,6 +76,8 @@ std::string echomailKept(const std::string& keptName);
 // tossState.netmailBesideEchomail), read to the end first and nothing of it
 // posted: a packet is tossed whole or kept whole, so a rerun can neither
 // post its mail twice nor lose its echomail. A caller coming on leaves it
-// kLeftForNextRun. Fails as the file system or the posting fails (a full
-// message file: AppendRefusal, tossState.fullMessageFile naming it).
+// kLeftForNextRun; a message file that takes no more (message number 9999,
+// its maximum number of messages, no record left) kMessageFileFull, the
+// rest of the packet not read. Fails as the file system or the posting
+// fails.
 void tossPacketFile(const std::string& path);

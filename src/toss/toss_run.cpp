@@ -52,24 +52,13 @@ constexpr std::string_view kFromInsecure = " (insecure inbound)";
 constexpr std::string_view kBoardBusyReason = "not run: another run holds the board lock TARSIER.LCK";
 
 constexpr std::string_view kFullFileAdvice[] = {
-    "With the board down, kill old messages and pack the file with CONFIG",
-    "(parameter 181), renumber it (184) or make it larger (165, 166; choose a",
-    "conference with 167 first); then run tarsier-toss again.",
+    "  With the board down, kill old messages and pack the file with CONFIG",
+    "  (parameter 181), renumber it (184) or make it larger (165, 166; choose a",
+    "  conference with 167 first); the next run tosses what waits.",
 };
+constexpr std::string_view kFullFileTodo = ": pack it with CONFIG (see TARSIER.LOG), then toss again";
 
 void setStage(TossStage stage) { tossState.stage = stage; }
-
-// What the sysop reads when a message file refused a message as full: which
-// file (and area), and what to do; nothing when none did.
-std::vector<std::string> fullFileLines() {
-  if (tossState.fullMessageFile.empty()) return {};
-  std::string which = "The message file " + tossState.fullMessageFile +
-                      (tossState.fullArea.empty() ? std::string(" (MSGBASE)") : " (area " + tossState.fullArea + ")") +
-                      " is full.";
-  std::vector<std::string> lines = {which};
-  for (std::string_view advice : kFullFileAdvice) lines.emplace_back(advice);
-  return lines;
-}
 
 // The reason for standard error: the error number, its meaning, what
 // failed and the file it failed on.
@@ -157,6 +146,22 @@ TossPoint nextItem() {
   return TossPoint::kDisposal;
 }
 
+// A packet left in the inbound for a full message file: which file, why,
+// and (once a run) what the sysop does.
+void reportFull(const std::string& name) {
+  std::string which = tossState.fullMessageFile +
+                      (tossState.fullArea.empty() ? std::string(" (MSGBASE)") : " (area " + tossState.fullArea + ")");
+  std::string line = name + " stays in the inbound: " + which + " is full";
+  if (tossState.firstFull.empty()) tossState.firstFull = line + " (" + tossState.fullReason + ")";
+  std::vector<std::string> lines = {"  " + line, "  (" + tossState.fullReason + ")"};
+  if (tossState.leftInFullFiles++ == 0)
+    for (std::string_view advice : kFullFileAdvice) lines.emplace_back(advice);
+  for (const std::string& shown : lines) {
+    activityLog.writeLine(shown);
+    console.writeLine(std::string_view(shown).substr(0, kConsoleColumns - 1));
+  }
+}
+
 void disposeOfItem() {
   const std::string& realName = tossState.currentItem;
   std::string path = inboundPath(realName);
@@ -188,6 +193,9 @@ void disposeOfItem() {
                  ", nothing in it posted");
       return;
     case PacketOutcome::kLeftForNextRun:
+      return;
+    case PacketOutcome::kMessageFileFull:
+      reportFull(name);
       return;
   }
 }
@@ -309,10 +317,6 @@ TossPoint dispatch(const Failure& failure) {
       if (tossState.stage == TossStage::kPacketToss || tossState.stage == TossStage::kDisposal) {
         activityLog.writeLine(kPacketStays);
         console.writeLine(kPacketStays);
-        for (const std::string& line : fullFileLines()) {
-          activityLog.writeLine(line);
-          console.writeLine(line);
-        }
       }
       return TossPoint::kAbnormalEnd;
     }
@@ -348,6 +352,7 @@ int exitStatus() {
   TossExitStatus status = tossState.boardBusy         ? TossExitStatus::kBoardBusy
                           : tossState.endedAbnormally ? TossExitStatus::kAbnormalEnd
                           : tossState.callerOnNode != 0 ? TossExitStatus::kCallerOn
+                          : tossState.leftInFullFiles > 0 ? TossExitStatus::kMessageFileFull
                           : tossState.kept > 0      ? TossExitStatus::kKept
                                                     : TossExitStatus::kAllTossed;
   return static_cast<int>(status);
@@ -367,11 +372,13 @@ std::string tossEndReason(int status) {
     case TossExitStatus::kAllTossed:
     case TossExitStatus::kUsage: return "";
     case TossExitStatus::kBoardBusy: return std::string(kBoardBusyReason);
-    case TossExitStatus::kAbnormalEnd:
-      if (!tossState.fullMessageFile.empty())
-        return "ended abnormally: " + tossState.endReason + "; " + tossState.fullMessageFile +
-               " is full: pack it with CONFIG (see TARSIER.LOG), then toss again";
-      return "ended abnormally: " + tossState.endReason;
+    case TossExitStatus::kAbnormalEnd: return "ended abnormally: " + tossState.endReason;
+    case TossExitStatus::kMessageFileFull: {
+      std::string reason = tossState.firstFull + std::string(kFullFileTodo);
+      if (tossState.leftInFullFiles > 1)
+        reason += "; " + std::to_string(tossState.leftInFullFiles) + " files left in the inbound in all";
+      return reason;
+    }
     case TossExitStatus::kHandlerFailure: return tossState.endReason;
     case TossExitStatus::kCallerOn: return callerOnLine();
     case TossExitStatus::kKept: break;

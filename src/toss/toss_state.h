@@ -48,6 +48,10 @@ enum class PacketOutcome {
   kTooBig,    // a bundle over the unpack limit: kept as .toobig
   kLeftForNextRun,  // a caller came on the board before all of it was posted:
                     // it stays as it is (what was posted is in the history)
+  kMessageFileFull, // a message file (MSGBASE or a conference's) refused a
+                    // message in it as full: it stays as it is (what was
+                    // posted is in the history), tossState.fullMessageFile
+                    // saying which file
 };
 
 struct TossState {
@@ -74,9 +78,11 @@ struct TossState {
   int callerOnNode = 0;                         // nextItem, tossNetmail: the node with a caller on,
                                                 // which made the run leave the rest of the inbound
   int16_t lastFailure = 0;                      // the failure handlers
-  std::string fullMessageFile;                  // postTossed: the message file that refused a message
-                                                // as full, for the failure's report
+  std::string fullMessageFile;                  // postTossed: the message file that refused a message as full
   std::string fullArea;                         // postTossed: its area's tag; empty for the message base
+  std::string fullReason;                       // postTossed: why it refused it
+  int leftInFullFiles = 0;                      // reportFull: packets left in the inbound for a full file
+  std::string firstFull;                        // reportFull: the first one's report, for standard error
 };
 
 // A conference the toss posts echomail into: its area as TARSIER.CFG sets

@@ -149,14 +149,16 @@ TEST_F(EchomailTossTest, APacketWithAnAreaNotCarriedIsKeptWhole) {
 }
 
 // A conference that takes no more (message number 9999, its maximum
-// number of messages, no record left) stops the toss as a full MAINM.DEF
-// does: the packet stays in the inbound as it came, what was posted from it
-// stays posted once, and the log, the console and standard error name the
-// conference and say what the sysop does. Once the sysop has made room, the
-// next run posts the rest, each once.
-TEST_F(EchomailTossTest, AFullConferenceStopsTheTossWithThePacketKept) {
+// number of messages, no record left) is what a full MAINM.DEF is: the
+// packet stays in the inbound as it came, what was posted from it stays
+// posted once, the log, the console and standard error name the conference
+// and say what the sysop does, and the run goes on with the other packets:
+// one for another area is tossed, one for the full area stays too. Once the
+// sysop has made room, the next run posts the rest, each once.
+TEST_F(EchomailTossTest, AFullConferenceLeavesItsPacketsInTheInbound) {
   std::string bytes = packetOf({netmailTo("Jane Sysop", 1), echomailIn("FIDOTEST", 2), echomailIn("RBBS_PC", 3),
-                                echomailIn("RBBS_PC", 4)});
+                                echomailIn("RBBS_PC", 4), echomailIn("FIDOTEST", 5)});
+  std::string later = packetOf({echomailIn("RBBS_PC", 6)});
   auto setField = [](std::string file, size_t offset, const std::string& text) {
     return file.replace(offset, text.size(), text);
   };
@@ -186,30 +188,40 @@ TEST_F(EchomailTossTest, AFullConferenceStopsTheTossWithThePacketKept) {
     setUpEchoTossBoard(fresh, kTwoAreas);
     c.fill(fresh);
     fresh.writeFile("IN/0000ABCD.PKT", bytes);
+    fresh.writeFile("IN/0000ABCE.PKT", packetOf({echomailIn("FIDOTEST", 7)}));
+    fresh.writeFile("IN/0000ABCF.PKT", later);
     std::string output;
-    EXPECT_EQ(runTool({TARSIER_TOSS_BINARY}, &output), 1) << "an abnormal end";
+    EXPECT_EQ(runTool({TARSIER_TOSS_BINARY}, &output), 6) << output;
     EXPECT_EQ(fresh.readFile("IN/0000ABCD.PKT"), bytes) << "the packet stays as it came";
+    EXPECT_EQ(fresh.readFile("IN/0000ABCF.PKT"), later) << "so does the next for the full area";
+    EXPECT_FALSE(fresh.exists("IN/0000ABCE.PKT")) << "the other area's packet is tossed";
     EXPECT_EQ(boardMessages(fresh.readFile(rbbs)).size(), 1u) << "the first echomail of the area";
     std::string log = fresh.readFile("TARSIER.LOG");
-    EXPECT_NE(log.find("ERROR!  Error was  61  in 0000ABCD.PKT\r\n"), std::string::npos) << log;
-    EXPECT_NE(log.find(c.reason), std::string::npos) << log;
-    EXPECT_NE(log.find("The message file RBBS_PCM.DEF (area RBBS_PC) is full.\r\n"
-                       "With the board down, kill old messages and pack the file with CONFIG\r\n"),
+    const std::string full = "  0000ABCD.PKT stays in the inbound: RBBS_PCM.DEF (area RBBS_PC) is full\r\n";
+    EXPECT_NE(log.find(full + "  (" + c.reason + ")\r\n" +
+                       "  With the board down, kill old messages and pack the file with CONFIG\r\n"),
               std::string::npos)
         << log;
-    EXPECT_NE(output.find("The message file RBBS_PCM.DEF (area RBBS_PC) is full."), std::string::npos) << output;
-    EXPECT_NE(output.find("RBBS_PCM.DEF is full: pack it with CONFIG (see TARSIER.LOG), then toss again"),
+    EXPECT_NE(log.find("  0000ABCF.PKT stays in the inbound: RBBS_PCM.DEF (area RBBS_PC) is full\r\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("Ended Normally"), std::string::npos);
+    EXPECT_NE(output.find(full.substr(0, full.size() - 2)), std::string::npos) << "on the console";
+    EXPECT_NE(output.find("tarsier-toss: 0000ABCD.PKT stays in the inbound: RBBS_PCM.DEF (area RBBS_PC) "
+                          "is full (" + std::string(c.reason) + "): pack it with CONFIG (see TARSIER.LOG), then toss "
+                          "again; 2 files left in the inbound in all"),
               std::string::npos)
         << output;
 
     c.makeRoom(fresh);
     EXPECT_EQ(runTossInProcess(), 0);
     EXPECT_FALSE(fresh.exists("IN/0000ABCD.PKT"));
+    EXPECT_FALSE(fresh.exists("IN/0000ABCF.PKT"));
     EXPECT_EQ(boardMessages(fresh.readFile(kTossBase)).size(), 2u) << "the netmail once";
-    EXPECT_EQ(boardMessages(fresh.readFile(conferenceFileOf("FIDOTEST"))).size(), 1u) << "the other area's once";
-    std::vector<StoredBoardMessage> both = boardMessages(fresh.readFile(rbbs));
-    ASSERT_EQ(both.size(), 2u) << "the rest of the area's once";
-    EXPECT_EQ(both[1].lines.at(0), "This is letter 4.");
+    EXPECT_EQ(boardMessages(fresh.readFile(conferenceFileOf("FIDOTEST"))).size(), 3u) << "the other area's once";
+    std::vector<StoredBoardMessage> all = boardMessages(fresh.readFile(rbbs));
+    ASSERT_EQ(all.size(), 3u) << "the rest of the area's once";
+    EXPECT_EQ(all[1].lines.at(0), "This is letter 4.");
+    EXPECT_EQ(all[2].lines.at(0), "This is letter 6.");
   }
 }
 
