@@ -171,29 +171,55 @@ std::string echomailAddressee(std::string_view toName) {
 constexpr std::string_view kAreaLine = "AREA:";
 constexpr std::string_view kEchomailFor = " holds echomail (area ";
 constexpr std::string_view kNotCarried = "), which this board does not carry: kept as ";
+constexpr std::string_view kNotALink = ", which is not a link of the area: kept as ";
 constexpr std::string_view kNothingPosted = ", nothing in it posted";
 constexpr std::string_view kNetmailIncluded = " netmail in it included";
 constexpr std::string_view kTossedEchomailLabel = "  Tossed echomail:  From:  ";
 constexpr std::string_view kDuplicateEchomailLabel = "  Duplicate echomail, not posted again:  From:  ";
 
+// True when the packet comes from one of the area's links: echomail is
+// taken only from the nodes the echo is exchanged with (a zone of 0 in an
+// old header matches any zone).
+bool fromALink(const PacketHeaderView& header, const EchoArea& area) {
+  for (const FidoAddress& link : area.links)
+    if (link.net == header.origNet && link.node == header.origNode &&
+        (header.origZone == 0 || link.zone == header.origZone))
+      return true;
+  return false;
+}
+
 // The area of the first whole message in the packet file that is echomail
-// of an area the board does not carry, into tossState.echoArea, and the
-// netmail in the packet counted. False when the packet holds no such
-// echomail.
-bool holdsUncarriedEchomail(File& file) {
+// of an area the board does not carry, or that comes from a node that is
+// not a link of its area, into tossState.echoArea (tossState.echoSender
+// naming that node), and the netmail in the packet counted. False when the
+// packet holds no such echomail.
+bool holdsUntossableEchomail(File& file) {
   PacketReader packet(file, kEchomailLookLimits);
   std::optional<std::string> area;
+  bool fromStranger = false;
   int netmail = 0;
   bool headerSound = packet.headerComplete() && packet.header().packetType == PacketLayout::kPacketType;
   while (headerSound) {
     std::optional<MessageView> message = packet.nextMessage();
     if (!message || !message->complete()) break;
     std::optional<std::string_view> tag = packedAreaTag(message->text);
-    if (!tag) ++netmail;
-    else if (!area && !carriedConference(*tag)) area = echoAreaTag(message->text);
+    if (!tag) {
+      ++netmail;
+      continue;
+    }
+    if (area) continue;
+    const TossConference* conference = carriedConference(*tag);
+    if (conference && fromALink(packet.header(), conference->area)) continue;
+    area = echoAreaTag(message->text);
+    fromStranger = conference != nullptr;
   }
   if (!area) return false;
   tossState.echoArea = *area;
+  tossState.echoSender.clear();
+  if (fromStranger) {
+    const PacketHeaderView& header = packet.header();
+    tossState.echoSender = addressText({header.origZone, header.origNet, header.origNode, 0});
+  }
   tossState.netmailBesideEchomail = netmail;
   return true;
 }
@@ -251,8 +277,9 @@ void tossEchomail(TossConference& conference, const InboundNetmail& echomail) {
 }
 
 std::string echomailKept(const std::string& keptName) {
-  std::string report = std::string(kEchomailFor) + tossState.echoArea + std::string(kNotCarried) + keptName +
-                       std::string(kNothingPosted);
+  std::string why = tossState.echoSender.empty() ? std::string(kNotCarried)
+                                                 : ") from " + tossState.echoSender + std::string(kNotALink);
+  std::string report = std::string(kEchomailFor) + tossState.echoArea + why + keptName + std::string(kNothingPosted);
   if (tossState.netmailBesideEchomail > 0)
     report += ", the " + std::to_string(tossState.netmailBesideEchomail) + std::string(kNetmailIncluded);
   return report;
@@ -294,7 +321,7 @@ void tossPacketFile(const std::string& path) {
     file->close();
     return;
   }
-  if (holdsUncarriedEchomail(*file)) {
+  if (holdsUntossableEchomail(*file)) {
     tossState.outcome = PacketOutcome::kEchomail;
     file->close();
     return;

@@ -62,9 +62,9 @@ inline constexpr size_t kMostShownAreaTag = 40;
 std::optional<std::string> echoAreaTag(std::string_view text);
 
 // What the report of a packet kept for its echomail says after the
-// packet's name: the first area in it the board does not carry
-// (tossState.echoArea), the name it is kept as and how much netmail waits
-// in it.
+// packet's name: the first area in it the board does not carry, or whose
+// links do not include the sender (tossState.echoArea, tossState.echoSender),
+// the name it is kept as and how much netmail waits in it.
 std::string echomailKept(const std::string& keptName);
 
 // Tosses the packet file at path (in the inbound, or one taken out of a
@@ -72,7 +72,8 @@ std::string echomailKept(const std::string& keptName);
 // the file breaks the packet layout (the whole messages before the damage
 // are tossed), kHeld when a message in it is for another address, else
 // kTossed. A packet holding, in any whole message, echomail of an area the
-// board does not carry is kEchomail (tossState.echoArea,
+// board does not carry, or of one whose links do not include the packet's
+// sender, is kEchomail (tossState.echoArea, tossState.echoSender,
 // tossState.netmailBesideEchomail), read to the end first and nothing of it
 // posted: a packet is tossed whole or kept whole, so a rerun can neither
 // post its mail twice nor lose its echomail. A caller coming on leaves it

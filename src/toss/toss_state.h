@@ -41,8 +41,9 @@ enum class PacketOutcome {
   kHeld,      // it holds netmail for another address, or a bundle holds
               // something that is not a packet: kept as .held
   kLeftAlone, // not a bundle Tarsier can read: not touched
-  kEchomail,  // it holds echomail of an area the board does not carry:
-              // kept whole as .echo, nothing in it posted
+  kEchomail,  // it holds echomail of an area the board does not carry,
+              // or from a node that is not a link of its area: kept whole
+              // as .echo, nothing in it posted
   kRefused,   // its header fails a sender check: kept whole under
               // tossState.refusedSuffix, tossState.damage saying why
   kTooBig,    // a bundle over the unpack limit: kept as .toobig
@@ -63,7 +64,9 @@ struct TossState {
   PacketOutcome outcome = PacketOutcome::kTossed;  // tossPacketFile, tossBundle
   std::string damage;                           // tossPacketFile, tossBundle: why it is damaged, refused or left alone
   std::string refusedSuffix;                    // tossPacketFile: the suffix a refused packet is kept under
-  std::string echoArea;                         // tossPacketFile: the first area not carried, for the report
+  std::string echoArea;                         // tossPacketFile: the first area not tossed, for the report
+  std::string echoSender;                       // tossPacketFile: the packet's sender, when that area is
+                                                // carried but the sender is not one of its links
   int netmailBesideEchomail = 0;                // tossPacketFile: the netmail in a packet kept for its echomail
   std::string firstKept;                        // reportKept: the report of the first file kept, for standard error
   std::vector<FidoAddress> ownAddresses;        // the run, from the settings: ADDRESS first

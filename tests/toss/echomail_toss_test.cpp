@@ -148,6 +148,23 @@ TEST_F(EchomailTossTest, APacketWithAnAreaNotCarriedIsKeptWhole) {
       << log();
 }
 
+// Echomail is taken only from a link of its area: a packet from another
+// node is kept whole as one with an area not carried is; an old header's
+// zone of 0 matches the link's zone.
+TEST_F(EchomailTossTest, EchomailFromANodeThatIsNoLinkIsKeptWhole) {
+  std::string stranger = packetBytes({1, 234, 30, 1, 234, 5, {echomailIn("FIDOTEST", 2)}});
+  putInbound("0000ABCD.PKT", stranger);
+  putInbound("0000ABCE.PKT", packetBytes({0, 234, 10, 0, 234, 5, {echomailIn("RBBS_PC", 3)}}));
+  EXPECT_EQ(runTossInProcess(), 3);
+  EXPECT_EQ(inboundNames(), Lines{"0000ABCD.PKT.echo"});
+  EXPECT_EQ(board.readFile("IN/0000ABCD.PKT.echo"), stranger);
+  EXPECT_TRUE(inConference("FIDOTEST").empty());
+  EXPECT_EQ(inConference("RBBS_PC").size(), 1u);
+  EXPECT_TRUE(logHas("  0000ABCD.PKT holds echomail (area FIDOTEST) from 1:234/30, which is not a link of the area: "
+                     "kept as 0000ABCD.PKT.echo, nothing in it posted\r\n"))
+      << log();
+}
+
 // A conference that takes no more (message number 9999, its maximum
 // number of messages, no record left) is what a full MAINM.DEF is: the
 // packet stays in the inbound as it came, what was posted from it stays
