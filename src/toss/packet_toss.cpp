@@ -105,6 +105,7 @@ std::optional<PostedMessage> postTossed(MessageFile& file, int& activeMessages, 
   confirmPosting();
   ++activeMessages;
   ++tossState.posted;
+  if (conferenceFile.empty()) tossState.postedIntoMessageBase = true;
   return posted;
 }
 

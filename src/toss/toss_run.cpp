@@ -27,6 +27,7 @@
 #include "toss/bundle.h"
 #include "toss/dupe_history.h"
 #include "toss/inbound.h"
+#include "toss/message_file_room.h"
 #include "toss/netmail_address.h"
 #include "toss/packet_toss.h"
 #include "toss/toss_batch.h"
@@ -56,6 +57,8 @@ constexpr std::string_view kFullFileAdvice[] = {
     "  (parameter 181), renumber it (184) or make it larger (165, 166; choose a",
     "  conference with 167 first); the next run tosses what waits.",
 };
+constexpr std::string_view kNearlyFullAdvice =
+    "  Pack or renumber it with CONFIG soon, the board down (see tarsier-toss(1)).";
 constexpr std::string_view kFullFileTodo = ": pack it with CONFIG (see TARSIER.LOG), then toss again";
 
 void setStage(TossStage stage) { tossState.stage = stage; }
@@ -223,8 +226,28 @@ TossPoint callerOn() {
   return TossPoint::kNormalEnd;
 }
 
+// Each message file the run posted into that is nearly full, and once what
+// the sysop does before the toss has to leave its mail in the inbound.
+void reportNearlyFull() {
+  std::vector<std::string> lines;
+  auto look = [&](MessageFile& file, int active, const std::string& which) {
+    std::string reason = nearlyFullReason(file, active);
+    if (!reason.empty()) lines.push_back("  " + file.path() + " " + which + " is nearly full: " + reason);
+  };
+  if (tossState.postedIntoMessageBase) look(*tossFiles.messageBase, tossState.activeMessages, "(MSGBASE)");
+  for (TossConference& conference : tossFiles.conferences)
+    if (conference.file) look(*conference.file, conference.activeMessages, "(area " + conference.area.tag + ")");
+  if (lines.empty()) return;
+  lines.emplace_back(kNearlyFullAdvice);
+  for (const std::string& line : lines) {
+    activityLog.writeLine(line);
+    console.writeLine(std::string_view(line).substr(0, kConsoleColumns - 1));
+  }
+}
+
 TossPoint normalEnd() {
   setStage(TossStage::kDisposal);       endTossBatch();
+  setStage(TossStage::kMessageBase);    reportNearlyFull();
   if (tossState.items.empty()) console.writeLine(kNothingToToss);
   progress("  Posted " + std::to_string(tossState.posted) + ", duplicates " + std::to_string(tossState.duplicates) +
            ", not for this board " + std::to_string(tossState.held));

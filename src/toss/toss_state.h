@@ -72,6 +72,7 @@ struct TossState {
   std::vector<FidoAddress> ownAddresses;        // the run, from the settings: ADDRESS first
   int activeMessages = 0;                       // openTossMessageBase; counted up by each posting
   int posted = 0;                               // postTossed: netmail and echomail
+  bool postedIntoMessageBase = false;           // postTossed: a netmail posted this run
   int duplicates = 0;                           // tossNetmail, tossEchomail
   int held = 0;                                 // tossNetmail: netmail for another address
   int kept = 0;                                 // reportKept: files kept or left alone

@@ -14,6 +14,7 @@
 #include "support/board.h"
 #include "support/inbound_packets.h"
 #include "support/tools.h"
+#include "toss/message_file_room.h"
 
 namespace {
 
@@ -240,6 +241,50 @@ TEST_F(EchomailTossTest, AFullConferenceLeavesItsPacketsInTheInbound) {
     EXPECT_EQ(all[1].lines.at(0), "This is letter 4.");
     EXPECT_EQ(all[2].lines.at(0), "This is letter 6.");
   }
+}
+
+// A file past nine tenths of a bound is nearly full; the run that posts
+// into it says so at its end, so the sysop makes room before the toss has
+// to leave mail in the inbound.
+TEST_F(EchomailTossTest, ANearlyFullConferenceIsReportedAtTheRunsEnd) {
+  auto checkpointed = [](const std::string& highest, const std::string& maximum, int lastRecord) {
+    std::string file = MessageBaseBuilder().add(BoardMessage{}).lastRecord(lastRecord).bytes();
+    file.replace(0, 8, highest);
+    file.replace(88, 7, maximum);
+    return file;
+  };
+  struct Case {
+    const char* what;
+    std::string file;
+    int active;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"room in all", checkpointed(" 8999   ", " 99    ", 400), 1, ""},
+      {"numbers near 9999", checkpointed(" 9000   ", " 99    ", 400), 1, "message number 9000 of 9999"},
+      {"near its maximum", checkpointed(" 1      ", " 10    ", 400), 9, "9 of its maximum of 10 messages"},
+      {"no maximum", checkpointed(" 1      ", " 0     ", 400), 9, ""},
+      {"records near the last", checkpointed(" 1      ", " 99    ", 5), 1, "record 5 of 5"},
+      {"all three", checkpointed(" 9999   ", " 1     ", 5), 1,
+       "message number 9999 of 9999, 1 of its maximum of 1 messages, record 5 of 5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    board.writeFile("ROOM.DEF", c.file);
+    std::unique_ptr<MessageFile> file = MessageFile::open("ROOM.DEF");
+    EXPECT_EQ(nearlyFullReason(*file, c.active), c.reason);
+    file->close();
+  }
+
+  std::string rbbs = board.readFile(conferenceFileOf("RBBS_PC"));
+  board.writeFile(conferenceFileOf("RBBS_PC"), rbbs.replace(0, 8, " 9000   "));
+  putInbound("1.pkt", packetOf({echomailIn("FIDOTEST", 2), echomailIn("RBBS_PC", 3)}));
+  EXPECT_EQ(runTossInProcess(), 0);
+  EXPECT_TRUE(logHas("  RBBS_PCM.DEF (area RBBS_PC) is nearly full: message number 9001 of 9999\r\n"
+                     "  Pack or renumber it with CONFIG soon, the board down (see tarsier-toss(1)).\r\n"
+                     "  Posted 2,"))
+      << log();
+  EXPECT_EQ(log().find("FIDOTESTM.DEF (area"), std::string::npos) << "room left there";
 }
 
 // A caller on the board: no echomail is posted, the packet stays.
