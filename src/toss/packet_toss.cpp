@@ -81,9 +81,9 @@ NewMessage tossedMessage(const InboundNetmail& inbound, std::string subject, Net
 // its tag. checkpoint: the file's checkpoint record just read, if it was.
 // Nothing when the file refuses it as full, having written nothing: the
 // packet's outcome is then kMessageFileFull, tossState naming the file.
-std::optional<PostedMessage> postTossed(MessageFile& file, int& activeMessages, const NewMessage& message, const std::string& key,
-                         std::string_view conferenceFile, std::string_view area,
-                         const CheckpointRecord* checkpoint) {
+std::optional<PostedMessage> postTossed(MessageFile& file, int& activeMessages, const NewMessage& message,
+                                        const std::string& key, std::string_view conferenceFile,
+                                        std::string_view area, const CheckpointRecord* checkpoint) {
   Appending appending;
   appending.activeMessages = activeMessages;
   appending.beforeWriting = [&](const PostedMessage& posted, std::string_view records) {

@@ -46,7 +46,7 @@ int runToss(const std::vector<std::string>& arguments);
 // error, whenever the status is not 0: for kKept the report of the first
 // file kept and how many were kept in all; for kCallerOn the node with the
 // caller on; for kMessageFileFull the first packet left for a full file,
-// the file and why, what to do, and how many were left in all; for an abnormal end or a failure not caught the error, its
-// meaning and the file it failed on; for kBoardBusy the lock. Empty for
-// kAllTossed.
+// the file and why, what to do, and how many were left in all; for an
+// abnormal end or a failure not caught the error, its meaning and the file
+// it failed on; for kBoardBusy the lock. Empty for kAllTossed.
 std::string tossEndReason(int status);
