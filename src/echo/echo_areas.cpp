@@ -48,6 +48,8 @@ EchoArea readArea(const std::string& keyword, const std::string& value, const st
       refuse(ErrorNumber::kIllegalFunctionCall, "the link " + words[i] + " is given twice");
     area.links.push_back(*link);
   }
+  if (area.messageFile.size() > kMaxMessageFileNameLength)
+    refuse(ErrorNumber::kIllegalFunctionCall, "the message file's name is longer than 255 characters");
   if (!fileSystem().isRegularFile(area.messageFile))
     refuse(ErrorNumber::kFileNotFound, "the conference's message file does not exist");
   return area;

@@ -182,3 +182,17 @@ NetmailText boardText(std::string_view subject, std::string_view packedText, boo
   }
   return result;
 }
+
+NetmailText echomailBoardText(std::string_view subject, std::string_view packedText, bool subjectLine,
+                              bool textCut, size_t lineLength, size_t lineLimit) {
+  size_t areaEnd = packedText.find_first_of("\r\n");
+  packedText.remove_prefix(areaEnd == std::string_view::npos ? packedText.size() : areaEnd + 1);
+  if (areaEnd != std::string_view::npos && packedText.substr(0, 1) == "\n" && packedText.data()[-1] == '\r')
+    packedText.remove_prefix(1);
+  if (subjectLine) return boardText(subject, packedText, textCut, lineLength, lineLimit);
+  // The netmail's conversion with room for one more line, its subject line
+  // then taken off: the same wrapping and the same cut at the line limit.
+  NetmailText text = boardText({}, packedText, textCut, lineLength, lineLimit + 1);
+  text.lines.erase(text.lines.begin());
+  return text;
+}

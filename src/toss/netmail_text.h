@@ -69,3 +69,14 @@ std::vector<std::string> wrapLine(std::string_view line, size_t width);
 // was cut before it came here (textCut) ends with kCutLine too.
 NetmailText boardText(std::string_view subject, std::string_view packedText, bool textCut = false,
                       size_t lineLength = kBoardLineLength, size_t lineLimit = kBoardMessageLines);
+
+// The text of an echomail as a caller reads it in the conference: the area
+// line (the text's first line) taken off, then the netmail's conversion
+// (boardText) of the rest, where control lines (PATH among them) and SEEN-BY
+// lines go and the tear line and the origin line stay. Without subjectLine
+// the lines start with the text itself: a public message's subject is in its
+// header; with it (a subject longer than the header holds) the subject line
+// comes first, as in a netmail.
+NetmailText echomailBoardText(std::string_view subject, std::string_view packedText, bool subjectLine,
+                              bool textCut = false, size_t lineLength = kBoardLineLength,
+                              size_t lineLimit = kBoardMessageLines);

@@ -91,4 +91,56 @@ TEST(NetmailText, BoardTextHasTheSubjectFirstAndIsCutAtTheLimit) {
   for (const std::string& line : boardText(std::string(80, 'y'), "", false, 72, 99).lines) EXPECT_LE(line.size(), 72u);
 }
 
+// An echomail as a caller reads it in the conference: the area line, every
+// control line and SEEN-BY go; tear and origin stay; wrapped and cut as a
+// netmail, without the subject line unless asked for.
+TEST(NetmailText, EchomailTextForTheConference) {
+  const std::string tail = "--- Uplink 1.0\r * Origin: The Uplink (1:234/10)\rSEEN-BY: 234/5 10\r\x01PATH: 234/10\r";
+  const Lines tailLines = {"--- Uplink 1.0", " * Origin: The Uplink (1:234/10)"};
+  auto with = [&](Lines lines) {
+    lines.insert(lines.end(), tailLines.begin(), tailLines.end());
+    return lines;
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    Lines lines;
+    std::string msgid = "";
+  };
+  const Case cases[] = {
+      {"the area line goes", "AREA:FIDOTEST\rHello.\r" + tail, with({"Hello."})},
+      {"an area line behind a control byte goes", "\x01" "AREA:FIDOTEST\rHello.\r" + tail, with({"Hello."})},
+      {"an area line ended by CR LF goes", "AREA:FIDOTEST\r\nHello.\r\n" + tail, with({"Hello."})},
+      {"kludges go, MSGID kept aside",
+       "AREA:FIDOTEST\r\x01MSGID: 1:234/10 1\r\x01PID: Uplink\r\x01TZUTC: 0100\rHello.\r" + tail, with({"Hello."}),
+       "1:234/10 1"},
+      {"SEEN-BY lines go however many, PATH lines too",
+       "AREA:X\rHi\r--- T\r * Origin: O (1:2/3)\rSEEN-BY: 1/2 3\rSEEN-BY: 4/5\r\x01PATH: 2/3\r\x01PATH: 4/5\r",
+       {"Hi", "--- T", " * Origin: O (1:2/3)"}},
+      {"a text line merely starting with AREA: later stays", "AREA:X\rAREA:Y is new\r", {"AREA:Y is new"}},
+      {"an area line alone leaves no text", "AREA:X\r", {}},
+      {"a long line is wrapped", "AREA:X\r" + std::string(100, 'x') + "\r", {std::string(72, 'x'), std::string(28, 'x')}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NetmailText text = echomailBoardText("Subject", c.text, false);
+    EXPECT_EQ(text.lines, c.lines);
+    EXPECT_EQ(text.control.msgid, c.msgid);
+  }
+  EXPECT_EQ(echomailBoardText("Subject", "AREA:X\rHello.\r", true).lines, (Lines{"Subject: Subject", "Hello."}));
+
+  std::string longText = "AREA:X\r";
+  for (int line = 1; line <= 10; ++line) longText += "line " + std::to_string(line) + "\r";
+  NetmailText fits = echomailBoardText("s", longText, false, false, 72, 10);
+  EXPECT_EQ(fits.lines.size(), 10u);
+  EXPECT_FALSE(fits.cut) << "ten lines fit into ten: no subject line takes one";
+  NetmailText cut = echomailBoardText("s", longText, false, false, 72, 9);
+  ASSERT_EQ(cut.lines.size(), 9u);
+  EXPECT_TRUE(cut.cut);
+  EXPECT_EQ(cut.lines[7], "line 8");
+  EXPECT_EQ(cut.lines[8], kCutLine);
+  NetmailText cutBefore = echomailBoardText("s", "AREA:X\rline 1\r", false, true, 72, 9);
+  EXPECT_EQ(cutBefore.lines, (Lines{"line 1", std::string(kCutLine)})) << "a text cut before it came";
+}
+
 }  // namespace
