@@ -85,6 +85,7 @@ void postNetmail(const InboundNetmail& netmail, const NetmailAddresses& addresse
   ++tossState.posted;
   noteMailWaiting(netmail.toName);
   report(kTossedLabel, netmail, addresses, sender, " (message " + std::to_string(posted.number) + ")");
+  if (!text.unknownCharset.empty()) activityLog.writeLine(std::string(kUnknownCharsetLabel) + text.unknownCharset);
 }
 
 // Checks the packet's header; false when the packet is refused (the
@@ -156,8 +157,12 @@ std::string echomailKept(const std::string& keptName) {
   return report;
 }
 
-void tossNetmail(const InboundNetmail& netmail) {
-  NetmailText text = boardText(netmail.subject, netmail.text, netmail.textCut);
+void tossNetmail(const InboundNetmail& inbound) {
+  NetmailText text = boardText(inbound.subject, inbound.text, inbound.textCut);
+  // The names in the board's characters; the dupe key is of the fields as they came.
+  InboundNetmail netmail = inbound;
+  netmail.fromName = inBoardCharacters(inbound.fromName, text);
+  netmail.toName = inBoardCharacters(inbound.toName, text);
   uint16_t mainZone = tossState.ownAddresses.empty() ? 0 : tossState.ownAddresses.front().zone;
   NetmailAddresses addresses = netmailAddresses(netmail.route, text.control, mainZone);
   std::string sender = addressText(addresses.sender);
@@ -168,8 +173,8 @@ void tossNetmail(const InboundNetmail& netmail) {
     return;
   }
   std::string msgid = boardField(text.control.msgid);
-  std::string key = dupeKey(msgid, sender, netmail.fromName, netmail.toName,
-                            netmail.dateTime, netmail.subject, netmail.text);
+  std::string key = dupeKey(msgid, sender, inbound.fromName, inbound.toName,
+                            inbound.dateTime, inbound.subject, inbound.text);
   if (seenBefore(key) || (!msgid.empty() && seenBefore(earlierDupeKey(msgid)))) {
     ++tossState.duplicates;
     report(kDuplicateLabel, netmail, addresses, sender, " (" + key + ")");
