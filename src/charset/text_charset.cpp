@@ -12,9 +12,14 @@ struct NamedCharset {
   TextCharset charset;
 };
 
+// IBMPC is not here: beside it, CODEPAGE names the code page (codepageCounts).
 constexpr NamedCharset kChrsIdentifiers[] = {
-    {"CP437", TextCharset::kCp437},      {"ASCII", TextCharset::kCp437},  {"UTF-8", TextCharset::kUtf8},
-    {"LATIN-1", TextCharset::kLatin1},   {"ISO-8859-1", TextCharset::kLatin1}, {"CP850", TextCharset::kCp850},
+    {"CP437", TextCharset::kCp437},
+    {"ASCII", TextCharset::kCp437},
+    {"UTF-8", TextCharset::kUtf8},
+    {"LATIN-1", TextCharset::kLatin1},
+    {"ISO-8859-1", TextCharset::kLatin1},
+    {"CP850", TextCharset::kCp850},
     {"CP866", TextCharset::kCp866},
 };
 

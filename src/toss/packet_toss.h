@@ -25,7 +25,9 @@ struct InboundNetmail {
 
 // Tosses one message: netmail for another address is counted as held and
 // reported; a message seen before is counted as a duplicate and reported;
-// any other is posted (postNetmail). Fails as the posting fails.
+// any other is posted (postNetmail). Its text, subject and names are
+// posted and reported in the board's characters (boardText); its dupe key
+// is of the fields as they came. Fails as the posting fails.
 void tossNetmail(const InboundNetmail& netmail);
 
 // The area tag of an echomail: a packed message whose text begins with the
