@@ -74,6 +74,7 @@ void appendControlLines(std::string& out) {
   appendMsgid(out);
   appendIntl(out);
   appendPoints(out);
+  out += kChrsLine;
 }
 
 std::string msgidLine() {

@@ -80,7 +80,8 @@ bool writeEchomailPacket(const EchoArea& area, const ConferenceMessage& message,
                          int64_t serial) {
   FidoAddress board = boardAddressInZone(link.zone);
   takeMessage(message, link, board);
-  messageText = areaLine(area.tag) + echomailMsgidLine(addressText(board), serial) + message.text;
+  messageText = areaLine(area.tag) + echomailMsgidLine(addressText(board), serial) + std::string(kChrsLine) +
+                message.text;
   std::string subject(trimTrailingBlanks(message.header.subject));
   const std::string& bytes = packedEchomailBytes(subject, trailerFor(area, link, board));
   const NodePaths& node = packetNodePaths();

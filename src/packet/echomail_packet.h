@@ -14,9 +14,10 @@ FidoAddress boardAddressInZone(uint16_t zone);
 
 // Adds the message (its text read) to the packet of link in the export
 // batch, as FTS-0004 echomail from the board's address in the link's zone:
-// "AREA:" tag, the MSGID of serial, the text as the netmail's (names
-// re-cased, SYSOP replaced), the tear line, the origin line, SEEN-BY with
-// the board and the area's links in the link's zone, PATH with the board.
+// "AREA:" tag, the MSGID of serial, the CHRS line (kChrsLine), the text as
+// the netmail's (names re-cased, SYSOP replaced), the tear line, the origin
+// line, SEEN-BY with the board and the area's links in the link's zone,
+// PATH with the board.
 // Counts it, shows its progress and writes its log line. The link's busy
 // flag is taken first for the rest of the run: when someone else holds
 // it, nothing is written and the result is false. Needs the board lock.

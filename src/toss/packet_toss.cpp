@@ -120,6 +120,7 @@ void postNetmail(const InboundNetmail& netmail, const NetmailAddresses& addresse
   if (!posted) return;
   noteMailWaiting(netmail.toName);
   report(kTossedLabel, netmail, addresses, sender, " (message " + std::to_string(posted->number) + ")");
+  if (!text.unknownCharset.empty()) activityLog.writeLine(std::string(kUnknownCharsetLabel) + text.unknownCharset);
 }
 
 // One line for the log and the console about an echomail.
@@ -253,12 +254,18 @@ TossConference* carriedConference(std::string_view tag) {
   return nullptr;
 }
 
-void tossEchomail(TossConference& conference, const InboundNetmail& echomail) {
-  bool subjectLine = !subjectFitsTheHeader(echomail.subject);
-  NetmailText text = echomailBoardText(echomail.subject, echomail.text, subjectLine, echomail.textCut);
+void tossEchomail(TossConference& conference, const InboundNetmail& inbound) {
+  bool subjectLine = !subjectFitsTheHeader(inbound.subject);
+  NetmailText text = echomailBoardText(inbound.subject, inbound.text, subjectLine, inbound.textCut);
+  // The names and the subject in the board's characters; the dupe key is
+  // of the fields as they came.
+  InboundNetmail echomail = inbound;
+  echomail.fromName = inBoardCharacters(inbound.fromName, text);
+  echomail.toName = inBoardCharacters(inbound.toName, text);
+  echomail.subject = inBoardCharacters(inbound.subject, text);
   std::string msgid = boardField(text.control.msgid);
-  std::string key = echomailDupeKey(conference.area.tag, msgid, echomail.fromName, echomail.toName,
-                                    echomail.dateTime, echomail.subject, echomail.text);
+  std::string key = echomailDupeKey(conference.area.tag, msgid, inbound.fromName, inbound.toName,
+                                    inbound.dateTime, inbound.subject, inbound.text);
   if (seenBefore(key)) {
     ++tossState.duplicates;
     reportEchomail(kDuplicateEchomailLabel, conference, echomail, " (" + key + ")");
@@ -275,6 +282,7 @@ void tossEchomail(TossConference& conference, const InboundNetmail& echomail) {
   if (!posted) return;
   conference.postedInBatch = true;
   reportEchomail(kTossedEchomailLabel, conference, echomail, " (message " + std::to_string(posted->number) + ")");
+  if (!text.unknownCharset.empty()) activityLog.writeLine(std::string(kUnknownCharsetLabel) + text.unknownCharset);
 }
 
 std::string echomailKept(const std::string& keptName) {
@@ -286,8 +294,12 @@ std::string echomailKept(const std::string& keptName) {
   return report;
 }
 
-void tossNetmail(const InboundNetmail& netmail) {
-  NetmailText text = boardText(netmail.subject, netmail.text, netmail.textCut);
+void tossNetmail(const InboundNetmail& inbound) {
+  NetmailText text = boardText(inbound.subject, inbound.text, inbound.textCut);
+  // The names in the board's characters; the dupe key is of the fields as they came.
+  InboundNetmail netmail = inbound;
+  netmail.fromName = inBoardCharacters(inbound.fromName, text);
+  netmail.toName = inBoardCharacters(inbound.toName, text);
   uint16_t mainZone = tossState.ownAddresses.empty() ? 0 : tossState.ownAddresses.front().zone;
   NetmailAddresses addresses = netmailAddresses(netmail.route, text.control, mainZone);
   std::string sender = addressText(addresses.sender);
@@ -298,8 +310,8 @@ void tossNetmail(const InboundNetmail& netmail) {
     return;
   }
   std::string msgid = boardField(text.control.msgid);
-  std::string key = dupeKey(msgid, sender, netmail.fromName, netmail.toName,
-                            netmail.dateTime, netmail.subject, netmail.text);
+  std::string key = dupeKey(msgid, sender, inbound.fromName, inbound.toName,
+                            inbound.dateTime, inbound.subject, inbound.text);
   if (seenBefore(key) || (!msgid.empty() && seenBefore(earlierDupeKey(msgid)))) {
     ++tossState.duplicates;
     report(kDuplicateLabel, netmail, addresses, sender, " (" + key + ")");

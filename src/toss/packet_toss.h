@@ -30,7 +30,9 @@ struct InboundNetmail {
 // Tosses one message: netmail for another address is counted as held and
 // reported; a message seen before is counted as a duplicate and reported;
 // any other is posted (postNetmail), unless the message base is full
-// (kMessageFileFull). Fails as the posting fails.
+// (kMessageFileFull). Its text, subject and names are posted and reported
+// in the board's characters (boardText); its dupe key is of the fields as
+// they came. Fails as the posting fails.
 void tossNetmail(const InboundNetmail& netmail);
 
 // Tosses one echomail of the conference's area: one seen before in the

@@ -361,7 +361,7 @@ TEST_F(RealBoard, NetmailGoesBothWaysAndTheBoardStillReadsItsFile) {
   ASSERT_EQ(toss.imported.size(), 1u) << toss.output << tosser.log();
   Netmail meant{.posted = {}, .packet = "", .fromName = "John Caller", .toName = "Bob Node",
                 .dateTime = packedDate(*left), .origin = {1, 234, 5, 0}, .destination = {1, 234, 10, 0},
-                .kludges = {"MSGID: 1:234/5 " + msgidSerial(*left)}};
+                .kludges = {"MSGID: 1:234/5 " + msgidSerial(*left), "CHRS: CP437 2"}};
   meant.posted.status = "*";
   meant.posted.lines = kTypedLines;
   expectArrivedAsMeant(toss.imported.front(), meant);
@@ -444,13 +444,13 @@ TEST_F(RealBoard, NetmailGoesBothWaysAndTheBoardStillReadsItsFile) {
   // The reply's MSGID serial is one no run gave before (TARSIER.MID), so
   // it need not be the one of its time of writing.
   const StoredMessage& got = replyToss.imported.front();
-  ASSERT_EQ(got.kludges().size(), 1u) << got.text;
+  ASSERT_EQ(got.kludges().size(), 2u) << got.text;
   const std::string replyMsgid = got.kludges().front();
   EXPECT_TRUE(std::regex_match(replyMsgid, std::regex("MSGID: 1:234/5 [0-9A-F]{8}"))) << replyMsgid;
   EXPECT_NE(replyMsgid, meant.kludges.front()) << "the reply's MSGID is the first netmail's";
   Netmail meantReply{.posted = {}, .packet = "", .fromName = "John Caller", .toName = "Bob Node",
                      .dateTime = packedDate(*reply), .origin = {1, 234, 5, 0}, .destination = {1, 234, 10, 0},
-                     .kludges = {replyMsgid}};
+                     .kludges = {replyMsgid, "CHRS: CP437 2"}};
   meantReply.posted.status = "*";
   meantReply.posted.lines = {kReplyLine};
   expectArrivedAsMeant(got, meantReply);

@@ -82,15 +82,15 @@ TEST_F(EchomailExport, EachLinkGetsTheMessageAsEchomailFromTheBoardInItsZone) {
   EXPECT_EQ(m.toName, "All");
   EXPECT_EQ(m.subject, "Hello echo");
   ASSERT_EQ(m.text.rfind("AREA:TARSIER.CHAT\r\x01MSGID: 1:234/5 ", 0), 0u) << m.text;
-  // The text as the board holds it: its lines, the blanks of its last
-  // record; then the tear line, the origin, SEEN-BY and PATH.
+  // After the MSGID the CHRS line, then the text as the board holds it:
+  // its lines, the blanks of its last record; then the tear line, the
+  // origin, SEEN-BY and PATH.
   std::string body = MessageBaseBuilder::textRecords({"First line.", "Second line."});
   for (char& c : body)
     if (c == '\xE3') c = '\r';
   std::string tail = body + "\r" + kTearLine + "\r * Origin: The Tarsier Test Board (1:234/5)\r"
                      "SEEN-BY: 234/5 10 20\r\x01PATH: 234/5\r";
-  ASSERT_GE(m.text.size(), tail.size());
-  EXPECT_EQ(m.text.substr(m.text.size() - tail.size()), tail);
+  EXPECT_EQ(m.text.substr(m.text.find('\r', m.text.find("\x01MSGID")) + 1), "\x01" "CHRS: CP437 2\r" + tail);
   std::string msgid = m.kludges.at(0);
 
   // The other link of zone 1: the same message, the same MSGID.
