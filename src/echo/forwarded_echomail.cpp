@@ -216,11 +216,14 @@ std::string forwardedText(std::string_view text, const Forwarding& forwarding, c
   };
   forEachLine(text, read.start, [&](std::string_view line, size_t at) {
     LineKind kind = kindOf(line);
-    if (kind == LineKind::kSeenBy) return writeSeenBy();
-    if (kind == LineKind::kPath) writeSeenBy();
-    if (at == read.lastPathAt) return appendPathWithBoard(out, line, read, board);
-    out += line;
-    out += '\r';
+    if (kind == LineKind::kSeenBy || kind == LineKind::kPath) writeSeenBy();
+    if (kind == LineKind::kSeenBy) return;
+    if (at == read.lastPathAt) {
+      appendPathWithBoard(out, line, read, board);
+    } else {
+      out += line;
+      out += '\r';
+    }
   });
   writeSeenBy();
   if (read.lastPathAt == std::string_view::npos) out += pathLine(board);

@@ -38,10 +38,11 @@
 #include "echo/echomail_lines.h"
 
 // The most entries of SEEN-BY, and of PATH, that are read from one
-// echomail: far more than the nodes of any echo in one zone. Entries past
-// them are left out (a link among them may be sent a copy it has seen,
-// which its dupe check drops), so memory stays within a few kilobytes
-// whatever the text holds.
+// echomail: far more than the nodes of any echo in one zone, and than the
+// systems any echomail passes through. Entries past them are left out (a
+// link among them may be sent a copy it has seen, which its dupe check
+// drops; the board's place at the end of PATH is found all the same), so
+// memory stays within a few kilobytes whatever the text holds.
 inline constexpr size_t kMostSeenByEntries = 2048;
 inline constexpr size_t kMostPathEntries = 512;
 
@@ -83,7 +84,8 @@ Forwarding forwardingOf(const EchoArea& area, const FidoAddress& sender, std::st
 //     own after it; a PATH that ends with the board is left as it is, and
 //     a text without PATH gets pathLine(board) at its end;
 //   - every line ends in CR (a last line without one gets it).
-// At most mostForwardedTextBytes(text.size(), links of the area). Never fails.
+// At most mostForwardedTextBytes(text.size(), the area's links: those of
+// forwarding and the arrival). Never fails.
 std::string forwardedText(std::string_view text, const Forwarding& forwarding, const FidoAddress& link,
                           const FidoAddress& board);
 

@@ -153,6 +153,9 @@ TEST(ForwardedEchomail, CopyTextsSeenByAndPath) {
     SCOPED_TRACE(c.text);
     Forwarding forwarding = forwardingOf(kArea, kUplink, c.text);
     EXPECT_EQ(forwardedText(c.text, forwarding, c.link, c.board), c.copy);
+    // A copy passed through the board again comes out as it went in: the
+    // board is added once.
+    EXPECT_EQ(forwardedText(c.copy, forwarding, c.link, c.board), c.copy);
   }
 }
 
