@@ -22,6 +22,7 @@
 #include "address/fido_address.h"
 
 inline constexpr size_t kMaxSeenByLineLength = 79;
+inline constexpr size_t kMaxPathLineLength = 79;  // the control byte counted
 
 // A node as SEEN-BY and PATH name it: its net and node, in the zone the
 // lines travel in. Ordered by net, then node.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "common/bytes.h"
 #include "pktformat/packet_layout.h"
@@ -147,18 +148,20 @@ std::vector<NetNode> copySeenBy(TrailerRead& read, const Forwarding& forwarding,
 void appendPathWithBoard(std::string& out, std::string_view line, const TrailerRead& read, const FidoAddress& board) {
   NetNode node = netNodeOf(board);
   out += line;
-  out += '\r';
-  if (read.path.last() == node) return;
+  if (read.path.last() == node) {
+    out += '\r';
+    return;
+  }
   std::optional<uint16_t> lastNet;
   if (read.lastOnLastPath) lastNet = read.lastOnLastPath->net;
   std::string entry = entryAfter(node, lastNet);
-  if (line.size() + entry.size() > kMaxSeenByLineLength) {
+  if (line.size() + entry.size() <= kMaxPathLineLength) {
+    out += entry;
+    out += '\r';
+  } else {
+    out += '\r';
     out += pathLine(board);
-    return;
   }
-  out.pop_back();
-  out += entry;
-  out += '\r';
 }
 
 void appendWithoutNul(std::string& out, std::string_view field) {
