@@ -699,8 +699,11 @@ void writeCrashMailEchoAreas(const fs::path& run, int messages) {
   }
   std::vector<std::string> nodes;
   for (int link = 0; link < kEchoLinks; ++link) nodes.push_back("NODE " + linkOf(link).text() + " \"\" \"\"");
+  // CrashMail logs a line for each message it exports, as Tarsier logs each
+  // copy, and not every step of its work.
   std::ofstream prefs(run / "crashmail.prefs", std::ios::binary);
-  prefs << crashMailPrefs({"Jane Sysop", home, home + "/inbound", home + "/outbound", {kBoardAddress}, nodes, {}, areas});
+  prefs << crashMailPrefs(
+      {"Jane Sysop", home, home + "/inbound", home + "/outbound", {kBoardAddress}, nodes, {}, areas, 4});
 }
 
 uintmax_t bytesBelow(const fs::path& directory) {
