@@ -82,6 +82,8 @@ BenchArea benchArea(int index) {
   return area;
 }
 
+int messagesInArea(int area, int messages) { return messages / kEchoAreas + (area < messages % kEchoAreas ? 1 : 0); }
+
 std::string areaSettings() {
   std::string lines;
   for (int index = 0; index < kEchoAreas; ++index) {
@@ -115,6 +117,18 @@ void writeConference(const fs::path& path, int area, int messages) {
 }
 
 void writeEmptyMessageBase(const fs::path& path) { writeConference(path, 0, 0); }
+
+void writeRoomyConference(const fs::path& path, int records) {
+  std::string checkpoint = checkpointRecord(0);
+  checkpoint.replace(81, 7, padded(blankAndNumber(records), 7));
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << checkpoint;
+  for (int record = 2; record <= records; ++record) out << std::string(kRecordSize, ' ');
+  if (!out) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    std::exit(2);
+  }
+}
 
 std::string writerOf(int index) {
   static const char* const kWriters[] = {"JOHN CALLER", "mary q. public", "Fred Bloggs", "ANNE ONYMOUS"};

@@ -36,6 +36,9 @@ struct BenchArea {
 EchoLink linkOf(int index);
 BenchArea benchArea(int index);
 
+// The area's share of a board's messages, spread as evenly as they go.
+int messagesInArea(int area, int messages);
+
 // The settings' lines that name the areas and the origin, each with CR LF.
 std::string areaSettings();
 
@@ -51,6 +54,10 @@ void writeConference(const std::filesystem::path& path, int area, int messages);
 // A message file holding its checkpoint alone, as MAINM.DEF of a board
 // without netmail.
 void writeEmptyMessageBase(const std::filesystem::path& path);
+
+// A conference without messages and with room for them: its checkpoint,
+// then blank records up to record records, the checkpoint's end.
+void writeRoomyConference(const std::filesystem::path& path, int records);
 
 // The caller's name of message index of a conference, as the board stores
 // it, and the subject.

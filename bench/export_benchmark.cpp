@@ -512,8 +512,6 @@ bool compare(int messages, const fs::path& parent, bool withCrashMail) {
 
 constexpr int kEchoRounds = 5;
 
-int messagesInArea(int area, int messages) { return messages / kEchoAreas + (area < messages % kEchoAreas ? 1 : 0); }
-
 // The echomail's copies: each message once per link of its area.
 int echomailCopies(int messages) {
   int copies = 0;
