@@ -11,6 +11,13 @@
 // to the other system, whose CrashMail tosses it; a last call finds the
 // board reading its file after the reply's mark.
 //
+// And echomail: the board has a conference, made as the sysop makes one (its
+// message file pre-formatted, the CONFENCE list naming it), that is an echo
+// area of Tarsier's with the other system as its uplink. An echomail from the
+// uplink is in it as the toss posts one; a new caller J)oins the conference,
+// reads it and replies publicly; Tarsier sends the reply, and only the reply,
+// as echomail, and the uplink's CrashMail tosses it into its area of the echo.
+//
 // The sample board is the distribution's as it comes, with five settings of
 // RBBS-PC.DEF changed for the emulated line (kLineSettings): the board on
 // COM1, answering at once, its port opened at 19200 bps and left there, so
@@ -34,6 +41,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "msgbase/message_file.h"
 #include "msgbase/record_layout.h"
 #include "support/binkd.h"
 #include "support/board.h"
@@ -544,6 +552,171 @@ TEST_F(RealBoard, TheTossWaitsForTheCallerWhoIsEnteringAMessage) {
   const std::string listing = next.substr(list, end - list);
   EXPECT_TRUE(std::regex_search(listing, std::regex(R"(\n\*2 +\d\d-\d\d JOHN CALLER +-> BOB NODE +1:234/10\r)"))) << listing;
   EXPECT_TRUE(std::regex_search(listing, std::regex(R"(\n\*3 +\d\d-\d\d PETER POINT +-> JOHN CALLER +1:234/10\*)"))) << listing;
+}
+
+
+namespace {
+
+// The board's conference CHAT carries the echo TARSIER.CHAT, exchanged with
+// the uplink 1:234/10.
+constexpr char kConference[] = "CHAT";
+constexpr char kConferenceFile[] = "CHATM.DEF";
+constexpr char kEchoTag[] = "TARSIER.CHAT";
+constexpr char kOriginText[] = "The Tarsier Real Board";
+
+// An echomail from the uplink as it arrived: its header's fields and its
+// text, the tear and origin lines kept (AREA, kludges, SEEN-BY and PATH are
+// not part of what a caller reads).
+struct ArrivedEchomail {
+  std::string fromName, toName, subject;
+  PostingTime written;
+  std::vector<std::string> lines;
+};
+
+const ArrivedEchomail kFromTheUplink = {
+    "Ann Remote", "All", "Echoes, real board", {"21:05:00", "12-30-26"},
+    {"Hello everyone in TARSIER.CHAT,", "this came from the uplink.", "--- CrashMail II",
+     " * Origin: The Uplink Board (1:234/10)"}};
+
+// The echomail posted into the conference's message file as tarsier-toss
+// posts what it tosses: a public message to its to-name, from its writer,
+// at the time it was written, with the export mark that keeps it from
+// going out again. This is where the real toss of a packet from the uplink
+// comes in; it posts through the same message file library.
+PostedMessage postArrivedEchomail(const std::string& conferenceFile, const ArrivedEchomail& echomail) {
+  NewMessage message{.fromName = echomail.fromName, .toName = echomail.toName, .subject = echomail.subject,
+                     .textLines = echomail.lines, .when = echomail.written, .privateMessage = false,
+                     .exportMark = true};
+  std::unique_ptr<MessageFile> file = MessageFile::open(conferenceFile);
+  const PostedMessage posted = file->append(message);
+  file->close();
+  return posted;
+}
+
+const std::string kConferenceReply = "Hello Ann, the board's caller answers in the echo.";
+
+// A new caller signs up, J)oins the conference, R)eads the echomail
+// numbered echomailNumber and R)eplies to it publicly, then says G)oodbye.
+std::vector<Exchange> newCallerRepliesInTheConference(const std::string& echomailNumber) {
+  std::vector<Exchange> script = newCallerLeavesNetmail();
+  const auto enter = std::find_if(script.begin(), script.end(), [](const Exchange& e) { return e.answer == "E"; });
+  script.erase(enter, script.end());
+  script.insert(script.end(), {
+      {"MAIN command", "J"},
+      {"What conference, L)ist, M)ain ([ENTER] quits)?", kConference},
+      {"MAIN command", "R"},
+      {"[Q]uit)?", echomailNumber},
+      {"R)eply,T)hread", "R"},
+      {"Quote", "N"},
+      {"Make message p[U]blic", "U"},
+      {" 1: ", kConferenceReply},
+      {" 2: ", ""},
+      {"Edit Sub-function", "S"},
+      {"R)eply,T)hread", "N"},
+      {"MAIN command", "G"},
+      {"End session (Y,[N])?", "Y"},
+  });
+  return script;
+}
+
+}  // namespace
+
+TEST_F(RealBoard, CallersReplyInAConferenceGoesOutAsEchomailAndTheUplinkTossesIt) {
+  ScratchBoard scratch;
+  const std::string root = scratch.path();
+  ASSERT_NO_THROW(unpackBoard(distribution_, root));
+  ASSERT_NO_THROW(applyBoardSettings(root, kLineSettings));
+  // The sysop makes the conference and lists it for callers.
+  ASSERT_NO_THROW(preformatConference(root, kConference));
+  scratch.writeFile("TEXT/CONFENCE", readWholeFile(std::string(TARSIER_REAL_BOARD_FIXTURES) + "/CONFENCE"));
+  scratch.writeConfig({"SYSOP Jane Sysop", "MSGBASE MAINM.DEF", "ADDRESS 1:234/5", "FLAVOR OUT", "OUTBOUND OUT",
+                       std::string("AREA1 ") + kEchoTag + " " + kConferenceFile + " 1:234/10",
+                       std::string("ORIGIN ") + kOriginText});
+  scratch.makeDirectory("OUT");
+
+  // Tarsier's first run with the area: nothing to send, the uplink's mark
+  // set at the empty conference's last message.
+  std::string console;
+  ASSERT_EQ(runBinary({}, &console), 0) << console << "\n" << scratch.readFile("TARSIER.LOG");
+  EXPECT_EQ(scratch.readFile("TARSIER.ECH"), std::string(kEchoTag) + " 1:234/10 0\r\n");
+
+  const PostedMessage arrived = postArrivedEchomail(kConferenceFile, kFromTheUplink);
+  const std::string arrivedNumber = std::to_string(arrived.number);
+
+  const std::string transcript = call("conference", root, newCallerRepliesInTheConference(arrivedNumber),
+                                      "Thanks and please call again!");
+  ASSERT_FALSE(HasFailure());
+  // The caller finds the conference in the list, joins it, and the board
+  // counts the echomail in it.
+  const size_t joined = transcript.find("Welcome to CHAT Conference");
+  ASSERT_NE(joined, std::string::npos) << "the caller could not join the conference";
+  EXPECT_NE(transcript.rfind("\r\nCHAT      The FidoNet echo TARSIER.CHAT", joined), std::string::npos);
+  EXPECT_NE(transcript.find("# active msgs: 1  Next msg # 2", joined), std::string::npos);
+  const size_t read = transcript.find("Msg #:  " + arrivedNumber);
+  ASSERT_NE(read, std::string::npos) << "the caller could not read the echomail";
+  const std::string shown = transcript.substr(read, transcript.find("R)eply,T)hread", read) - read);
+  EXPECT_NE(shown.find("From:  ANN REMOTE "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("To:  ALL "), std::string::npos) << shown;
+  for (const std::string& line : kFromTheUplink.lines) EXPECT_NE(shown.find(line + "\r\n"), std::string::npos) << shown;
+
+  // The reply as the board stores it in a conference: public (no status,
+  // "^KILL^"), to the writer replied to, its subject the board's "(R)" and
+  // the subject replied to as the header holds it, the export mark's "*"
+  // included.
+  const std::optional<BoardHeader> reply = headerWithSubject(kConferenceFile, "(R)");
+  ASSERT_TRUE(reply.has_value()) << "no reply in " << kConferenceFile;
+  EXPECT_EQ(reply->field(HeaderLayout::kStatus), " ");
+  EXPECT_EQ(trimTrailingBlanks(reply->field(HeaderLayout::kPassword)), "^KILL^");
+  EXPECT_EQ(trimTrailingBlanks(reply->field(HeaderLayout::kFromName)), "JOHN CALLER");
+  EXPECT_EQ(trimTrailingBlanks(reply->field(HeaderLayout::kToName)), "ANN REMOTE");
+  EXPECT_EQ(trimTrailingBlanks(reply->field(HeaderLayout::kSubject)), "(R)" + kFromTheUplink.subject + "*");
+  const std::string replyNumber(trimTrailingBlanks(reply->field(HeaderLayout::kNumber)));
+
+  // Tarsier sends the reply, and the reply alone, to the uplink; the
+  // conference stays as the board wrote it (the marks are Tarsier's own).
+  const std::string conferenceAsWritten = scratch.readFile(kConferenceFile);
+  ASSERT_EQ(runBinary({}, &console), 0) << console << "\n" << scratch.readFile("TARSIER.LOG");
+  ASSERT_TRUE(scratch.exists("OUT/00EA000A.OUT")) << scratch.readFile("TARSIER.LOG");
+  EXPECT_EQ(scratch.readFile("TARSIER.ECH"), std::string(kEchoTag) + " 1:234/10 " + replyNumber + "\r\n");
+  EXPECT_EQ(scratch.readFile(kConferenceFile), conferenceAsWritten);
+
+  // The uplink's CrashMail tosses it into its area of the echo.
+  CrashMail uplink("UPLINK", {"1:234/10"}, PacketChecks::kNone, {{"1:234/5", ""}}, {}, {{kEchoTag, {"1:234/5"}}});
+  const TossResult toss = uplink.toss("OUT/00EA000A.OUT");
+  ASSERT_EQ(toss.exitStatus, 0) << toss.output;
+  EXPECT_EQ(toss.packetOrigin, "1:234/5.0");
+  const std::vector<StoredMessage> area = readMessageArea(uplink.areaDirectory(kEchoTag));
+  ASSERT_EQ(area.size(), 1u) << toss.output << uplink.log();
+  const StoredMessage& got = area.front();
+  EXPECT_EQ(got.fromName, "John Caller");
+  EXPECT_EQ(got.toName, "Ann Remote");
+  EXPECT_EQ(got.subject, "(R)" + kFromTheUplink.subject) << "the subject replied to, without Tarsier's mark";
+  const std::vector<std::string> lines = got.lines();
+  ASSERT_FALSE(lines.empty()) << got.text;
+  EXPECT_EQ(lines.front(), kConferenceReply);
+  auto lineStarting = [&](const std::vector<std::string>& in, const std::string& start) {
+    return std::find_if(in.begin(), in.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+  };
+  EXPECT_NE(lineStarting(lines, "---Tarsier "), lines.end()) << got.text;
+  EXPECT_NE(lineStarting(lines, std::string(" * Origin: ") + kOriginText + " (1:234/5)"), lines.end()) << got.text;
+  const auto seenBy = lineStarting(lines, "SEEN-BY:");
+  ASSERT_NE(seenBy, lines.end()) << got.text;
+  EXPECT_EQ(*seenBy, "SEEN-BY: 234/5 10");
+  EXPECT_EQ(lineStarting(lines, kFromTheUplink.lines.front()), lines.end()) << "the echomail replied to went back";
+  const std::vector<std::string> kludges = got.kludges();
+  const auto msgid = lineStarting(kludges, "MSGID: ");
+  ASSERT_NE(msgid, kludges.end()) << got.text;
+  EXPECT_TRUE(std::regex_match(*msgid, std::regex("MSGID: 1:234/5 [0-9A-F]{8}"))) << *msgid;
+  const auto path = lineStarting(kludges, "PATH:");
+  ASSERT_NE(path, kludges.end()) << got.text;
+  EXPECT_EQ(*path, "PATH: 234/5 10") << "the board, then the uplink, which puts itself on the path as it tosses";
+  EXPECT_TRUE(uplink.badArea().empty()) << uplink.log();
+  EXPECT_TRUE(uplink.leftovers().empty()) << ::testing::PrintToString(uplink.leftovers());
+
+  // Once only: the next run has nothing for the uplink.
+  fs::remove("OUT/00EA000A.OUT");
+  ASSERT_EQ(runBinary({}, &console), 0) << console << "\n" << scratch.readFile("TARSIER.LOG");
+  EXPECT_FALSE(scratch.exists("OUT/00EA000A.OUT")) << scratch.readFile("TARSIER.LOG");
 }
 
 #else
