@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <algorithm>
@@ -225,16 +226,34 @@ class RealBoard : public ::testing::Test {
   // before a toss: a board stopped before that leaves its node record
   // saying a caller is on, and tarsier-toss posts nothing then.
   // Returns what the board sent; fails the test when a prompt did not come.
+  // With a midway look, the look is taken once the board has sent the
+  // prompt of that exchange of the script, before the caller answers it.
   enum class Stop { kAfterHangUp, kUntilIdle };
+  struct Midway {
+    std::string prompt;
+    std::function<void()> look;
+  };
   std::string call(const std::string& name, const std::string& boardDirectory, const std::vector<Exchange>& script,
-                   const std::string& farewell, Stop stop = Stop::kAfterHangUp) {
+                   const std::string& farewell, Stop stop = Stop::kAfterHangUp, const Midway& midway = {}) {
     SerialCaller caller;
     for (const Exchange& prompt : kPromptsAnyTime) caller.answerWhenever(prompt.prompt, prompt.answer);
     EXPECT_GT(caller.port(), 0);
     BoardUnderDosbox board(boardDirectory, caller.port(), name);
     EXPECT_TRUE(board.started());
     std::string problem = caller.answerLine(seconds(60));
-    if (problem.empty()) problem = caller.play(script);
+    auto rest = script.begin();
+    if (midway.look) {
+      rest = std::find_if(script.begin(), script.end(), [&](const Exchange& e) { return e.prompt == midway.prompt; });
+      EXPECT_NE(rest, script.end()) << "no \"" << midway.prompt << "\" in the script";
+      if (problem.empty()) problem = caller.play({script.begin(), rest});
+      if (problem.empty() && rest != script.end()) {
+        if (caller.waitFor(midway.prompt, rest->timeout)) midway.look();
+        else problem = "no \"" + midway.prompt + "\"";
+      }
+    }
+    std::vector<Exchange> remaining(rest, script.end());
+    if (midway.look && !remaining.empty()) remaining.front().prompt = "";  // sent already
+    if (problem.empty()) problem = caller.play(remaining);
     if (problem.empty() && !caller.waitFor(farewell, seconds(20))) problem = "no \"" + farewell + "\"";
     // The board ends the call by sending its modem commands again.
     if (problem.empty() && !caller.waitFor("AT", seconds(20))) problem = "the board did not hang up";
@@ -643,8 +662,16 @@ TEST_F(RealBoard, CallersReplyInAConferenceGoesOutAsEchomailAndTheUplinkTossesIt
   const PostedMessage arrived = postArrivedEchomail(kConferenceFile, kFromTheUplink);
   const std::string arrivedNumber = std::to_string(arrived.number);
 
+  // While the caller types his reply in the conference, the board's node
+  // record in MAINM.DEF says he is on; the conference's own node record
+  // stays as pre-formatted.
+  const std::string preformattedNode = recordOf(scratch.readFile(kConferenceFile), NodeLayout::kFirstNodeRecord);
+  const Midway typingTheReply{" 2: ", [&] {
+    EXPECT_EQ(nodeActivity(root), NodeLayout::kCallerOn) << "MAINM.DEF's node record while the caller is on";
+    EXPECT_EQ(recordOf(scratch.readFile(kConferenceFile), NodeLayout::kFirstNodeRecord), preformattedNode);
+  }};
   const std::string transcript = call("conference", root, newCallerRepliesInTheConference(arrivedNumber),
-                                      "Thanks and please call again!");
+                                      "Thanks and please call again!", Stop::kAfterHangUp, typingTheReply);
   ASSERT_FALSE(HasFailure());
   // The caller finds the conference in the list, joins it, and the board
   // counts the echomail in it.
