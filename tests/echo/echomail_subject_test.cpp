@@ -14,11 +14,11 @@ TEST(EchomailSubject, AReplyLosesTheMarkOfTheMessageRepliedTo) {
     const char* board;  // the subject field's 25 columns
     const char* sent;
   } kCases[] = {
-      {"(R)Echoes, real board*   ", "(R)Echoes, real board"},  // a reply to a tossed message
+      {"(R)Echoes, real board*   ", "(R)Echoes, real board"},      // a reply to a tossed message
       {"(R)Echoes on a real board", "(R)Echoes on a real board"},  // the board cut the mark off
-      {"(R)Echoes                ", "(R)Echoes"},                // a reply to a caller's message
-      {"Stars and more*          ", "Stars and more*"},          // the writer's own "*"
-      {"(R)*                     ", "(R)"},  // a reply to a tossed message without a subject
+      {"(R)Echoes                ", "(R)Echoes"},                  // a reply to a caller's message
+      {"Stars and more*          ", "Stars and more*"},            // the writer's own "*"
+      {"(R)*                     ", "(R)"},                        // a reply to one without a subject
       {"(R)                      ", "(R)"},
       {"                         ", ""},
   };
