@@ -15,8 +15,9 @@
 // message file pre-formatted, the CONFENCE list naming it), that is an echo
 // area of Tarsier's with the other system as its uplink. An echomail from the
 // uplink is in it as the toss posts one; a new caller J)oins the conference,
-// reads it and replies publicly; Tarsier sends the reply, and only the reply,
-// as echomail, and the uplink's CrashMail tosses it into its area of the echo.
+// reads it, replies publicly and writes a message of his own to All; Tarsier
+// sends these two, and only them, as echomail, and the uplink's CrashMail
+// tosses them into its area of the echo.
 //
 // The sample board is the distribution's as it comes, with five settings of
 // RBBS-PC.DEF changed for the emulated line (kLineSettings): the board on
@@ -613,9 +614,13 @@ PostedMessage postArrivedEchomail(const std::string& conferenceFile, const Arriv
 }
 
 const std::string kConferenceReply = "Hello Ann, the board's caller answers in the echo.";
+const std::string kNewThreadSubject = "An echo on a 1990 board";
+const std::string kNewThreadLine = "A message for everyone, from an RBBS-PC conference.";
 
 // A new caller signs up, J)oins the conference, R)eads the echomail
-// numbered echomailNumber and R)eplies to it publicly, then says G)oodbye.
+// numbered echomailNumber and R)eplies to it publicly, E)nters a message of
+// his own to All (public, as the board makes every message to All), then
+// says G)oodbye.
 std::vector<Exchange> newCallerRepliesInTheConference(const std::string& echomailNumber) {
   std::vector<Exchange> script = newCallerLeavesNetmail();
   const auto enter = std::find_if(script.begin(), script.end(), [](const Exchange& e) { return e.answer == "E"; });
@@ -632,10 +637,42 @@ std::vector<Exchange> newCallerRepliesInTheConference(const std::string& echomai
       {" 2: ", ""},
       {"Edit Sub-function", "S"},
       {"R)eply,T)hread", "N"},
+      {"MAIN command", "E"},
+      {"To [A]ll,S)ysop, or name?", "A"},
+      {"Subject?", kNewThreadSubject},
+      {" 1: ", kNewThreadLine},
+      {" 2: ", ""},
+      {"Edit Sub-function", "S"},
       {"MAIN command", "G"},
       {"End session (Y,[N])?", "Y"},
   });
   return script;
+}
+
+// The lines an echomail from the board carries, as the uplink's CrashMail
+// stored it: its text first, then the tear line, the board's origin line,
+// SEEN-BY with the board and the uplink, a MSGID of the board, and PATH
+// with the board, then the uplink, which puts itself on the path as it
+// tosses. Returns the MSGID.
+std::string expectEchomailFromTheBoard(const StoredMessage& got, const std::string& firstLine) {
+  auto lineStarting = [](const std::vector<std::string>& in, const std::string& start) {
+    return std::find_if(in.begin(), in.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+  };
+  const std::vector<std::string> lines = got.lines();
+  EXPECT_FALSE(lines.empty()) << got.text;
+  if (lines.empty()) return "";
+  EXPECT_EQ(lines.front(), firstLine);
+  EXPECT_NE(lineStarting(lines, "---Tarsier "), lines.end()) << got.text;
+  EXPECT_NE(lineStarting(lines, std::string(" * Origin: ") + kOriginText + " (1:234/5)"), lines.end()) << got.text;
+  const auto seenBy = lineStarting(lines, "SEEN-BY:");
+  EXPECT_TRUE(seenBy != lines.end() && *seenBy == "SEEN-BY: 234/5 10") << got.text;
+  EXPECT_EQ(lineStarting(lines, kFromTheUplink.lines.front()), lines.end()) << "the echomail replied to went back";
+  const std::vector<std::string> kludges = got.kludges();
+  const auto path = lineStarting(kludges, "PATH:");
+  EXPECT_TRUE(path != kludges.end() && *path == "PATH: 234/5 10") << got.text;
+  const auto msgid = lineStarting(kludges, "MSGID: ");
+  EXPECT_TRUE(msgid != kludges.end() && std::regex_match(*msgid, std::regex("MSGID: 1:234/5 [0-9A-F]{8}"))) << got.text;
+  return msgid == kludges.end() ? "" : *msgid;
 }
 
 }  // namespace
@@ -697,46 +734,40 @@ TEST_F(RealBoard, CallersReplyInAConferenceGoesOutAsEchomailAndTheUplinkTossesIt
   EXPECT_EQ(trimTrailingBlanks(reply->field(HeaderLayout::kFromName)), "JOHN CALLER");
   EXPECT_EQ(trimTrailingBlanks(reply->field(HeaderLayout::kToName)), "ANN REMOTE");
   EXPECT_EQ(trimTrailingBlanks(reply->field(HeaderLayout::kSubject)), "(R)" + kFromTheUplink.subject + "*");
-  const std::string replyNumber(trimTrailingBlanks(reply->field(HeaderLayout::kNumber)));
+  // The caller's own message to All, as the board stores it: public, its
+  // subject in upper case.
+  const std::optional<BoardHeader> own = headerWithSubject(kConferenceFile, upperCase(kNewThreadSubject));
+  ASSERT_TRUE(own.has_value()) << "no message to All in " << kConferenceFile;
+  EXPECT_EQ(own->field(HeaderLayout::kStatus), " ");
+  EXPECT_EQ(trimTrailingBlanks(own->field(HeaderLayout::kToName)), "ALL");
+  EXPECT_EQ(trimTrailingBlanks(own->field(HeaderLayout::kSubject)), upperCase(kNewThreadSubject));
+  const std::string lastNumber(trimTrailingBlanks(own->field(HeaderLayout::kNumber)));
 
-  // Tarsier sends the reply, and the reply alone, to the uplink; the
-  // conference stays as the board wrote it (the marks are Tarsier's own).
+  // Tarsier sends the caller's two messages, and only them, to the uplink;
+  // the conference stays as the board wrote it (the marks are Tarsier's
+  // own).
   const std::string conferenceAsWritten = scratch.readFile(kConferenceFile);
   ASSERT_EQ(runBinary({}, &console), 0) << console << "\n" << scratch.readFile("TARSIER.LOG");
   ASSERT_TRUE(scratch.exists("OUT/00EA000A.OUT")) << scratch.readFile("TARSIER.LOG");
-  EXPECT_EQ(scratch.readFile("TARSIER.ECH"), std::string(kEchoTag) + " 1:234/10 " + replyNumber + "\r\n");
+  EXPECT_EQ(scratch.readFile("TARSIER.ECH"), std::string(kEchoTag) + " 1:234/10 " + lastNumber + "\r\n");
   EXPECT_EQ(scratch.readFile(kConferenceFile), conferenceAsWritten);
 
-  // The uplink's CrashMail tosses it into its area of the echo.
+  // The uplink's CrashMail tosses them into its area of the echo, each
+  // once, as the caller wrote it.
   CrashMail uplink("UPLINK", {"1:234/10"}, PacketChecks::kNone, {{"1:234/5", ""}}, {}, {{kEchoTag, {"1:234/5"}}});
   const TossResult toss = uplink.toss("OUT/00EA000A.OUT");
   ASSERT_EQ(toss.exitStatus, 0) << toss.output;
   EXPECT_EQ(toss.packetOrigin, "1:234/5.0");
   const std::vector<StoredMessage> area = readMessageArea(uplink.areaDirectory(kEchoTag));
-  ASSERT_EQ(area.size(), 1u) << toss.output << uplink.log();
-  const StoredMessage& got = area.front();
-  EXPECT_EQ(got.fromName, "John Caller");
-  EXPECT_EQ(got.toName, "Ann Remote");
-  EXPECT_EQ(got.subject, "(R)" + kFromTheUplink.subject) << "the subject replied to, without Tarsier's mark";
-  const std::vector<std::string> lines = got.lines();
-  ASSERT_FALSE(lines.empty()) << got.text;
-  EXPECT_EQ(lines.front(), kConferenceReply);
-  auto lineStarting = [&](const std::vector<std::string>& in, const std::string& start) {
-    return std::find_if(in.begin(), in.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
-  };
-  EXPECT_NE(lineStarting(lines, "---Tarsier "), lines.end()) << got.text;
-  EXPECT_NE(lineStarting(lines, std::string(" * Origin: ") + kOriginText + " (1:234/5)"), lines.end()) << got.text;
-  const auto seenBy = lineStarting(lines, "SEEN-BY:");
-  ASSERT_NE(seenBy, lines.end()) << got.text;
-  EXPECT_EQ(*seenBy, "SEEN-BY: 234/5 10");
-  EXPECT_EQ(lineStarting(lines, kFromTheUplink.lines.front()), lines.end()) << "the echomail replied to went back";
-  const std::vector<std::string> kludges = got.kludges();
-  const auto msgid = lineStarting(kludges, "MSGID: ");
-  ASSERT_NE(msgid, kludges.end()) << got.text;
-  EXPECT_TRUE(std::regex_match(*msgid, std::regex("MSGID: 1:234/5 [0-9A-F]{8}"))) << *msgid;
-  const auto path = lineStarting(kludges, "PATH:");
-  ASSERT_NE(path, kludges.end()) << got.text;
-  EXPECT_EQ(*path, "PATH: 234/5 10") << "the board, then the uplink, which puts itself on the path as it tosses";
+  ASSERT_EQ(area.size(), 2u) << toss.output << uplink.log();
+  EXPECT_EQ(area[0].fromName, "John Caller");
+  EXPECT_EQ(area[0].toName, "Ann Remote");
+  EXPECT_EQ(area[0].subject, "(R)" + kFromTheUplink.subject) << "the subject replied to, without Tarsier's mark";
+  const std::string replyMsgid = expectEchomailFromTheBoard(area[0], kConferenceReply);
+  EXPECT_EQ(area[1].fromName, "John Caller");
+  EXPECT_EQ(area[1].toName, "All");
+  EXPECT_EQ(area[1].subject, upperCase(kNewThreadSubject));
+  EXPECT_NE(expectEchomailFromTheBoard(area[1], kNewThreadLine), replyMsgid);
   EXPECT_TRUE(uplink.badArea().empty()) << uplink.log();
   EXPECT_TRUE(uplink.leftovers().empty()) << ::testing::PrintToString(uplink.leftovers());
 
