@@ -14,6 +14,7 @@
 #include "console/activity_log_lines.h"
 #include "console/console.h"
 #include "echo/echomail_lines.h"
+#include "echo/echomail_subject.h"
 #include "outbound/busy_flags.h"
 #include "packet/control_lines.h"
 #include "packet/export_batch.h"
@@ -83,7 +84,7 @@ bool writeEchomailPacket(const EchoArea& area, const ConferenceMessage& message,
   takeMessage(message, link.address, link.board);
   messageText = areaLine(area.tag) + echomailMsgidLine(link.boardText, serial) + std::string(kChrsLine) +
                 message.text;
-  std::string subject(trimTrailingBlanks(message.header.subject));
+  std::string subject = echomailSubject(message.header.subject);
   const std::string& bytes = packedEchomailBytes(subject, link.trailer);
   const NodePaths& node = packetNodePaths();
   if (!holdNodeFlag(node.flagPath)) return false;
