@@ -154,7 +154,7 @@ class PacketBytes {
   // Makes the held bytes reach at least up to end (or the end of the file).
   void holdUpTo(size_t end);
   // Room behind the held bytes for count more: the bytes dropped in front
-  // given up, the room grown when that is not enough. Where they go.
+  // given up, the room grown when that is not enough; where they go.
   char* makeRoom(size_t count);
 
   // The held bytes: the file's from heldStart_ on, heldSize_ of them; in
