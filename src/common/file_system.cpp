@@ -89,15 +89,19 @@ class PosixFile : public File {
 
   void readInto(int64_t offset, size_t size, std::string& buffer) override {
     buffer.resize(size);
+    buffer.resize(readIntoPlace(offset, buffer));
+  }
+
+  size_t readIntoPlace(int64_t offset, std::span<char> place) override {
     size_t got = 0;
-    while (got < size) {
-      ssize_t n = ::pread(fd_, buffer.data() + got, size - got, offset + static_cast<int64_t>(got));
+    while (got < place.size()) {
+      ssize_t n = ::pread(fd_, place.data() + got, place.size() - got, offset + static_cast<int64_t>(got));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) failFromErrno(errno, path_, "read");
       if (n == 0) break;
       got += static_cast<size_t>(n);
     }
-    buffer.resize(got);
+    return got;
   }
 
   void writeAt(int64_t offset, std::string_view bytes) override {

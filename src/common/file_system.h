@@ -7,9 +7,11 @@
 // an error code.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +44,13 @@ class File {
   // As readAt, into buffer (what it held replaced): a buffer kept from one
   // read to the next keeps its room.
   virtual void readInto(int64_t offset, size_t size, std::string& buffer) { buffer = readAt(offset, size); }
+  // As readAt, into the bytes at place (none of them filled in first):
+  // the count read, fewer than place holds (or none) at the end of the file.
+  virtual size_t readIntoPlace(int64_t offset, std::span<char> place) {
+    std::string bytes = readAt(offset, place.size());
+    std::copy_n(bytes.data(), std::min(bytes.size(), place.size()), place.data());
+    return std::min(bytes.size(), place.size());
+  }
   // Writes all bytes at offset, growing the file as needed.
   virtual void writeAt(int64_t offset, std::string_view bytes) = 0;
   // Writes all bytes at the end of the file as it stands at that moment,

@@ -44,6 +44,12 @@ double ampersandValue(std::string_view text, size_t pos) {
   return radixValue(text, pos, 8);
 }
 
+// A decimal number begins at a sign, a digit or the point; what is passed
+// over inside one (a carriage return) does not start one.
+bool startsNumber(std::string_view text, size_t pos) {
+  return pos < text.size() && (isDigit(text[pos]) || text[pos] == '+' || text[pos] == '-' || text[pos] == '.');
+}
+
 // Reads the decimal form from pos: sign, digits, fraction, exponent, with
 // inner blanks passed over. Returns the normalised text for strtod.
 std::string decimalText(std::string_view text, size_t pos) {
@@ -63,10 +69,7 @@ std::string decimalText(std::string_view text, size_t pos) {
     }
     return any;
   };
-  // The number begins at a sign, a digit or the point; what is passed over
-  // inside it (a carriage return) does not start one.
-  if (pos >= text.size() || !(isDigit(text[pos]) || text[pos] == '+' || text[pos] == '-' || text[pos] == '.'))
-    return "0";
+  if (!startsNumber(text, pos)) return "0";
   takeSign();
   bool mantissa = takeDigits();
   if (pos < text.size() && text[pos] == '.') {
@@ -126,6 +129,7 @@ size_t afterLeadingSpace(std::string_view text) {
 double numberValue(std::string_view text) {
   size_t pos = afterLeadingSpace(text);
   if (pos < text.size() && text[pos] == '&') return ampersandValue(text, pos + 1);
+  if (!startsNumber(text, pos)) return 0;  // a blank field among them
   if (WholeNumber number; plainWholeNumber(text, pos, number)) {
     double value = static_cast<double>(number.magnitude);
     return number.negative ? -value : value;

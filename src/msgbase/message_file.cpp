@@ -20,10 +20,6 @@ int64_t recordOffset(int n) {
   return (int64_t{n} - 1) * static_cast<int64_t>(kRecordSize);
 }
 
-// Decimal number text as the board writes it into the checkpoint record:
-// a blank, the digits.
-std::string numberText(int value) { return " " + std::to_string(value); }
-
 [[noreturn]] void refuseFull(const std::string& reason) { throw AppendRefusal(AppendRefusal::Kind::kFull, reason); }
 
 // A checkpoint number field for an append: numberFromText, a refusal when
@@ -39,7 +35,15 @@ int checkpointNumber(const CheckpointRecord& checkpoint, const RecordField& fiel
 
 }  // namespace
 
+CheckpointRecord CheckpointRecord::of(std::string_view record) {
+  CheckpointRecord checkpoint;
+  record.copy(checkpoint.bytes.data(), checkpoint.bytes.size());
+  return checkpoint;
+}
+
 void CheckpointRecord::put(const RecordField& layout, std::string_view text) { putField(bytes.data(), layout, text); }
+
+void CheckpointRecord::putNumber(const RecordField& layout, int value) { put(layout, NumberText(value).text()); }
 
 std::unique_ptr<MessageFile> MessageFile::open(const std::string& path) {
   return std::make_unique<MessageFile>(path, fileSystem().open(path, OpenMode::kUpdateExisting));
@@ -47,9 +51,9 @@ std::unique_ptr<MessageFile> MessageFile::open(const std::string& path) {
 
 MessageFile::MessageFile(std::string path, std::unique_ptr<File> file) : path_(std::move(path)), file_(std::move(file)) {}
 
-CheckpointRecord MessageFile::readCheckpoint() { return {readRecord(1)}; }
+CheckpointRecord MessageFile::readCheckpoint() { return CheckpointRecord::of(readRecordsNow(1, 1)); }
 
-void MessageFile::writeCheckpoint(const CheckpointRecord& checkpoint) { writeRecord(1, checkpoint.bytes); }
+void MessageFile::writeCheckpoint(const CheckpointRecord& checkpoint) { writeRecord(1, checkpoint.view()); }
 
 std::string MessageFile::readRecord(int n) {
   std::string record = file_->readAt(recordOffset(n), kRecordSize);
@@ -68,6 +72,11 @@ void MessageFile::readRecords(int n, int count, std::string& records) {
   size_t size = static_cast<size_t>(count > 0 ? count : 0) * kRecordSize;
   file_->readInto(offset, size, records);
   records.resize(size, '\0');
+}
+
+std::string_view MessageFile::readRecordsNow(int n, int count) {
+  readRecords(n, count, now_);
+  return now_;
 }
 
 void MessageFile::writeRecord(int n, std::string_view record) {
@@ -142,8 +151,8 @@ PostedMessage MessageFile::append(const NewMessage& message, const Appending& ap
   // meanwhile stay as it left them; one the caller has just read is still
   // as the board left it when only the records' write came between.
   if (appending.sync == AppendSync::kInOrder || !appending.checkpointAsRead) checkpoint = readCheckpoint();
-  checkpoint.put(CheckpointLayout::kHighestMessageNumber, numberText(posted.number));
-  checkpoint.put(CheckpointLayout::kNextAvailableRecord, numberText(next + posted.recordCount));
+  checkpoint.putNumber(CheckpointLayout::kHighestMessageNumber, posted.number);
+  checkpoint.putNumber(CheckpointLayout::kNextAvailableRecord, next + posted.recordCount);
   writeCheckpoint(checkpoint);
   if (appending.sync == AppendSync::kInOrder) sync();
   return posted;

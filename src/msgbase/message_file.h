@@ -12,6 +12,7 @@
 // be open at once, each with its own file and its own piece read ahead.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,10 +32,17 @@ inline constexpr int kHighestMessageNumber = 9999;
 // the end of the file as NULs. Its fields are decimal text, which each
 // reader takes in its own way (CheckpointLayout).
 struct CheckpointRecord {
-  std::string bytes;
-  std::string_view field(const RecordField& layout) const { return layout.in(bytes); }
+  std::array<char, kRecordSize> bytes{};
+
+  // The record as read, the part past the end of the file (what record
+  // lacks of 128 bytes) as NULs.
+  static CheckpointRecord of(std::string_view record);
+  std::string_view view() const { return {bytes.data(), bytes.size()}; }
+  std::string_view field(const RecordField& layout) const { return layout.in(view()); }
   // Puts text into a field, fitted to its width (cut, or padded with blanks).
   void put(const RecordField& layout, std::string_view text);
+  // Puts a number into a field as the board writes it: a blank, the digits.
+  void putNumber(const RecordField& layout, int value);
 };
 
 // Whether an append puts its writes on disk itself.
@@ -90,6 +98,10 @@ class MessageFile {
   // replaced, its room kept), as readRecord would give them one by one.
   // Fails with 63 when n is below 1.
   void readRecords(int n, int count, std::string& records);
+  // Records n to n + count - 1 read from the file now, as readRecords gives
+  // them, into a buffer of this object's; the view lasts until the next
+  // reading or writing through it. Fails as readRecords does.
+  std::string_view readRecordsNow(int n, int count);
   // Writes the 128 bytes of record as record n. Fails with 63 when n is
   // below 1.
   void writeRecord(int n, std::string_view record);
@@ -133,6 +145,7 @@ class MessageFile {
   std::string path_;
   std::unique_ptr<File> file_;
   std::string ahead_;  // aheadCount_ records from aheadFirst_
+  std::string now_;    // the records readRecordsNow read last
   int aheadFirst_ = 0;
   int aheadCount_ = 0;
 };

@@ -1,10 +1,10 @@
 // A new message laid out as the board writes one.
 #include "msgbase/new_message.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "common/text.h"
-#include "msgbase/export_mark.h"
 #include "msgbase/record_layout.h"
 
 namespace {
@@ -14,8 +14,46 @@ constexpr std::string_view kPrivatePassword = "^READ^";  // what the board check
 constexpr std::string_view kNoSecurityLimit = "  ";     // columns 121-122 of a new message
 constexpr std::string_view kNotYetRead = "   ";          // columns 123-125 and 126-128
 
-// Decimal number text as the board writes it: a blank, the digits.
-std::string numberText(int value) { return " " + std::to_string(value); }
+// Text into a field of a record filled with blanks, cut at the field's width.
+void putText(char* record, const RecordField& field, std::string_view text) {
+  std::copy_n(text.data(), std::min(text.size(), field.width), record + field.offset);
+}
+
+// A name into its field as the board stores names: in upper case.
+void putUpperCase(char* record, const RecordField& field, std::string_view name) {
+  char* out = record + field.offset;
+  for (char c : name.substr(0, field.width)) *out++ = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// The new message's header record into the 128 bytes at record: its
+// fields as the board fills them in for a new message (no security limit,
+// not yet read), with the export mark (msgbase/export_mark.h) when it
+// carries one: "." in the time, "*" after the whole subject's last
+// non-blank character, cut off with the subject at the field's width.
+void putNewHeader(const NewMessage& message, int number, std::string_view recordCount, char* record) {
+  using namespace HeaderLayout;
+  std::fill_n(record, kRecordSize, ' ');
+  if (message.privateMessage) putText(record, kStatus, kPrivateStatus);
+  putText(record, kNumber, std::to_string(number));
+  putUpperCase(record, kFromName, message.fromName);
+  putUpperCase(record, kToName, message.toName);
+  putText(record, kTime, message.when.time);
+  putText(record, kDate, message.when.date);
+  if (message.privateMessage) putText(record, kPassword, kPrivatePassword);
+  record[kActiveFlag.offset] = kActive;
+  putText(record, kRecordCount, recordCount);
+  putText(record, kReadSecurity, kNoSecurityLimit);
+  putText(record, kFirstReadDate, kNotYetRead);
+  putText(record, kFirstReadTime, kNotYetRead);
+  if (!message.exportMark) {
+    putText(record, kSubject, message.subject);
+    return;
+  }
+  record[kTime.offset + kExportMarkPosition] = kExportMark;
+  std::string_view subject = trimTrailingBlanks(message.subject);
+  putText(record, kSubject, subject);
+  if (subject.size() < kSubject.width) record[kSubject.offset + subject.size()] = '*';
+}
 
 }  // namespace
 
@@ -34,35 +72,17 @@ std::string messageRecords(const NewMessage& message, int number) {
   size_t textBytes = 0;
   for (const std::string& line : message.textLines) textBytes += line.size() + 1;
   size_t textRecords = (textBytes + kRecordSize - 1) / kRecordSize;
-  std::string count = numberText(static_cast<int>(1 + textRecords));
-  if (count.size() > HeaderLayout::kRecordCount.width)
+  NumberText count(static_cast<int>(1 + textRecords));
+  if (count.text().size() > HeaderLayout::kRecordCount.width)
     throw AppendRefusal(AppendRefusal::Kind::kTooLong, "the message has more records than its header can count");
 
-  MessageHeader header;
-  header.status = message.privateMessage ? kPrivateStatus : "";
-  header.number = std::to_string(number);
-  header.fromName = upperCase(message.fromName);
-  header.toName = upperCase(message.toName);
-  header.time = message.when.time;
-  header.date = message.when.date;
-  header.subject = message.subject;
-  header.password = message.privateMessage ? kPrivatePassword : "";
-  header.activeFlag = std::string(1, HeaderLayout::kActive);
-  header.recordCount = count;
-  header.readSecurity = kNoSecurityLimit;
-  header.firstReadDate = kNotYetRead;
-  header.firstReadTime = kNotYetRead;
-  if (message.exportMark) putExportMark(header);
-
   // The header record, then the text's lines, the last record filled with blanks.
-  std::string records;
-  records.reserve((1 + textRecords) * kRecordSize);
-  records.resize(kRecordSize);
-  putHeaderRecord(header, records.data());
+  std::string records((1 + textRecords) * kRecordSize, ' ');
+  putNewHeader(message, number, count.text(), records.data());
+  char* text = records.data() + kRecordSize;
   for (const std::string& line : message.textLines) {
-    records += line;
-    records += HeaderLayout::kLineEnd;
+    text = std::copy(line.begin(), line.end(), text);
+    *text++ = HeaderLayout::kLineEnd;
   }
-  records.resize((1 + textRecords) * kRecordSize, ' ');
   return records;
 }

@@ -3,11 +3,26 @@
 // followed by its text records. Offsets count from 0 within the record.
 #pragma once
 
+#include <array>
+#include <charconv>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 inline constexpr size_t kRecordSize = 128;
+
+// A number's text as it goes into a record's number field: a blank, then
+// its decimal digits, as the board writes one.
+struct NumberText {
+  explicit NumberText(int value) {
+    chars[0] = ' ';
+    size = static_cast<size_t>(std::to_chars(chars.data() + 1, chars.data() + chars.size(), value).ptr - chars.data());
+  }
+  std::string_view text() const { return {chars.data(), size}; }
+
+  std::array<char, 12> chars{};  // a blank, a sign and ten digits at most
+  size_t size = 0;
+};
 
 struct RecordField {
   size_t offset;

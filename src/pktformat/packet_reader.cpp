@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "common/bytes.h"
 #include "common/file_system.h"
@@ -30,86 +31,102 @@ std::string hexByte(unsigned char byte) {
 }  // namespace
 
 PacketBytes::PacketBytes(File& file, size_t pieceSize)
-    : file_(&file), size_(static_cast<size_t>(file.size())), pieceSize_(pieceSize < 1 ? 1 : pieceSize) {}
+    : size_(static_cast<size_t>(file.size())), file_(&file), pieceSize_(pieceSize < 1 ? 1 : pieceSize) {}
+
+// The room starts at two pieces (or the file, when it is smaller), so that
+// a message that runs over the end of a piece rarely makes it grow.
+char* PacketBytes::makeRoom(size_t count) {
+  size_t front = room_ ? static_cast<size_t>(held_ - room_.get()) : 0;
+  if (room_ && roomSize_ - front - heldSize_ >= count) return room_.get() + front + heldSize_;
+  size_t needed = heldSize_ + count;
+  if (needed <= roomSize_) {
+    std::copy_n(held_, heldSize_, room_.get());
+  } else {
+    size_t first = std::min(2 * pieceSize_, size_ - heldStart_);
+    size_t grown = std::max(needed, room_ ? 2 * roomSize_ : first);
+    std::unique_ptr<char[]> room = std::make_unique_for_overwrite<char[]>(grown);
+    std::copy_n(held_, heldSize_, room.get());
+    room_ = std::move(room);
+    roomSize_ = grown;
+  }
+  held_ = room_.get();
+  return room_.get() + heldSize_;
+}
 
 void PacketBytes::holdUpTo(size_t end) {
   end = std::min(end, size_);
-  while (heldStart_ + held_.size() < end) {
-    size_t from = heldStart_ + held_.size();
-    std::string piece = file_->readAt(static_cast<int64_t>(from), pieceSize_);
-    if (piece.empty()) {  // the file shrank under the reader: it ends here
+  while (heldEnd() < end) {
+    size_t from = heldEnd();
+    size_t want = std::min(pieceSize_, size_ - from);
+    char* place = makeRoom(want);
+    size_t got = file_->readIntoPlace(static_cast<int64_t>(from), {place, want});
+    if (got == 0) {  // the file shrank under the reader: it ends here
       size_ = from;
       return;
     }
-    held_ += piece;
+    heldSize_ += got;
   }
 }
 
 char PacketBytes::at(size_t offset) {
-  if (whole_) return (*whole_)[offset];
   holdUpTo(offset + 1);
   return offset < size_ ? held_[offset - heldStart_] : '\0';
 }
 
 uint16_t PacketBytes::word(size_t offset) {
-  if (whole_) return getU16le(*whole_, offset);
-  if (offset >= heldStart_ && offset + 2 <= heldStart_ + held_.size()) return getU16le(held_, offset - heldStart_);
-  holdUpTo(offset + 2);
-  return static_cast<uint16_t>(static_cast<unsigned char>(at(offset)) |
-                               static_cast<unsigned char>(at(offset + 1)) << 8);
+  std::string_view bytes = view(offset, 2);
+  if (bytes.size() == 2) return getU16le(bytes, 0);
+  return bytes.empty() ? 0 : static_cast<unsigned char>(bytes[0]);  // past the end: NULs
 }
 
-std::string PacketBytes::range(size_t offset, size_t count) {
-  if (offset >= size_) return "";
+std::string_view PacketBytes::view(size_t offset, size_t count) {
+  if (offset >= size_) return {};
   count = std::min(count, size_ - offset);
-  if (whole_) return whole_->substr(offset, count);
   holdUpTo(offset + count);
-  if (offset >= size_) return "";  // the file shrank under the reader
-  return held_.substr(offset - heldStart_, std::min(count, size_ - offset));
+  if (offset >= size_) return {};  // the file shrank under the reader
+  return {held_ + (offset - heldStart_), std::min(count, size_ - offset)};
 }
 
-std::string PacketBytes::rangeBeforeNul(size_t offset, size_t count, size_t& nul) {
+// What is held is searched first: a field that ends within it needs no
+// more bytes read.
+std::string_view PacketBytes::viewBeforeNul(size_t offset, size_t count, size_t& nul) {
   nul = std::string::npos;
-  if (offset >= size_) return "";
+  if (offset >= size_) return {};
   count = std::min(count, size_ - offset);
   std::string_view bytes;
-  if (whole_) {
-    bytes = std::string_view(*whole_).substr(offset, count);
-  } else {
-    holdUpTo(offset + count);
-    if (offset >= size_) return "";  // the file shrank under the reader
-    bytes = std::string_view(held_).substr(offset - heldStart_, std::min(count, size_ - offset));
-  }
+  if (offset < heldEnd()) bytes = {held_ + (offset - heldStart_), std::min(count, heldEnd() - offset)};
   size_t found = bytes.find('\0');
-  if (found != std::string_view::npos) {
-    nul = offset + found;
-    bytes = bytes.substr(0, found);
+  if (found == std::string_view::npos && bytes.size() < count) {
+    size_t searched = bytes.size();
+    bytes = view(offset, count);
+    found = bytes.find('\0', searched);
   }
-  return std::string(bytes);
+  if (found == std::string_view::npos) return bytes;
+  nul = offset + found;
+  return bytes.substr(0, found);
 }
 
 size_t PacketBytes::findNul(size_t offset, bool passOver) {
-  if (whole_) return whole_->find('\0', offset);
   for (size_t searched = offset;;) {
     holdUpTo(searched + 1);
-    size_t heldEnd = heldStart_ + held_.size();
-    if (searched >= heldEnd) return std::string::npos;
-    size_t nul = held_.find('\0', searched - heldStart_);
-    if (nul != std::string::npos) return heldStart_ + nul;
-    searched = heldEnd;
-    if (passOver) release(heldEnd);
-    holdUpTo(heldEnd + pieceSize_);
+    size_t end = heldEnd();
+    if (searched >= end) return std::string::npos;
+    const char* from = held_ + (searched - heldStart_);
+    if (const void* nul = std::memchr(from, '\0', end - searched))
+      return searched + static_cast<size_t>(static_cast<const char*>(nul) - from);
+    searched = end;
+    if (passOver) release(end);
+    holdUpTo(end + pieceSize_);
   }
 }
 
-// The bytes passed over are dropped once they are at least half of what is
-// held: each byte is moved about once, however short the messages are, and
-// what is held stays within twice a message and a piece.
+// Dropping moves nothing: the bytes still held move to the front of the
+// room only when a piece needs the room behind them, at most once a piece.
 void PacketBytes::release(size_t offset) {
-  if (whole_ || offset <= heldStart_) return;
-  size_t drop = std::min(offset - heldStart_, held_.size());
-  if (drop * 2 < held_.size()) return;
-  held_.erase(0, drop);
+  if (offset <= heldStart_) return;
+  size_t drop = std::min(offset - heldStart_, heldSize_);
+  held_ += drop;
+  heldSize_ -= drop;
   heldStart_ += drop;
 }
 
@@ -137,7 +154,14 @@ void PacketReader::damage(DamageKind kind, size_t offset, std::string descriptio
   damages_.push_back({kind, offset, std::move(description)});
 }
 
+// The header's bytes are taken at once; of a file that shrank under the
+// reader, the words past its end read as NULs, the password as cut short.
 void PacketReader::readHeader() {
+  std::array<char, kHeaderSize> bytes{};
+  std::string_view held = bytes_.view(0, kHeaderSize);
+  std::copy(held.begin(), held.end(), bytes.begin());
+  std::string_view header(bytes.data(), bytes.size());
+  auto word = [&](size_t offset) { return getU16le(header, offset); };
   PacketHeaderView& h = header_;
   h.origNode = word(kOrigNodeOffset);
   h.destNode = word(kDestNodeOffset);
@@ -151,9 +175,9 @@ void PacketReader::readHeader() {
   h.packetType = word(kPacketTypeOffset);
   h.origNet = word(kOrigNetOffset);
   h.destNet = word(kDestNetOffset);
-  h.productCode = static_cast<unsigned char>(bytes_.at(kProductCodeOffset));
-  h.serialNumber = static_cast<unsigned char>(bytes_.at(kSerialNumberOffset));
-  h.password = bytes_.range(kPasswordOffset, kPasswordSize);
+  h.productCode = static_cast<unsigned char>(header[kProductCodeOffset]);
+  h.serialNumber = static_cast<unsigned char>(header[kSerialNumberOffset]);
+  h.password = std::string(held.substr(std::min(held.size(), kPasswordOffset), kPasswordSize));
   h.origZone = word(kOrigZoneOffset);
   h.destZone = word(kDestZoneOffset);
   uint16_t capability = word(kCapabilityOffset);
@@ -207,9 +231,9 @@ std::optional<MessageView> PacketReader::nextMessage() {
       return std::nullopt;
     }
   }
-  MessageView m;
+  std::optional<MessageView> m(std::in_place);
   ++messagesRead_;
-  if (readMessage(m, number)) done_ = false;  // one byte left is a message cut short in its type
+  if (readMessage(*m, number)) done_ = false;  // one byte left is a message cut short in its type
   return m;
 }
 
@@ -227,16 +251,18 @@ bool PacketReader::readMessage(MessageView& m, size_t number) {
     return false;
   };
 
+  // The seven words and the date, as much of them as the file holds.
+  std::string_view fixed = bytes_.view(at, kMessageFixedSize + kDateTimeSize);
   uint16_t* words[] = {&m.messageType, &m.origNode, &m.destNode, &m.origNet, &m.destNet, &m.attribute, &m.cost};
-  for (uint16_t* field : words) {
-    if (bytes_.size() - at < 2) return cutShort(at);
-    *field = word(at);
-    at += 2;
+  for (size_t word = 0; word < std::size(words); ++word) {
+    if (fixed.size() < 2 * word + 2) return cutShort(at + 2 * word);
+    *words[word] = getU16le(fixed, 2 * word);
     m.reached = static_cast<MessageField>(static_cast<int>(m.reached) + 1);
   }
+  at += kMessageFixedSize;
 
-  std::string date = bytes_.range(at, kDateTimeSize);
-  m.dateTime = date.substr(0, date.find('\0'));
+  std::string_view date = fixed.substr(kMessageFixedSize);
+  m.dateTime.assign(date.substr(0, date.find('\0')));
   if (date.size() < kDateTimeSize) return cutShort(at);
   at += kDateTimeSize;
   m.reached = MessageField::kToName;
@@ -255,16 +281,17 @@ bool PacketReader::readMessage(MessageView& m, size_t number) {
     size_t end = std::string::npos;
     if (text.limit == std::string::npos) {
       end = bytes_.findNul(at);
-      *field = bytes_.range(at, end == std::string::npos ? std::string::npos : end - at);
+      field->assign(bytes_.view(at, end == std::string::npos ? std::string::npos : end - at));
     } else {
       // The kept bytes and one more tell whether the field goes on past them.
       size_t nul = std::string::npos;
-      *field = bytes_.rangeBeforeNul(at, text.limit + 1, nul);
+      std::string_view kept = bytes_.viewBeforeNul(at, text.limit + 1, nul);
       if (nul != std::string::npos) {
+        field->assign(kept);
         end = nul;
       } else {
-        *text.cut = field->size() > text.limit;
-        field->resize(std::min(field->size(), text.limit));
+        *text.cut = kept.size() > text.limit;
+        field->assign(kept.substr(0, text.limit));
         end = bytes_.findNul(at + text.limit, true);
       }
     }

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -127,7 +128,7 @@ struct FieldLimits {
 // count from the start of the file.
 class PacketBytes {
  public:
-  explicit PacketBytes(const std::string& bytes) : whole_(&bytes), size_(bytes.size()) {}
+  explicit PacketBytes(const std::string& bytes) : held_(bytes.data()), heldSize_(bytes.size()), size_(bytes.size()) {}
   // Fails as the file system does when the size cannot be read.
   PacketBytes(File& file, size_t pieceSize);
 
@@ -135,29 +136,37 @@ class PacketBytes {
   // The byte at offset, which lies below size().
   char at(size_t offset);
   uint16_t word(size_t offset);
-  // Up to count bytes from offset, fewer at the end of the file.
-  std::string range(size_t offset, size_t count);
-  // Up to count bytes from offset as range gives them, but ending before
+  // Up to count bytes from offset, fewer at the end of the file: a view of
+  // the bytes held, valid until the next call.
+  std::string_view view(size_t offset, size_t count);
+  // Up to count bytes from offset as view gives them, but ending before
   // the first NUL among them, whose offset goes into nul (npos: none).
-  std::string rangeBeforeNul(size_t offset, size_t count, size_t& nul);
+  std::string_view viewBeforeNul(size_t offset, size_t count, size_t& nul);
   // The offset of the first NUL at or after offset; npos when none follows.
   // Passing over (dropping) the bytes searched, the held bytes stay within
   // a piece however far the NUL is.
   size_t findNul(size_t offset, bool passOver = false);
-  // The bytes before offset are not asked for again (and are dropped once
-  // they are half of the bytes held).
+  // The bytes before offset are not asked for again (they are dropped).
   void release(size_t offset);
 
  private:
+  size_t heldEnd() const { return heldStart_ + heldSize_; }
   // Makes the held bytes reach at least up to end (or the end of the file).
   void holdUpTo(size_t end);
+  // Room behind the held bytes for count more: the bytes dropped in front
+  // given up, the room grown when that is not enough; where they go.
+  char* makeRoom(size_t count);
 
-  const std::string* whole_ = nullptr;
-  File* file_ = nullptr;
-  size_t size_ = 0;
-  size_t pieceSize_ = 0;
-  std::string held_;     // the file's bytes from heldStart_ on
+  // The held bytes: the file's from heldStart_ on, heldSize_ of them; in
+  // the room, or the whole packet in memory.
+  const char* held_ = nullptr;
+  size_t heldSize_ = 0;
   size_t heldStart_ = 0;
+  size_t size_ = 0;
+  File* file_ = nullptr;
+  size_t pieceSize_ = 0;
+  std::unique_ptr<char[]> room_;  // roomSize_ bytes for a file's held bytes
+  size_t roomSize_ = 0;
 };
 
 // Reads a packet message by message, for a program that handles each one

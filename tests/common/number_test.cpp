@@ -76,6 +76,14 @@ const NumberCase kNumberCases[] = {
     {"2 5 \r", 25, 25},
     {"-\r5", -5, -5},
     {" 3  ", 3, 3},                      // a record count as stored
+    // Checkpoint fields as the board stores them: blanks, digits, blanks.
+    {" 32767 ", 32767, 32767},
+    {" 32768 ", 32768, std::nullopt},
+    {"  123456789 ", 123456789, std::nullopt},
+    {" 1234567890", 1234567890, std::nullopt},
+    {" 0017 ", 17, 17},
+    {" 17 8", 178, 178},
+    {" 17 .", 17, 17},
     {"3 2 7 6 8", 32768, std::nullopt},
     {"- 3 2 7 6 8", -32768, -32768},
     {"-0 ", 0, 0},
