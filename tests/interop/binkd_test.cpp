@@ -6,7 +6,8 @@
 // netmail packets (NNNNnnnn.OUT) from the outbound, sends each under a name
 // of its own (xxxxxxxx.pkt) and deletes it. What arrives must be the bytes
 // Tarsier wrote, and CrashMail must toss it with every field intact. The
-// last test goes the other way, into the board's inbound and back.
+// last tests go the other way, into the board's inbound and back: netmail,
+// and the echomail of a conference exchanged with the uplink.
 //
 // binkd on Linux reads a zone's directory as the outbound's name, a dot and
 // the zone in three lower-case hex digits (outb.02e for zone 46) and looks
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <string>
@@ -28,6 +30,8 @@
 #include <utility>
 #include <vector>
 
+#include "msgbase/message_file.h"
+#include "msgbase/new_message.h"
 #include "msgform/letter_posting.h"
 #include "pktformat/packet_reader.h"
 #include "support/board.h"
@@ -538,6 +542,206 @@ TEST(BinkdInbound, NetmailFromCrashMailIsTossedAndTheReplyGoesBack) {
   }
 }
 
+namespace {
+
+// The echo TARSIER.CHAT between the board and its uplink: the board's
+// conference CHAT (CHATM.DEF) and the uplink's *.msg area.
+constexpr char kEchoTag[] = "TARSIER.CHAT";
+constexpr char kConferenceFile[] = "CHATM.DEF";
+constexpr char kBoardOrigin[] = "The Tarsier Test Board";
+
+// What a caller of the uplink wrote in its area, as the editor left it for
+// CrashMail to send: MSGID, text, tear and origin lines.
+const std::vector<std::string> kUplinkLines = {"Hello everyone in the echo,", "this was written at the uplink.",
+                                               "--- Uplink Editor 1.0", " * Origin: The Uplink Board (1:234/10)"};
+const std::string kReplyLine = "Hello Peter, the board's caller answers in the echo.";
+
+std::string lineStarting(const std::vector<std::string>& lines, const std::string& start) {
+  for (const std::string& line : lines)
+    if (line.rfind(start, 0) == 0) return line;
+  return "";
+}
+
+}  // namespace
+
+// Echomail both ways between the board at 1:234/5 and its uplink, CrashMail
+// at 1:234/10 carrying TARSIER.CHAT in a *.msg area; the uplink's binkd
+// answers calls and the board's binkd polls it over 127.0.0.1, as a board
+// calls its hub. A message written in the uplink's area, packed by
+// CrashMail's SCAN, reaches the board's inbound, and tarsier-toss posts it
+// into the conference as the public message to All a caller reads. A
+// caller's reply in the conference goes out with tarsier on the next call,
+// and CrashMail tosses it into its area with SEEN-BY and PATH. Each message
+// is in each area once: the same packet tossed again, another export and
+// another SCAN add nothing, and neither side sends back what it tossed.
+TEST(BinkdEchomail, EchoFromTheUplinkIsPostedInTheConferenceAndTheCallersReplyGoesBack) {
+  REQUIRE_TOOL("crashmail");
+  const std::string binkd = binkdProgram();
+  REQUIRE_TOOL(binkd);
+
+  ScratchBoard board;
+  const std::string root = board.path();
+  board.writeConfig({"SYSOP Jane Sysop", "MSGBASE MAINM.DEF", "ADDRESS 1:234/5", "FLAVOR OUT", "OUTBOUND outb",
+                     "INBOUND inbound", std::string("AREA1 ") + kEchoTag + " " + kConferenceFile + " 1:234/10",
+                     std::string("ORIGIN ") + kBoardOrigin});
+  for (const char* directory : {"outb", "inbound", "arrived"}) board.makeDirectory(directory);
+  BoardMessage welcome;
+  welcome.subject = "Welcome";
+  MessageBaseBuilder().add(welcome).writeTo("MAINM.DEF");
+  const std::string mainAsWritten = board.readFile("MAINM.DEF");
+  MessageBaseBuilder().writeTo(kConferenceFile);
+  std::string output;
+  ASSERT_EQ(runBinary({}, &output), 0) << output;
+  ASSERT_EQ(board.readFile("TARSIER.ECH"), std::string(kEchoTag) + " 1:234/10 0\r\n");
+
+  // The uplink knows the board, without a packet password, as the link of
+  // its area, and checks that packets are addressed to it.
+  CrashMail uplink("uplink", {"1:234/10"}, PacketChecks::kDestination, {{"1:234/5", ""}}, {},
+                   {{kEchoTag, {"1:234/5"}}});
+  std::string written = "\x01MSGID: 1:234/10 2f0c1d01\r";
+  for (const std::string& line : kUplinkLines) written += line + "\r";
+  writeText(uplink.areaDirectory(kEchoTag) + "/2.msg",
+            storedMessageBytes("Peter Point", "All", "Echoes over binkd", written, {1, 234, 10, 0}, {1, 234, 10, 0},
+                               kStoredLocal));
+  ASSERT_EQ(uplink.scan(&output), 0) << output;
+  ASSERT_FALSE(filesUnder(uplink.outboundDirectory()).empty()) << output << uplink.log();
+
+  const int port = freePort();
+  ASSERT_GT(port, 0);
+  writeText("binkd-uplink.cfg", binkdConfig({.name = "Uplink", .sysop = "Hub Sysop",
+                                             .logFile = root + "/binkd-uplink.log",
+                                             .outbound = uplink.outboundDirectory(), .mainZone = 1,
+                                             .addresses = {"1:234/10"}, .inbound = uplink.inboundDirectory(),
+                                             .listenPort = port, .nodes = {{"1:234/5", 0}}}));
+  writeText("binkd-board.cfg", binkdConfig({.name = "Tarsier board", .sysop = "Jane Sysop",
+                                            .logFile = root + "/binkd-board.log", .outbound = root + "/outb",
+                                            .mainZone = 1, .addresses = {"1:234/5"}, .inbound = root + "/inbound",
+                                            .listenPort = 0, .nodes = {{"1:234/10", port}}}));
+  auto logs = [&] {
+    return "board's binkd:\n" + readWholeFile("binkd-board.log") + "\nuplink's binkd:\n" +
+           readWholeFile("binkd-uplink.log");
+  };
+  BackgroundProcess hub(binkd, {"-s", "binkd-uplink.cfg"}, root + "/binkd-uplink.console");
+  ASSERT_TRUE(hub.started());
+  ASSERT_TRUE(waitForListening(hub, "binkd-uplink.log"));
+  ASSERT_TRUE(hub.running()) << hub.console();
+  // The board calls the uplink once: what each side has for the other goes
+  // in the one session.
+  auto call = [&] {
+    BackgroundProcess poll(binkd, {"-p", "-P", "1:234/10", "binkd-board.cfg"}, root + "/binkd-board.console");
+    ASSERT_TRUE(poll.started());
+    std::optional<int> status = poll.waitForExit(std::chrono::seconds(30));
+    ASSERT_TRUE(status.has_value()) << "the call did not end within 30 seconds\n" << poll.console();
+    EXPECT_EQ(*status, 0) << poll.console();
+  };
+
+  // The first call brings the uplink's packet into the board's inbound.
+  call();
+  std::vector<std::string> arrived = receivedPackets("inbound", 1);
+  ASSERT_EQ(arrived.size(), 1u) << logs();
+  EXPECT_EQ(filesUnder("inbound"), arrived) << logs();
+  EXPECT_TRUE(filesUnder(uplink.outboundDirectory()).empty()) << logs();
+  fs::copy_file(arrived.front(), "arrived/copy.pkt");
+
+  // tarsier-toss posts the echomail into the conference, as the public
+  // message to All a caller reads: from its writer, its subject, its text
+  // with the tear and origin lines, without AREA, kludges, SEEN-BY and
+  // PATH; the export mark keeps it from going out again. Nothing is posted
+  // as netmail, and the packet is gone from the inbound.
+  const std::string dayBefore = localPostingTime().date;
+  ASSERT_EQ(runTool({TARSIER_TOSS_BINARY}, &output), 0) << output;
+  const std::string dayAfter = localPostingTime().date;
+  const std::string tossLog = board.readFile("TARSIER.LOG");
+  std::vector<StoredBoardMessage> conference = boardMessages(board.readFile(kConferenceFile));
+  ASSERT_EQ(conference.size(), 1u) << tossLog;
+  const StoredBoardMessage& tossed = conference.front();
+  EXPECT_EQ(tossed.status, " ");
+  EXPECT_EQ(tossed.number, "1");
+  EXPECT_EQ(tossed.fromName, "PETER POINT");
+  EXPECT_EQ(tossed.toName, "ALL");
+  EXPECT_EQ(tossed.subject, "Echoes over binkd*");
+  EXPECT_EQ(tossed.lines, kUplinkLines);
+  ASSERT_EQ(tossed.time.size(), 8u);
+  EXPECT_EQ(tossed.time[5], '.') << "the export mark";
+  // The date: the packet's, 05-07-93 (a toss that dates what it posts by
+  // its own day gives that day).
+  EXPECT_TRUE(tossed.date == "05-07-93" || tossed.date == dayBefore || tossed.date == dayAfter) << tossed.date;
+  EXPECT_EQ(board.readFile("MAINM.DEF"), mainAsWritten);
+  EXPECT_TRUE(filesUnder("inbound").empty()) << tossLog;
+
+  // What came from the uplink does not go back to it.
+  ASSERT_EQ(runBinary({}, &output), 0) << output;
+  EXPECT_TRUE(filesUnder("outb").empty()) << board.readFile("TARSIER.LOG");
+
+  // A caller reads it and replies in the conference, as the board posts a
+  // reply: public, to the writer, the subject replied to after "(R)" as
+  // its header holds it. tarsier sends the reply, and it alone.
+  NewMessage reply{.fromName = "JOHN CALLER", .toName = tossed.fromName, .subject = "(R)" + tossed.subject,
+                   .textLines = {kReplyLine, "Bye."}, .when = localPostingTime(), .privateMessage = false,
+                   .exportMark = false};
+  std::unique_ptr<MessageFile> file = MessageFile::open(kConferenceFile);
+  file->append(reply);
+  file->close();
+  ASSERT_EQ(runBinary({}, &output), 0) << output;
+  ASSERT_EQ(filesUnder("outb"), std::vector<std::string>{"outb/00EA000A.OUT"}) << board.readFile("TARSIER.LOG");
+  EXPECT_EQ(board.readFile("TARSIER.ECH"), std::string(kEchoTag) + " 1:234/10 2\r\n");
+  const std::string sent = board.readFile("outb/00EA000A.OUT");
+  ASSERT_EQ(readPacket(sent).messages.size(), 1u);
+
+  // The next call takes it to the uplink, byte for byte.
+  call();
+  std::vector<std::string> delivered = receivedPackets(uplink.inboundDirectory(), 1);
+  ASSERT_EQ(delivered.size(), 1u) << logs();
+  EXPECT_EQ(readWholeFile(delivered.front()), sent) << logs();
+  EXPECT_TRUE(filesUnder("outb").empty()) << logs();
+  EXPECT_TRUE(filesUnder("inbound").empty()) << logs();
+  hub.stop();
+
+  // CrashMail tosses it into its area after the message it answers: from
+  // the caller to the writer, the subject without Tarsier's mark, the text,
+  // Tarsier's tear line and the board's origin, SEEN-BY with the board and
+  // the uplink, PATH through the board to the uplink, the board's MSGID.
+  // SEEN-BY names the board, so the uplink sends it nowhere.
+  ASSERT_EQ(uplink.tossInbound(&output), 0) << output;
+  std::vector<StoredMessage> area = readMessageArea(uplink.areaDirectory(kEchoTag));
+  ASSERT_EQ(area.size(), 2u) << output << uplink.log();
+  const StoredMessage& got = area[1];
+  EXPECT_EQ(got.fromName, "John Caller");
+  EXPECT_EQ(got.toName, "Peter Point");
+  EXPECT_EQ(got.subject, "(R)Echoes over binkd");
+  const std::vector<std::string> lines = got.lines();
+  ASSERT_GE(lines.size(), 2u) << got.text;
+  EXPECT_EQ(lines[0], kReplyLine);
+  EXPECT_EQ(lines[1], "Bye.");
+  EXPECT_NE(lineStarting(lines, "---Tarsier "), "") << got.text;
+  EXPECT_EQ(lineStarting(lines, " * Origin: "), std::string(" * Origin: ") + kBoardOrigin + " (1:234/5)") << got.text;
+  EXPECT_EQ(lineStarting(lines, "SEEN-BY:"), "SEEN-BY: 234/5 10") << got.text;
+  EXPECT_EQ(lineStarting(lines, kUplinkLines.front()), "") << "the message replied to came back";
+  const std::vector<std::string> kludges = got.kludges();
+  EXPECT_EQ(lineStarting(kludges, "PATH:"), "PATH: 234/5 10") << got.text;
+  EXPECT_TRUE(std::regex_match(lineStarting(kludges, "MSGID:"), std::regex("MSGID: 1:234/5 [0-9a-fA-F]{8}")))
+      << got.text;
+  EXPECT_TRUE(uplink.badArea().empty()) << uplink.log();
+  EXPECT_EQ(uplink.leftovers(), std::vector<std::string>{}) << uplink.log();
+
+  // Once only. The same packet arriving again is a dupe, and the
+  // conference stays as it was; the next export has nothing for the
+  // uplink; the uplink's next SCAN has nothing for the board.
+  const std::string conferenceAsWritten = board.readFile(kConferenceFile);
+  fs::copy_file("arrived/copy.pkt", "inbound/" + fs::path(arrived.front()).filename().string());
+  ASSERT_EQ(runTool({TARSIER_TOSS_BINARY}, &output), 0) << output;
+  EXPECT_EQ(board.readFile(kConferenceFile), conferenceAsWritten) << board.readFile("TARSIER.LOG");
+  EXPECT_NE(board.readFile("TARSIER.LOG").find("Posted 0, duplicates 1,"), std::string::npos)
+      << board.readFile("TARSIER.LOG");
+  EXPECT_EQ(board.readFile("MAINM.DEF"), mainAsWritten);
+  EXPECT_TRUE(filesUnder("inbound").empty()) << board.readFile("TARSIER.LOG");
+  ASSERT_EQ(runBinary({}, &output), 0) << output;
+  EXPECT_TRUE(filesUnder("outb").empty()) << board.readFile("TARSIER.LOG");
+  ASSERT_EQ(uplink.scan(&output), 0) << output;
+  EXPECT_TRUE(filesUnder(uplink.outboundDirectory()).empty()) << output << uplink.log();
+  EXPECT_EQ(readMessageArea(uplink.areaDirectory(kEchoTag)).size(), 2u);
+}
+
 #else
 #include <gtest/gtest.h>
 
@@ -550,6 +754,9 @@ TEST(BinkdOutbound, PollingWhileTarsierRunsDeliversEveryNetmailOnce) {
   GTEST_SKIP() << "needs Linux: binkd and msgform's callers run beside tarsier as Linux processes";
 }
 TEST(BinkdInbound, NetmailFromCrashMailIsTossedAndTheReplyGoesBack) {
+  GTEST_SKIP() << "needs Linux: binkd and CrashMail are Linux programs here";
+}
+TEST(BinkdEchomail, EchoFromTheUplinkIsPostedInTheConferenceAndTheCallersReplyGoesBack) {
   GTEST_SKIP() << "needs Linux: binkd and CrashMail are Linux programs here";
 }
 #endif

@@ -140,11 +140,8 @@ TossResult CrashMail::toss(const std::string& packetFile) {
   std::vector<int> before = messageNumbers(netmailDirectory());
   int highest = before.empty() ? 0 : before.back();
 
-  std::vector<std::string> command = {"crashmail", "SETTINGS", directory_ + "/crashmail.prefs", "TOSSDIR",
-                                      directory_ + "/toss"};
-  if (checks_ == PacketChecks::kNone) command.push_back("NOSECURITY");
   TossResult result;
-  result.exitStatus = runTool(command, &result.output);
+  result.exitStatus = runTool(command({"TOSSDIR", directory_ + "/toss"}), &result.output);
   // "Tossing 00000001.pkt (0K) from 2:280/1.0 (07-Jun-93 11:00:00) / 4d"
   std::smatch tossing;
   if (std::regex_search(result.output, tossing, std::regex(R"(Tossing \S+ \(\S+\) from (\S+) \()")))
@@ -154,6 +151,17 @@ TossResult CrashMail::toss(const std::string& packetFile) {
       result.imported.push_back(
           parseStoredMessage(readWholeFile(netmailDirectory() + "/" + std::to_string(number) + ".msg")));
   return result;
+}
+
+int CrashMail::tossInbound(std::string* output) { return runTool(command({"TOSS"}), output); }
+
+int CrashMail::scan(std::string* output) { return runTool(command({"SCAN"}), output); }
+
+std::vector<std::string> CrashMail::command(const std::vector<std::string>& what) const {
+  std::vector<std::string> arguments = {"crashmail", "SETTINGS", directory_ + "/crashmail.prefs"};
+  arguments.insert(arguments.end(), what.begin(), what.end());
+  if (checks_ == PacketChecks::kNone) arguments.push_back("NOSECURITY");
+  return arguments;
 }
 
 std::vector<std::string> CrashMail::leftovers() const {

@@ -99,7 +99,20 @@ class CrashMail {
   // Tosses a copy of one packet file: "crashmail SETTINGS ... TOSSDIR ...",
   // with NOSECURITY unless the packet destination is checked.
   TossResult toss(const std::string& packetFile);
+  // Tosses what the system's inbound holds ("crashmail SETTINGS ... TOSS"),
+  // as a mailer leaves it there; the exit status, what crashmail printed
+  // into output.
+  int tossInbound(std::string* output = nullptr);
+  // CrashMail's SCAN: the messages written in its echo areas and not yet
+  // sent (local, without the sent bit) packed into its outbound for the
+  // nodes of their areas, with AREA, SEEN-BY and PATH, and marked sent.
+  int scan(std::string* output = nullptr);
 
+  // Where TOSS finds packets, and the BinkleyTerm-style outbound of its
+  // main zone, where SCAN and its tosses leave what goes out: a mailer's
+  // inbound and outbound.
+  std::string inboundDirectory() const { return directory_ + "/inbound"; }
+  std::string outboundDirectory() const { return directory_ + "/outbound"; }
   std::string netmailDirectory() const { return directory_ + "/netmail"; }
   std::string badDirectory() const { return directory_ + "/bad"; }
   std::vector<StoredMessage> badArea() const { return readMessageArea(badDirectory()); }
@@ -111,6 +124,10 @@ class CrashMail {
   std::string log() const;
 
  private:
+  // "crashmail SETTINGS <its prefs>" and the command, with NOSECURITY unless
+  // the packet destination is checked.
+  std::vector<std::string> command(const std::vector<std::string>& what) const;
+
   std::string directory_;
   PacketChecks checks_;
   int tossed_ = 0;
