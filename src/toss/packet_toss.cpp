@@ -13,6 +13,7 @@
 #include "common/text.h"
 #include "console/activity_log_lines.h"
 #include "msgbase/message_file.h"
+#include "msgbase/written_date.h"
 #include "pktformat/packet_layout.h"
 #include "pktformat/packet_reader.h"
 #include "console/activity_log.h"
@@ -69,7 +70,7 @@ void postNetmail(const InboundNetmail& netmail, const NetmailAddresses& addresse
   message.toName = netmail.toName;
   message.subject = sender;
   message.textLines = std::move(text.lines);
-  message.when = postingTimeNow();
+  message.when = writtenPostingTime(netmail.dateTime, postingTimeNow());
   message.privateMessage = true;
   message.exportMark = true;
   Appending appending;
