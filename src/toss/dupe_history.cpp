@@ -2,7 +2,6 @@
 #include "toss/dupe_history.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -17,13 +16,8 @@
 
 namespace {
 
-constexpr char kPending = '?';
-constexpr char kPosted = '+';
-constexpr char kSeparator = '\t';
 const std::string kNewSuffix = ".new";
-// The longest key made: "MSGID ", the MSGID, a blank and the digest.
-constexpr size_t kMostKeyBytes = 6 + kMostMsgidBytes + 1 + 16;
-static_assert(1 + 1 + 4 + 1 + 7 + 1 + kMostNameBytes + 1 + kMostKeyBytes + 1 <= kMostLineBytes);
+static_assert(kMostNameBytes <= kMostToNameBytes, "a to-name the toss keeps is kept whole in its line");
 
 std::unordered_set<std::string> keys;
 int64_t historyEnd = 0;        // where the next line goes
@@ -43,84 +37,20 @@ uint64_t digest(std::string_view bytes, uint64_t hash) {
   return hash;
 }
 
-// Tabs and line ends would break the line a key is stored in.
-std::string storable(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c == kSeparator || c == '\n' || c == '\r') c = ' ';
-  return out;
-}
-
 // A key as a line stores it.
-std::string storedKey(std::string_view key) { return storable(key.substr(0, kMostKeyBytes)); }
+std::string storedKey(std::string_view key) {
+  std::string stored;
+  appendStorable(stored, key.substr(0, kMostKeyBytes));
+  return stored;
+}
 
 // True when a line stores the key as it is: within its bound, with no tab
 // or line end.
 bool storedAsItIs(std::string_view key) {
   if (key.size() > kMostKeyBytes) return false;
   for (char c : key)
-    if (c == kSeparator || c == '\n' || c == '\r') return false;
+    if (c == kHistorySeparator || c == '\n' || c == '\r') return false;
   return true;
-}
-
-struct HistoryLine {
-  char state = kPosted;
-  int number = 0;
-  int record = 0;
-  std::string toName;
-  std::string key;
-};
-
-// A line without its LF; a line that does not hold five fields gives a key
-// of its whole text, so that nothing in the file is lost.
-HistoryLine parseLine(std::string_view line) {
-  std::vector<std::string_view> fields;
-  size_t start = 0;
-  for (int i = 0; i < 4; ++i) {
-    size_t tab = line.find(kSeparator, start);
-    if (tab == std::string_view::npos) break;
-    fields.push_back(line.substr(start, tab - start));
-    start = tab + 1;
-  }
-  HistoryLine parsed;
-  if (fields.size() != 4) {
-    parsed.key = std::string(line);
-    return parsed;
-  }
-  parsed.state = fields[0].empty() ? kPosted : fields[0][0];
-  parsed.number = static_cast<int>(numberValue(fields[1]));
-  parsed.record = static_cast<int>(numberValue(fields[2]));
-  parsed.toName = std::string(fields[3]);
-  parsed.key = std::string(line.substr(start));
-  return parsed;
-}
-
-// Adds text to out as a line stores it.
-void appendStorable(std::string& out, std::string_view text) {
-  size_t from = out.size();
-  out.append(text);
-  for (size_t i = from; i < out.size(); ++i)
-    if (out[i] == kSeparator || out[i] == '\n' || out[i] == '\r') out[i] = ' ';
-}
-
-void appendNumber(std::string& out, int number) {
-  char digits[16];
-  out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
-}
-
-// Writes the line into line, whose room is kept from one line to the next.
-void lineText(std::string& line, char state, int number, int record, std::string_view toName, std::string_view key) {
-  line.clear();
-  line += state;
-  line += kSeparator;
-  appendNumber(line, number);
-  line += kSeparator;
-  appendNumber(line, record);
-  line += kSeparator;
-  appendStorable(line, toName.substr(0, kMostNameBytes));
-  line += kSeparator;
-  appendStorable(line, key.substr(0, kMostKeyBytes));
-  line += '\n';
 }
 
 // True when the message base holds the message a "?" line was written for:
@@ -182,22 +112,11 @@ std::string dupeKey(std::string_view msgid, std::string_view sender, std::string
     hash = digest(field, hash);
     hash = digest(std::string_view("\0", 1), hash);  // keeps "ab","c" apart from "a","bc"
   }
-  constexpr char kDigits[] = "0123456789abcdef";
-  char hex[17];
-  for (int i = 0; i < 16; ++i) hex[i] = kDigits[(hash >> (60 - 4 * i)) & 0xF];
-  hex[16] = '\0';
-  if (msgid.empty()) return std::string("DIGEST ") + hex;
-  std::string key;
-  key.reserve(kMostKeyBytes);
-  key = "MSGID ";
-  appendStorable(key, msgid.substr(0, kMostMsgidBytes));
-  key += ' ';
-  key += hex;
-  return key;
+  return msgid.empty() ? digestKey(hash) : msgidKey(msgid, hash);
 }
 
 std::string earlierDupeKey(std::string_view msgid) {
-  std::string key = "MSGID ";
+  std::string key(kMsgidKeyLabel);
   appendStorable(key, msgid);
   return key;
 }
@@ -227,16 +146,16 @@ void openHistory(MessageFile& messageBase) {
   std::vector<size_t> lineStarts;
   for (size_t start = 0; start < bytes.size();) {
     size_t end = bytes.find('\n', start);
-    HistoryLine line = parseLine(std::string_view(bytes).substr(start, end - start));
+    HistoryLine line = parseHistoryLine(std::string_view(bytes).substr(start, end - start));
     bool last = end + 1 == bytes.size();
-    if (line.state == kPending && last && !isInMessageBase(messageBase, line)) {
+    if (line.state == kPendingState && last && !isInMessageBase(messageBase, line)) {
       file.truncate(base + static_cast<int64_t>(start));
       bytes.resize(start);
       break;
     }
-    if (line.state == kPending && last) {
-      file.writeAt(base + static_cast<int64_t>(start), std::string(1, kPosted));
-      bytes[start] = kPosted;
+    if (line.state == kPendingState && last) {
+      file.writeAt(base + static_cast<int64_t>(start), std::string(1, kPostedState));
+      bytes[start] = kPostedState;
     }
     lineStarts.push_back(start);
     if (end - start <= kMostLineBytes) keys.insert(line.key);
@@ -256,7 +175,7 @@ bool seenBefore(const std::string& key) {
 }
 
 const std::string& notePosting(const std::string& key, const PostedMessage& posted, std::string_view toName) {
-  lineText(lastLine, kPosted, posted.number, posted.firstRecord, toName, key);
+  writeHistoryLine(lastLine, kPostedState, posted.number, posted.firstRecord, toName, key);
   keys.insert(storedAsItIs(key) ? key : storedKey(key));
   return lastLine;
 }

@@ -1,19 +1,15 @@
-// The history of tossed netmail, "TARSIER.DUP" in the board directory: one
-// line per netmail posted, with the key that recognises it when it comes
-// again. The key is the netmail's MSGID together with a digest of its
-// sender's address, names, date and subject, as tossers check dupes: a
-// netmail that merely borrows another's MSGID is not taken for it. A
-// netmail without a MSGID has a digest of those fields and its text.
+// The history of tossed netmail, "TARSIER.DUP" in the board directory
+// (its lines in history/toss_history.h): one line per netmail posted, with
+// the key that recognises it when it comes again. The key is the netmail's
+// MSGID together with a digest of its sender's address, names, date and
+// subject, as tossers check dupes: a netmail that merely borrows another's
+// MSGID is not taken for it. A netmail without a MSGID has a digest of
+// those fields and its text.
 // It bounds itself: a line holds at most kMostLineBytes (the to-name and
 // the MSGID cut to their bounds), past kHistoryLimit lines the oldest are
 // dropped at the start of a run, down to kHistoryKeep, and of a file longer
 // than kHistoryLimit lines of the bound (an older version's) only its end
 // is read.
-//
-// history ::= line*
-// line    ::= state:1 TAB number TAB record TAB toName TAB key LF
-// state   ::= "+" (posted) | "?" (being posted, an earlier version's)
-// key     ::= "MSGID " msgid:1..79 " " digest:16 hex | "DIGEST " digest:16 hex
 //
 // A line is written once its message is in the message base; the toss
 // journal (toss_batch.h) holds it from before, so a run that stops before
@@ -30,16 +26,8 @@
 #include <string>
 #include <string_view>
 
+#include "history/toss_history.h"
 #include "msgbase/message_file.h"
-
-inline constexpr std::string_view kHistoryName = "TARSIER.DUP";
-inline constexpr size_t kHistoryLimit = 10000;
-inline constexpr size_t kHistoryKeep = 8000;
-// The most bytes of a MSGID kept in a key (a tosser's MSGID field of 80
-// bytes with its NUL), and of a line; a longer line read is no key.
-inline constexpr size_t kMostMsgidBytes = 79;
-inline constexpr size_t kMostLineBytes = 192;
-inline constexpr size_t kMostHistoryBytes = kHistoryLimit * kMostLineBytes;
 
 // The dupe key of a netmail: "MSGID ", its MSGID (cut to kMostMsgidBytes)
 // and a digest of the whole MSGID, sender, names, date and subject; or
