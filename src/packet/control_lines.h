@@ -1,10 +1,12 @@
 // The control lines of an exported netmail: the kludge lines at the start
 // of its text, each byte 1, a keyword and its value, then CR.
 //
-//   controlLines ::= msgid [ intl ] [ fmpt ] [ topt ]
+//   controlLines ::= msgid [ reply ] [ intl ] [ fmpt ] [ topt ]
 //   msgid ::= 01 "MSGID: " origin " " serial CR
 //             origin: originAddressText as held, point included;
 //             serial: upper-case hex, no leading zeros (msgid_serials.h)
+//   reply ::= 01 "REPLY: " msgid CR  the MSGID of the tossed message that
+//             the netmail answers, as the history keeps it (packet/reply_thread.h)
 //   intl  ::= 01 "INTL " destination " " origin CR
 //             between zones or with INTL 1: both addresses as written, each
 //             up to its first ".", trailing blanks dropped; routed mail:

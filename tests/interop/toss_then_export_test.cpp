@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "history/toss_history.h"
 #include "msgform/letter_posting.h"
+#include "pktformat/packet_layout.h"
 #include "pktformat/packet_reader.h"
 #include "support/board.h"
 #include "support/export_run.h"
@@ -16,6 +18,15 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// A caller posts a private letter as the board's R)eply writes one, and
+// tarsier exports it.
+void postAndExport(const ScratchBoard& board, const std::string& from, const std::string& to,
+                   const std::string& subject) {
+  board.writeFile("REPLY.TXT", from + "\r\n" + subject + "\r\nThanks, Peter.\r\n");
+  postLetter(parseMsgformArguments({"/LTR:REPLY.TXT", "/MSG:MAINM.DEF", "/PRI", "/TO:" + to}), {"18:00:00", "12-23-26"});
+  EXPECT_EQ(runInProcess(), 0) << board.readFile("TARSIER.LOG");
+}
 
 class TossThenExport : public ::testing::Test {
  protected:
@@ -30,6 +41,17 @@ class TossThenExport : public ::testing::Test {
     return all;
   }
   std::string log() const { return board.readFile("TARSIER.LOG"); }
+
+  // Tosses one packet from 1:234/10 holding the messages.
+  void toss(const std::vector<PacketMessage>& messages) {
+    putInbound("a.pkt", packetBytes({1, 234, 10, 1, 234, 5, messages}));
+    ASSERT_EQ(runTossInProcess(), 0) << log();
+  }
+  // The reply exported; the packet to 1:234/10.
+  PacketView exportReply(const std::string& from, const std::string& to, const std::string& subject) const {
+    postAndExport(board, from, to, subject);
+    return readPacketFile(board.path() + "/OUT/00EA000A.OUT");
+  }
 
   ScratchBoard board;
 };
@@ -52,6 +74,103 @@ TEST_F(TossThenExport, TarsierExportsTheReplyButNeverTheTossedMessage) {
   EXPECT_EQ(packet.messages[0].fromName, "Jane Sysop");
   EXPECT_EQ(packet.messages[0].destNet, 234);
   EXPECT_EQ(packet.messages[0].destNode, 10);
+}
+
+bool hasKludge(const MessageView& message, const std::string& kludge) {
+  for (const std::string& line : message.kludges)
+    if (line == kludge) return true;
+  return false;
+}
+
+// A caller's reply to a tossed netmail names the message it answers, after
+// its MSGID, and takes its subject; the newest of the sender's messages to
+// the caller is the one answered.
+TEST_F(TossThenExport, AReplyCarriesTheAnsweredMessagesMsgidAndSubject) {
+  PacketMessage first = netmailTo("Jane Sysop", 1);
+  PacketMessage second = netmailTo("Jane Sysop", 2);
+  second.subject = "Re: The meeting";
+  PacketMessage toSomeoneElse = netmailTo("John Caller", 3);
+  toss({first, second, toSomeoneElse});
+  StoredBoardMessage tossed = posted().at(0);
+  PacketView packet = exportReply("JANE SYSOP", tossed.fromName, "(R)" + tossed.subject);
+  ASSERT_EQ(packet.messages.size(), 1u) << log();
+  const MessageView& reply = packet.messages[0];
+  EXPECT_EQ(reply.subject, "Re: The meeting") << "no second Re:";
+  ASSERT_GE(reply.kludges.size(), 2u);
+  EXPECT_EQ(reply.kludges[0].substr(0, 7), "MSGID: ");
+  EXPECT_EQ(reply.kludges[1], "REPLY: 1:234/10 00000002");
+  EXPECT_EQ(reply.text.find("REPLY:"), reply.text.rfind("REPLY:")) << "once";
+}
+
+TEST_F(TossThenExport, AReplySubjectIsReAndTheOriginalCutToThePacketsField) {
+  PacketMessage message = netmailTo("Jane Sysop", 1);
+  message.subject = std::string(60, 's');
+  toss({message});
+  PacketView packet = exportReply("JANE SYSOP", "PETER POINT", "1:234/10");
+  ASSERT_EQ(packet.messages.size(), 1u) << log();
+  EXPECT_EQ(packet.messages[0].subject, "Re: " + std::string(60, 's'));
+  EXPECT_TRUE(hasKludge(packet.messages[0], "REPLY: 1:234/10 00000001"));
+}
+
+// The sysop writes as SYSOP; netmail for the sysop came in under the name
+// that SYSOP goes out as.
+TEST_F(TossThenExport, TheSysopsReplyAnswersWhatCameInForTheSysop) {
+  toss({netmailTo("Jane Sysop", 1)});
+  PacketView packet = exportReply("SYSOP", "PETER POINT", "(R)1:234/10*");
+  ASSERT_EQ(packet.messages.size(), 1u) << log();
+  EXPECT_EQ(packet.messages[0].fromName, "Jane Sysop");
+  EXPECT_TRUE(hasKludge(packet.messages[0], "REPLY: 1:234/10 00000001"));
+  EXPECT_EQ(packet.messages[0].subject, "Re: Letter 1");
+}
+
+// The history keeps a MSGID to its bound, as tossers keep one; the reply
+// carries what it kept.
+TEST_F(TossThenExport, AMsgidCutAtTheHistorysBoundGoesOutAsKept) {
+  PacketMessage message = netmailTo("Jane Sysop", 1);
+  std::string longMsgid = "1:234/10 " + std::string(100, 'a');
+  message.text = "\x01MSGID: " + longMsgid + "\rHello.\r";
+  toss({message});
+  PacketView packet = exportReply("JANE SYSOP", "PETER POINT", "(R)1:234/10*");
+  ASSERT_EQ(packet.messages.size(), 1u) << log();
+  EXPECT_TRUE(hasKludge(packet.messages[0], "REPLY: " + longMsgid.substr(0, kMostMsgidBytes)))
+      << packet.messages[0].text;
+}
+
+// A letter that answers no tossed message (another writer, another
+// address, another replier) goes out byte for byte as it would from a
+// board that never tossed anything.
+TEST_F(TossThenExport, ALetterAnsweringNoTossedMessageGoesOutUnchanged) {
+  struct Case {
+    const char* what;
+    const char* from;
+    const char* to;
+    const char* subject;
+  };
+  const Case cases[] = {
+      {"another writer", "JANE SYSOP", "PAUL OTHER", "1:234/10"},
+      {"another address", "JANE SYSOP", "PETER POINT", "1:234/11"},
+      {"another replier", "JOHN CALLER", "PETER POINT", "1:234/10"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string packetName = std::string(c.subject) == "1:234/11" ? "OUT/00EA000B.OUT" : "OUT/00EA000A.OUT";
+    std::string unchanged;
+    {
+      ScratchBoard fresh;
+      setUpTossBoard(fresh);
+      postAndExport(fresh, c.from, c.to, c.subject);
+      unchanged = fresh.readFile(packetName).substr(PacketLayout::kHeaderSize);
+    }
+    {
+      ScratchBoard tossing;
+      setUpTossBoard(tossing);
+      tossing.writeFile("IN/a.pkt", packetBytes({1, 234, 10, 1, 234, 5, {netmailTo("Jane Sysop", 1)}}));
+      ASSERT_EQ(runTossInProcess(), 0);
+      ASSERT_TRUE(tossing.exists("TARSIER.DUP"));
+      postAndExport(tossing, c.from, c.to, c.subject);
+      EXPECT_EQ(tossing.readFile(packetName).substr(PacketLayout::kHeaderSize), unchanged);
+    }
+  }
 }
 
 }  // namespace

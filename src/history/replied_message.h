@@ -1,0 +1,81 @@
+// The tossed message a caller's reply answers. The board's header has no
+// field for the message a reply answers, so the reply is recognised by its
+// names and its address: a caller's netmail is a reply to a netmail that
+// tarsier-toss posted when its from-name is the tossed message's addressee,
+// its to-name the tossed message's writer, and its destination the sender
+// address that the toss wrote into the tossed message's subject. The newest
+// such message is the one answered (a caller replies to what came last).
+//
+// The history of tossed netmail (history/toss_history.h) names each tossed
+// message's number, header record and MSGID; the header there is read
+// again, and a message no longer there as the history names it (killed,
+// or moved by the board's packing) answers nothing.
+//
+// A conference's echomail is found the same way, its history read into
+// its own TossedMessages, with no address to compare: Reply.senderAddress
+// empty.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "common/file_system.h"
+#include "msgbase/message_file.h"
+
+// The first text line of a tossed message: the label and its subject (the
+// header's subject field holds the sender's address).
+inline constexpr std::string_view kTossedSubjectLabel = "Subject: ";
+
+// The most bytes of a packed message's subject: its field of 72 bytes
+// holds the NUL that ends it.
+inline constexpr size_t kMostPacketSubjectBytes = 71;
+
+struct RepliedMessage {
+  int number = 0;
+  std::string msgid;    // as the history keeps it, cut to kMostMsgidBytes; empty: it came without one
+  std::string subject;  // its first text line behind kTossedSubjectLabel, trailing blanks removed
+};
+
+// What a reply says of the message it answers; names in any case.
+struct Reply {
+  std::string_view fromName;       // the replier: the tossed message's addressee
+  std::string_view toName;         // the tossed message's writer
+  std::string_view senderAddress;  // where the reply goes, as addressText writes it; empty: not compared
+};
+
+class TossedMessages {
+ public:
+  // The lines of a history, at most its last kMostHistoryBytes; a line
+  // without its LF (torn) or beyond kMostLineBytes is left out. What was
+  // read before is forgotten.
+  void readLines(std::string_view history);
+  // The history file's lines, as readLines takes them. Fails as the file
+  // system fails.
+  void read(File& history);
+
+  // The newest tossed message the reply answers, its header and first
+  // text record read from base; nothing when none does. Reads only the
+  // headers of the messages tossed to the replier. Fails as the file
+  // system fails.
+  std::optional<RepliedMessage> find(MessageFile& base, const Reply& reply) const;
+
+  bool empty() const { return byAddressee_.empty(); }
+  void clear() { byAddressee_.clear(); }
+
+ private:
+  struct Tossed {
+    int number = 0;
+    int record = 0;
+    std::string msgid;
+  };
+  // By the addressee as the header holds the name, oldest first.
+  std::unordered_map<std::string, std::vector<Tossed>> byAddressee_;
+};
+
+// The subject of a reply to a message of that subject: "Re: " in front,
+// unless it begins with "Re:" already (in any case), cut to
+// kMostPacketSubjectBytes. Empty for an empty subject.
+std::string replySubject(std::string_view originalSubject);
