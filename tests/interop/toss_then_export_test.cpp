@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "history/toss_history.h"
+#include "msgbase/record_layout.h"
 #include "msgform/letter_posting.h"
 #include "pktformat/packet_layout.h"
 #include "pktformat/packet_reader.h"
@@ -76,6 +77,13 @@ TEST_F(TossThenExport, TarsierExportsTheReplyButNeverTheTossedMessage) {
   EXPECT_EQ(packet.messages[0].destNode, 10);
 }
 
+// The board's K)ill: the header at record marked killed.
+void killMessageAt(const ScratchBoard& board, int record) {
+  std::string base = board.readFile(kTossBase);
+  base.at(static_cast<size_t>(record - 1) * kRecordSize + HeaderLayout::kActiveFlag.offset) = HeaderLayout::kKilled;
+  board.writeFile(kTossBase, base);
+}
+
 bool hasKludge(const MessageView& message, const std::string& kludge) {
   for (const std::string& line : message.kludges)
     if (line == kludge) return true;
@@ -137,19 +145,21 @@ TEST_F(TossThenExport, AMsgidCutAtTheHistorysBoundGoesOutAsKept) {
 }
 
 // A letter that answers no tossed message (another writer, another
-// address, another replier) goes out byte for byte as it would from a
-// board that never tossed anything.
+// address, another replier, a message killed since its toss) goes out byte
+// for byte as it would from a board that never tossed anything.
 TEST_F(TossThenExport, ALetterAnsweringNoTossedMessageGoesOutUnchanged) {
   struct Case {
     const char* what;
     const char* from;
     const char* to;
     const char* subject;
+    bool killed;
   };
   const Case cases[] = {
-      {"another writer", "JANE SYSOP", "PAUL OTHER", "1:234/10"},
-      {"another address", "JANE SYSOP", "PETER POINT", "1:234/11"},
-      {"another replier", "JOHN CALLER", "PETER POINT", "1:234/10"},
+      {"another writer", "JANE SYSOP", "PAUL OTHER", "1:234/10", false},
+      {"another address", "JANE SYSOP", "PETER POINT", "1:234/11", false},
+      {"another replier", "JOHN CALLER", "PETER POINT", "1:234/10", false},
+      {"killed since", "JANE SYSOP", "PETER POINT", "1:234/10", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -167,6 +177,7 @@ TEST_F(TossThenExport, ALetterAnsweringNoTossedMessageGoesOutUnchanged) {
       tossing.writeFile("IN/a.pkt", packetBytes({1, 234, 10, 1, 234, 5, {netmailTo("Jane Sysop", 1)}}));
       ASSERT_EQ(runTossInProcess(), 0);
       ASSERT_TRUE(tossing.exists("TARSIER.DUP"));
+      if (c.killed) killMessageAt(tossing, parseHistoryLine(tossing.readFile("TARSIER.DUP")).record);
       postAndExport(tossing, c.from, c.to, c.subject);
       EXPECT_EQ(tossing.readFile(packetName).substr(PacketLayout::kHeaderSize), unchanged);
     }
