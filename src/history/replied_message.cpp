@@ -55,7 +55,7 @@ void TossedMessages::readLines(std::string_view history) {
     if (text.size() > kMostLineBytes) continue;
     HistoryLine line = parseHistoryLine(text);
     if (line.record < 2 || line.number < 1) continue;
-    byAddressee_[headerName(line.toName)].push_back({line.number, line.record, std::string(keyMsgid(line.key))});
+    byAddressee_[headerName(line.toName)].tossed.push_back({line.number, line.record, std::string(keyMsgid(line.key))});
   }
 }
 
@@ -70,24 +70,36 @@ void TossedMessages::read(File& history) {
   readLines(bytes);
 }
 
-std::optional<RepliedMessage> TossedMessages::find(MessageFile& base, const Reply& reply) const {
-  auto tossed = byAddressee_.find(headerName(reply.fromName));
-  if (tossed == byAddressee_.end()) return std::nullopt;
-  std::string replier = headerName(reply.fromName);
-  std::string writer = headerName(reply.toName);
+void TossedMessages::readHeaders(MessageFile& base, const std::string& addressee, Addressee& messages) {
   using namespace HeaderLayout;
-  for (auto it = tossed->second.rbegin(); it != tossed->second.rend(); ++it) {
+  messages.answerable.clear();
+  for (auto it = messages.tossed.rbegin(); it != messages.tossed.rend(); ++it) {
     std::optional<std::string> header = base.readWholeRecord(it->record);
     if (!header || kActiveFlag.in(*header)[0] != kActive) continue;
     if (trimTrailingBlanks(kNumber.in(*header)) != std::to_string(it->number)) continue;
-    if (trimTrailingBlanks(kToName.in(*header)) != replier || trimTrailingBlanks(kFromName.in(*header)) != writer)
-      continue;
-    if (!reply.senderAddress.empty() && subjectAddress(kSubject.in(*header)) != reply.senderAddress) continue;
+    if (trimTrailingBlanks(kToName.in(*header)) != addressee) continue;
+    messages.answerable.push_back({&*it, std::string(trimTrailingBlanks(kFromName.in(*header))),
+                                   std::string(subjectAddress(kSubject.in(*header))),
+                                   numberValue(kRecordCount.in(*header)) >= 2});
+  }
+  messages.headersRead = true;
+}
+
+std::optional<RepliedMessage> TossedMessages::find(MessageFile& base, const Reply& reply) {
+  std::string replier = headerName(reply.fromName);
+  auto found = byAddressee_.find(replier);
+  if (found == byAddressee_.end()) return std::nullopt;
+  Addressee& messages = found->second;
+  if (!messages.headersRead) readHeaders(base, replier, messages);
+  std::string writer = headerName(reply.toName);
+  for (const Answerable& message : messages.answerable) {
+    if (message.writer != writer) continue;
+    if (!reply.senderAddress.empty() && message.senderAddress != reply.senderAddress) continue;
     RepliedMessage answered;
-    answered.number = it->number;
-    answered.msgid = it->msgid;
+    answered.number = message.tossed->number;
+    answered.msgid = message.tossed->msgid;
     std::optional<std::string> text;
-    if (numberValue(kRecordCount.in(*header)) >= 2) text = base.readWholeRecord(it->record + 1);
+    if (message.hasText) text = base.readWholeRecord(message.tossed->record + 1);
     if (text) answered.subject = firstLineSubject(*text);
     return answered;
   }

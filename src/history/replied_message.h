@@ -8,7 +8,7 @@
 //
 // The history of tossed netmail (history/toss_history.h) names each tossed
 // message's number, header record and MSGID; the header there is read
-// again, and a message no longer there as the history names it (killed,
+// back, and a message no longer there as the history names it (killed,
 // or moved by the board's packing) answers nothing.
 //
 // A conference's echomail is found the same way, its history read into
@@ -57,10 +57,11 @@ class TossedMessages {
   void read(File& history);
 
   // The newest tossed message the reply answers, its header and first
-  // text record read from base; nothing when none does. Reads only the
-  // headers of the messages tossed to the replier. Fails as the file
-  // system fails.
-  std::optional<RepliedMessage> find(MessageFile& base, const Reply& reply) const;
+  // text record read from base; nothing when none does. The headers of the
+  // messages tossed to the replier are read at the first reply the
+  // replier writes, and kept: a run reads each header once, whatever the
+  // number of replies. Fails as the file system fails.
+  std::optional<RepliedMessage> find(MessageFile& base, const Reply& reply);
 
   bool empty() const { return byAddressee_.empty(); }
   void clear() { byAddressee_.clear(); }
@@ -71,8 +72,22 @@ class TossedMessages {
     int record = 0;
     std::string msgid;
   };
-  // By the addressee as the header holds the name, oldest first.
-  std::unordered_map<std::string, std::vector<Tossed>> byAddressee_;
+  // A tossed message found in the message base as the history names it.
+  struct Answerable {
+    const Tossed* tossed = nullptr;
+    std::string writer;         // the header's from-name, without trailing blanks
+    std::string senderAddress;  // its subject without the export mark
+    bool hasText = false;       // it counts a text record
+  };
+  struct Addressee {
+    std::vector<Tossed> tossed;          // oldest first
+    bool headersRead = false;
+    std::vector<Answerable> answerable;  // newest first, once the headers are read
+  };
+  void readHeaders(MessageFile& base, const std::string& addressee, Addressee& messages);
+
+  // By the addressee as the header holds the name.
+  std::unordered_map<std::string, Addressee> byAddressee_;
 };
 
 // The subject of a reply to a message of that subject: "Re: " in front,
