@@ -1,6 +1,7 @@
-// A reply's subject, and the history's lines as the reply's look-up reads
-// them. The look-up against a message base is tested with both programs on
-// one board (interop/toss_then_export_test.cpp).
+// The look-up of the tossed message a reply answers, against a message
+// base laid out as the toss posts; a reply's subject; the history's lines
+// as the look-up reads them. Whole runs of both programs on one board are
+// in interop/toss_then_export_test.cpp.
 #include "history/replied_message.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +9,72 @@
 #include <string>
 
 #include "history/toss_history.h"
+#include "msgbase/message_file.h"
+#include "support/board.h"
+#include "support/faulty_file_system.h"
 
 namespace {
+
+// Three netmail tossed to Jane Sysop, at records 3, 5 and 7: from Peter
+// Point at 1:234/10, from Paul Other at 1:234/20, and a newer one from
+// Peter Point since killed.
+class TossedMessagesTest : public ::testing::Test {
+ protected:
+  TossedMessagesTest() {
+    BoardMessage first = tossed("PETER POINT", "1:234/10*", "Subject: First");
+    BoardMessage second = tossed("PAUL OTHER", "1:234/20*", "Subject: Re: Second");
+    BoardMessage killed = tossed("PETER POINT", "1:234/10*", "Subject: Third");
+    killed.activeFlag = '\xE2';
+    MessageBaseBuilder().add(first).add(second).add(killed).writeTo("MAINM.DEF");
+    std::string history;
+    std::string line;
+    for (int n = 1; n <= 3; ++n) {
+      writeHistoryLine(line, kPostedState, n, 1 + 2 * n, "Jane Sysop", msgidKey("1:234/10 " + std::to_string(n), 7));
+      history += line;
+    }
+    messages.readLines(history);
+  }
+
+  static BoardMessage tossed(const std::string& from, const std::string& subject, const std::string& firstLine) {
+    BoardMessage message;
+    message.status = "*";
+    message.fromName = from;
+    message.subject = subject;
+    message.lines = {firstLine, "Text."};
+    return message;
+  }
+
+  ScratchBoard board;
+  TossedMessages messages;
+};
+
+TEST_F(TossedMessagesTest, TheNewestMessageStillThereOfTheWriterFromTheAddress) {
+  FaultPlan onlyTheBase;
+  onlyTheBase.pathContains = "MAINM.DEF";
+  FaultyFileSystem counting(onlyTheBase);
+  ScopedFileSystem inPlace(counting);
+  std::unique_ptr<MessageFile> base = MessageFile::open("MAINM.DEF");
+  int readsBefore = counting.countedOf(FileOperation::kRead);
+
+  std::optional<RepliedMessage> peter = messages.find(*base, {"Jane Sysop", "Peter Point", "1:234/10"});
+  ASSERT_TRUE(peter);
+  EXPECT_EQ(peter->number, 1) << "the newer one is killed";
+  EXPECT_EQ(peter->msgid, "1:234/10 1");
+  EXPECT_EQ(peter->subject, "First");
+  std::optional<RepliedMessage> paul = messages.find(*base, {"JANE SYSOP", "PAUL OTHER", "1:234/20"});
+  ASSERT_TRUE(paul);
+  EXPECT_EQ(paul->number, 2);
+  EXPECT_EQ(paul->subject, "Re: Second");
+  EXPECT_FALSE(messages.find(*base, {"Jane Sysop", "Paul Other", "1:234/10"})) << "another address";
+  EXPECT_FALSE(messages.find(*base, {"John Caller", "Paul Other", "1:234/20"})) << "another replier";
+  EXPECT_FALSE(messages.find(*base, {"Jane Sysop", "Mary Other", ""})) << "another writer";
+  std::optional<RepliedMessage> anyAddress = messages.find(*base, {"Jane Sysop", "Paul Other", ""});
+  ASSERT_TRUE(anyAddress) << "no address to compare, as for a conference's echomail";
+  EXPECT_EQ(anyAddress->number, 2);
+  // Each header once (three), then one text record per message found (three).
+  EXPECT_EQ(counting.countedOf(FileOperation::kRead) - readsBefore, 6);
+  base->close();
+}
 
 TEST(ReplySubject, ReOnceAndCutToThePacketsField) {
   struct {
