@@ -16,6 +16,22 @@
 //                  netmail area, when crashmail is installed.
 // It prints the times, their ratios, and the peak resident size of each.
 //
+// Then it builds echomail boards of 1000 and 10000 messages in the 99 echo
+// areas of echo_board.h (each area's conference holding its share, each
+// area with one to three links, about two copies per message) and exports
+// each the same ways, the contestants taking turns, five times:
+//   floor          a minimal exporter of the same bytes: per area one open
+//                  and one read of the checkpoint, per message one read of
+//                  the header and one of the text, per copy one write into
+//                  the link's packet (kept open), TARSIER.ECH written once;
+//   durable floor  the same, and one fdatasync per packet and one for
+//                  TARSIER.ECH;
+//   tarsier        as above;
+//   crashmail SCAN CrashMail II exporting the same messages from its *.MSG
+//                  echo areas, one per conference, to the same links.
+// It prints a markdown table: the times, their ratios, the packets' sizes
+// and the peak resident sizes.
+//
 // With --variant it runs the older throughput variants instead: the largest
 // message base that 16-bit record numbers allow, all netmail, exported
 // in-process, with messages per second and peak memory.
@@ -45,6 +61,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -58,11 +75,13 @@
 #include <vector>
 
 #include "child_run.h"
+#include "echo_board.h"
 #include "plain_run.h"
 #include "common/program_state.h"
 #include "console/activity_log.h"
 #include "console/console.h"
 #include "console/terminal_output.h"
+#include "pktformat/packet_layout.h"
 #include "run/program_reset.h"
 #include "run/run_sequence.h"
 #include "support/crashmail_files.h"
@@ -484,20 +503,317 @@ bool compare(int messages, const fs::path& parent, bool withCrashMail) {
   return ok;
 }
 
+// -- The echomail board ------------------------------------------------------
+//
+// The board of echo_board.h without netmail: its 99 conferences hold the
+// messages between them (as evenly as they go), every one a public
+// message that a caller wrote, and TARSIER.ECH has every link at 0, so
+// that the export sends every message once to each link of its area.
+
+constexpr int kEchoRounds = 5;
+
+// The echomail's copies: each message once per link of its area.
+int echomailCopies(int messages) {
+  int copies = 0;
+  for (int area = 0; area < kEchoAreas; ++area)
+    copies += messagesInArea(area, messages) * static_cast<int>(benchArea(area).links.size());
+  return copies;
+}
+
+void writeEchoBoard(const fs::path& board, int messages) {
+  std::ofstream config(board / "TARSIER.CFG", std::ios::binary | std::ios::trunc);
+  config << "SYSOP Jane Sysop\r\nMSGBASE MAINM.DEF\r\nEXPLETIVE Drat!\r\nADDRESS " << kBoardAddress
+         << "\r\nFLAVOR OUT\r\nOUTBOUND OUT\r\nAKA1 2:345/6\r\n"
+         << areaSettings();
+  config.close();
+  std::ofstream(board / "TARSIER.ECH", std::ios::binary | std::ios::trunc) << marksFromTheStart();
+  writeEmptyMessageBase(board / "MAINM.DEF");
+  for (int area = 0; area < kEchoAreas; ++area)
+    writeConference(board / benchArea(area).file, area, messagesInArea(area, messages));
+  fs::create_directory(board / "OUT");
+  fs::create_directory(board / "OUT.002");
+}
+
+// A name as the export writes it: each word's first letter in upper case,
+// the rest in lower case.
+void recase(std::string& name) {
+  bool wordStart = true;
+  for (char& c : name) {
+    c = static_cast<char>(wordStart ? std::toupper(static_cast<unsigned char>(c)) : std::tolower(static_cast<unsigned char>(c)));
+    wordStart = c == ' ';
+  }
+}
+
+std::string trimmed(const char* field, size_t width) {
+  std::string text(field, width);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// An area's lines behind the text, the same for each of its messages and
+// links: the origin line, SEEN-BY with the board and the links (all in the
+// board's zone, few enough for one line) and PATH.
+std::string echomailTrailer(const BenchArea& area) {
+  std::vector<std::pair<int, int>> seenBy = {{234, 5}};
+  for (int link : area.links) seenBy.emplace_back(linkOf(link).net, linkOf(link).node);
+  std::sort(seenBy.begin(), seenBy.end());
+  std::string trailer = std::string(" * Origin: ") + kOriginText + " (" + kBoardAddress + ")\rSEEN-BY:";
+  int net = -1;
+  for (auto [seenNet, seenNode] : seenBy) {
+    trailer += ' ';
+    if (seenNet != net) trailer += std::to_string(seenNet) + "/";
+    trailer += std::to_string(seenNode);
+    net = seenNet;
+  }
+  return trailer + "\r\x01PATH: 234/5\r";
+}
+
+// The echomail floor: per area one open of its conference and one read of
+// its checkpoint, per message one read of the header and one of the text,
+// per copy one write into the link's packet (kept open from its first
+// message to the end); TARSIER.ECH written once at the end. The floor
+// writes no more into a conference than Tarsier does: nothing.
+bool floorEchomail(bool durable) {
+  struct Packet {
+    int fd;
+    off_t length;
+  };
+  std::map<int, Packet> packets;  // by link
+  std::string marks, text, message;
+  char record[kRecordSize];
+  unsigned serial = 0;
+  for (int index = 0; index < kEchoAreas; ++index) {
+    BenchArea area = benchArea(index);
+    std::string trailer = echomailTrailer(area);
+    int file = ::open(area.file.c_str(), O_RDONLY);
+    if (file < 0 || ::pread(file, record, kRecordSize, 0) != kRecordSize) return false;
+    int highest = std::atoi(std::string(record, 8).c_str());
+    int current = std::atoi(std::string(record + 67, 6).c_str());
+    int end = std::atoi(std::string(record + 74, 7).c_str());
+    while (current < end) {
+      off_t at = static_cast<off_t>(current - 1) * kRecordSize;
+      if (::pread(file, record, kRecordSize, at) != kRecordSize) return false;
+      if (record[115] != '\xE1') break;
+      int count = std::atoi(std::string(record + 116, 4).c_str());
+      text.resize(static_cast<size_t>(count - 1) * kRecordSize);
+      if (::pread(file, text.data(), text.size(), at + kRecordSize) != static_cast<ssize_t>(text.size())) return false;
+      std::replace(text.begin(), text.end(), '\xE3', '\r');
+      text += '\r';
+      std::string to = trimmed(record + 36, 22), from = trimmed(record + 5, 31);
+      recase(to), recase(from);
+      char msgid[40];
+      std::snprintf(msgid, sizeof msgid, "\x01MSGID: %s %08X\r", kBoardAddress, ++serial);
+      for (int link : area.links) {
+        EchoLink address = linkOf(link);
+        auto found = packets.find(link);
+        if (found == packets.end()) {
+          char name[32];
+          std::snprintf(name, sizeof name, "OUT/%04X%04X.OUT", address.net, address.node);
+          int fd = ::open(name, O_RDWR | O_CREAT | O_TRUNC, 0644);
+          if (fd < 0) return false;
+          std::string header(PacketLayout::kHeaderSize, '\0');
+          header[0] = 5, header[2] = static_cast<char>(address.node), header[18] = 2, header[20] = static_cast<char>(234);
+          header[22] = static_cast<char>(address.net & 0xFF), header[23] = static_cast<char>(address.net >> 8);
+          header[34] = 1, header[36] = 1;
+          if (::pwrite(fd, header.data(), header.size(), 0) != static_cast<ssize_t>(header.size())) return false;
+          found = packets.emplace(link, Packet{fd, static_cast<off_t>(header.size())}).first;
+        }
+        message.clear();
+        put16(message, 2), put16(message, 5), put16(message, address.node), put16(message, 234);
+        put16(message, address.net), put16(message, 0), put16(message, 0);
+        message += "07 MAY 93  12:34:56";
+        message += '\0';
+        message += to;
+        message += '\0';
+        message += from;
+        message += '\0';
+        message += trimmed(record + 75, 25);
+        message += '\0';
+        message += "AREA:" + area.tag + "\r";
+        message += msgid;
+        message += text;
+        message += PacketLayout::kTearLine;
+        message += '\r';
+        message += trailer;
+        message.append(3, '\0');
+        Packet& packet = found->second;
+        off_t write = packet.length == static_cast<off_t>(PacketLayout::kHeaderSize) ? packet.length : packet.length - 2;
+        if (::pwrite(packet.fd, message.data(), message.size(), write) != static_cast<ssize_t>(message.size()))
+          return false;
+        packet.length = write + static_cast<off_t>(message.size());
+      }
+      current += count;
+    }
+    ::close(file);
+    for (int link : area.links) marks += area.tag + " " + linkOf(link).text() + " " + std::to_string(highest) + "\r\n";
+  }
+  for (auto& [link, packet] : packets) {
+    if (durable && ::fdatasync(packet.fd) != 0) return false;
+    ::close(packet.fd);
+  }
+  int file = ::open("TARSIER.ECH", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (file < 0 || ::write(file, marks.data(), marks.size()) != static_cast<ssize_t>(marks.size())) return false;
+  if (durable && ::fdatasync(file) != 0) return false;
+  ::close(file);
+  return true;
+}
+
+// -- CrashMail's SCAN of the same echomail ----------------------------------
+//
+// The same conferences as CrashMail's *.MSG echo areas (one directory per
+// area, 2.msg on), each message as an editor leaves it for the tosser to
+// send: local, not yet sent, its MSGID, text, tear line and origin line
+// written; CrashMail's SCAN adds AREA, SEEN-BY and PATH, packs a copy for
+// each node on the area's EXPORT line and marks each message sent.
+
+std::string storedEchomail(int area, int index) {
+  std::string from = writerOf(index);
+  recase(from);
+  char msgid[40];
+  std::snprintf(msgid, sizeof msgid, "\x01MSGID: %s %08x\r", kBoardAddress, area * 10000 + index + 1);
+  std::string text = "Echo message " + std::to_string(index + 1) + " of " + benchArea(area).tag +
+                     ".\rIt goes out to every link of the area.\r\rRegards\r";
+  text += std::string(PacketLayout::kTearLine) + "\r * Origin: " + kOriginText + " (" + kBoardAddress + ")\r";
+  return storedMessageBytes(from, "All", subjectOf(area, index), msgid + text, {1, 234, 5, 0}, {1, 234, 5, 0},
+                            kStoredLocal);
+}
+
+void writeCrashMailEchoAreas(const fs::path& run, int messages) {
+  for (const char* sub : {"netmail", "bad", "inbound", "outbound", "tmp", "echo"}) fs::create_directory(run / sub);
+  std::string home = fs::absolute(run).string();
+  std::vector<std::string> areas;
+  for (int index = 0; index < kEchoAreas; ++index) {
+    BenchArea area = benchArea(index);
+    fs::path directory = run / "echo" / area.tag;
+    fs::create_directory(directory);
+    for (int message = 0; message < messagesInArea(index, messages); ++message)
+      std::ofstream(directory / (std::to_string(message + 2) + ".msg"), std::ios::binary) << storedEchomail(index, message);
+    std::string line = "AREA \"";
+    line += area.tag + "\" " + kBoardAddress + " MSG \"" + fs::absolute(directory).string() + "\"";
+    areas.push_back(line);
+    std::string exportTo = "EXPORT";
+    for (int link : area.links) exportTo += ' ' + linkOf(link).text();
+    areas.push_back(exportTo);
+  }
+  std::vector<std::string> nodes;
+  for (int link = 0; link < kEchoLinks; ++link) nodes.push_back("NODE " + linkOf(link).text() + " \"\" \"\"");
+  // CrashMail logs a line for each message it exports, as Tarsier logs each
+  // copy, and not every step of its work.
+  std::ofstream prefs(run / "crashmail.prefs", std::ios::binary);
+  prefs << crashMailPrefs(
+      {"Jane Sysop", home, home + "/inbound", home + "/outbound", {kBoardAddress}, nodes, {}, areas, 4});
+}
+
+uintmax_t bytesBelow(const fs::path& directory) {
+  uintmax_t bytes = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(directory))
+    if (entry.is_regular_file()) bytes += entry.file_size();
+  return bytes;
+}
+
+struct EchoMeasured {
+  double seconds = 0;
+  double peakMiB = 0;
+  uintmax_t packetBytes = 0;
+  bool ok = false;
+};
+
+// One export of the echomail board by the contestant on a fresh copy of
+// it, in a child. Its packets hold at least 100 bytes per copy.
+EchoMeasured measureEchomail(Contestant contestant, const fs::path& board, const fs::path& parent, int messages) {
+  std::string pattern = (parent / "tarsier-bench-run-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) return {};
+  fs::path run = pattern;
+  fs::copy(board, run, fs::copy_options::recursive);
+  if (contestant == Contestant::kCrashMail) writeCrashMailEchoAreas(run, messages);
+  ChildRun<double> timed = runInChild<double>(run, [contestant] {
+    auto start = std::chrono::steady_clock::now();
+    bool ok = contestant == Contestant::kTarsier     ? tarsierExport()
+              : contestant == Contestant::kCrashMail ? crashMailScan()
+                                                     : floorEchomail(contestant == Contestant::kDurableFloor);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return ok ? seconds : -1.0;
+  });
+  EchoMeasured measured;
+  measured.seconds = timed.result;
+  measured.peakMiB = static_cast<double>(timed.peakKiB) / 1024.0;
+  measured.packetBytes = bytesBelow(run / (contestant == Contestant::kCrashMail ? "outbound" : "OUT"));
+  measured.ok = timed.exitedCleanly && timed.result >= 0 &&
+                measured.packetBytes > static_cast<uintmax_t>(echomailCopies(messages)) * 100;
+  std::error_code ignored;
+  fs::remove_all(run, ignored);
+  return measured;
+}
+
+// The contestants take turns round by round, so that a change in the
+// machine's load falls on all of them alike; one markdown row.
+bool compareEchomail(int messages, const fs::path& parent, bool withCrashMail) {
+  std::string pattern = (parent / "tarsier-bench-board-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) return false;
+  fs::path board = pattern;
+  writeEchoBoard(board, messages);
+  int contestants = withCrashMail ? 4 : 3;
+  std::vector<double> times[4];
+  double peaks[4] = {};
+  uintmax_t bytes[4] = {};
+  bool ok = true;
+  for (int round = 0; round < kEchoRounds; ++round)
+    for (int contestant = 0; contestant < contestants; ++contestant) {
+      EchoMeasured m = measureEchomail(static_cast<Contestant>(contestant), board, parent, messages);
+      if (!m.ok) std::fprintf(stderr, "%d echomail: %s FAILED\n", messages, kContestantNames[contestant]);
+      ok = ok && m.ok;
+      times[contestant].push_back(m.seconds * 1000);
+      peaks[contestant] = std::max(peaks[contestant], m.peakMiB);
+      bytes[contestant] = m.packetBytes;
+    }
+  double ms[4] = {};
+  for (int contestant = 0; contestant < contestants; ++contestant) {
+    std::sort(times[contestant].begin(), times[contestant].end());
+    ms[contestant] = times[contestant][kEchoRounds / 2];
+  }
+  std::printf("| %d in %d areas, %d copies | %.1f | %.1f | %.1f | ", messages, kEchoAreas, echomailCopies(messages),
+              ms[0], ms[1], ms[2]);
+  if (withCrashMail) std::printf("%.1f | ", ms[3]);
+  else std::printf("- | ");
+  std::printf("%.2f | %.2f | ", ms[2] / ms[0], ms[2] / ms[1]);
+  if (withCrashMail) std::printf("%.2f | ", ms[3] / ms[2]);
+  else std::printf("- | ");
+  std::printf("%.0f, %.0f, %.0f | %.1f, %.1f, %.1f |%s\n", static_cast<double>(bytes[0]) / 1024.0,
+              static_cast<double>(bytes[2]) / 1024.0, static_cast<double>(bytes[3]) / 1024.0, peaks[0], peaks[2],
+              peaks[3], ok ? "" : " FAILED");
+  std::fflush(stdout);
+  std::error_code ignored;
+  fs::remove_all(board, ignored);
+  return ok;
+}
+
+void printEchomailTableHead(const fs::path& where, bool withCrashMail) {
+  std::printf("\nechomail in %s, medians of %d runs, ms; packet KiB; peak resident MiB%s\n\n", where.c_str(),
+              kEchoRounds, withCrashMail ? "" : " (crashmail is not installed: its SCAN is left out)");
+  std::printf("| echomail | floor | durable floor | tarsier | CrashMail SCAN | tarsier / floor | "
+              "tarsier / durable floor | CrashMail / tarsier | packet KiB: floor, tarsier, CrashMail | "
+              "peak MiB: floor, tarsier, CrashMail |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+}
+
 void usage() {
   std::fputs(
-      "Usage: export_benchmark [--dir DIRECTORY] [--messages N]...\n"
+      "Usage: export_benchmark [--dir DIRECTORY] [--messages N]... [--echomail N]...\n"
       "       export_benchmark --variant spread|one-node|own-node|long-text... [--disk | --dir DIRECTORY]\n"
       "       export_benchmark --write-board DIRECTORY N\n"
-      "Without --variant: boards of 4000 and 16000 netmails (or N) to 100 nodes in the\n"
-      "working directory (or DIRECTORY), each exported by the floor, the durable floor\n"
-      "and tarsier (and crashmail SCAN of the same netmail when crashmail is installed);\n"
-      "prints the median times, their ratios and peak memory.\n"
+      "       export_benchmark --write-echo-board DIRECTORY N\n"
+      "Without --variant: boards of 4000 and 16000 netmails (or N, --messages) to 100\n"
+      "nodes, and boards of 1000 and 10000 echomails (or N, --echomail) in 99 echo\n"
+      "areas of one to three links, in the working directory (or DIRECTORY), each\n"
+      "exported by the floor, the durable floor and tarsier (and crashmail SCAN of the\n"
+      "same mail when crashmail is installed); prints the median times, their ratios\n"
+      "and peak memory. With --messages or --echomail alone, only the boards named.\n"
       "With --variant: a message base of 32767 records, all netmail, exported per\n"
       "variant, with messages per second and peak memory; in /dev/shm when it exists,\n"
       "--disk uses the temporary directory.\n"
-      "With --write-board: only writes the compared board of N netmails into the new\n"
-      "DIRECTORY, to run or profile tarsier there by hand.\n",
+      "With --write-board or --write-echo-board: only writes the compared board of N\n"
+      "netmails or echomails into the new DIRECTORY, to run or profile tarsier there by\n"
+      "hand.\n",
       stderr);
 }
 
@@ -508,6 +824,7 @@ int main(int argc, char** argv) {
   std::optional<fs::path> directory;
   std::vector<Variant> chosen;
   std::vector<int> sizes;
+  std::vector<int> echoSizes;
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
     if (argument == "--disk") {
@@ -523,6 +840,16 @@ int main(int argc, char** argv) {
       fs::create_directory(board / "OUT");
       fs::create_directory(board / "OUT.002");
       return 0;
+    } else if (argument == "--write-echo-board" && i + 2 < argc) {
+      fs::path board = argv[++i];
+      int messages = std::atoi(argv[++i]);
+      if (messages < 1 || messages > 16000 || !fs::create_directories(board)) return usage(), 2;
+      writeEchoBoard(board, messages);
+      return 0;
+    } else if (argument == "--echomail" && i + 1 < argc) {
+      int messages = std::atoi(argv[++i]);
+      if (messages < 1 || messages > 16000) return usage(), 2;
+      echoSizes.push_back(messages);
     } else if (argument == "--messages" && i + 1 < argc) {
       int messages = std::atoi(argv[++i]);
       if (messages < 1 || messages > 16382) return usage(), 2;
@@ -539,12 +866,16 @@ int main(int argc, char** argv) {
   }
   if (chosen.empty()) {
     fs::path where = directory ? *directory : fs::current_path();
-    if (sizes.empty()) sizes = {4000, 16000};
-    std::printf("floor, durable floor and tarsier in %s (medians of %d)\n", where.c_str(), kRounds);
+    if (sizes.empty() && echoSizes.empty()) sizes = {4000, 16000}, echoSizes = {1000, 10000};
     bool ok = true;
     bool withCrashMail = crashMailInstalled();
-    if (!withCrashMail) std::printf("(crashmail is not installed: its SCAN is left out)\n");
+    if (!sizes.empty()) {
+      std::printf("floor, durable floor and tarsier in %s (medians of %d)\n", where.c_str(), kRounds);
+      if (!withCrashMail) std::printf("(crashmail is not installed: its SCAN is left out)\n");
+    }
     for (int messages : sizes) ok = compare(messages, where, withCrashMail) && ok;
+    if (!echoSizes.empty()) printEchomailTableHead(where, withCrashMail);
+    for (int messages : echoSizes) ok = compareEchomail(messages, where, withCrashMail) && ok;
     return ok ? 0 : 1;
   }
   if (directory) parent = *directory;

@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "child_run.h"
+#include "echo_board.h"
 #include "plain_run.h"
 #include "common/bytes.h"
 #include "support/crashmail_files.h"
@@ -170,6 +171,83 @@ fs::path writeBoard(const fs::path& parent, const Workload& workload) {
     out.close();
     char crashMailName[16];
     std::snprintf(crashMailName, sizeof crashMailName, "%08x.pkt", packet + 1);
+    fs::copy_file(board / "IN" / name, board / "cm-toss" / crashMailName);
+  }
+  return board;
+}
+
+// -- The echomail inbound ---------------------------------------------------
+//
+// The echomail board of echo_board.h for the toss: its 99 conferences
+// empty, each with room for its share; in the inbound one packet from each
+// link, holding the echomail of the areas it is the first link of (the
+// area's uplink), the areas taking turns message by message. Each
+// echomail is as the uplink's tosser sends it: AREA, MSGID, the text, tear
+// and origin lines, SEEN-BY with the uplink and the board, PATH with the
+// uplink, so that the toss forwards it to the area's other links. Not yet
+// a workload: it becomes one when the toss posts echomail into the
+// conferences (until then tarsier-toss keeps these packets in the inbound);
+// --write-echo-board writes it to toss by hand.
+
+constexpr int kEchomailForToss = 10000;
+
+// packet ::= header:58 message* 00 00, from the link to the board.
+std::string packetHeaderFrom(const EchoLink& link) {
+  std::string out;
+  for (int value : {int{link.node}, 5, 2026, 11, 23, 12, 0, 0, 0, 2, int{link.net}, 234}) word(out, value);
+  out += std::string(10, '\0');
+  word(out, link.zone);
+  word(out, 1);
+  return out + std::string(20, '\0');
+}
+
+std::string netNode(const EchoLink& link) { return std::to_string(link.net) + "/" + std::to_string(link.node); }
+
+std::string packedEchomail(int area, int index, const EchoLink& from, int serial) {
+  std::string out;
+  for (int value : {2, int{from.node}, 5, int{from.net}, 234, 0, 0}) word(out, value);
+  std::string date = "23 Dec 26  12:00:00";
+  date.resize(20, '\0');
+  out += date;
+  out += std::string("All") + '\0' + "Peter Point" + '\0' + subjectOf(area, index) + '\0';
+  char msgid[40];
+  std::snprintf(msgid, sizeof msgid, "\x01MSGID: %s %08x\r", from.text().c_str(), serial);
+  std::string seenBy = from.net == 234 ? "SEEN-BY: 234/5 " + std::to_string(from.node)
+                                       : "SEEN-BY: " + netNode(from) + " 234/5";
+  out += "AREA:" + benchArea(area).tag + "\r" + msgid + "Hello all, this is echomail " + std::to_string(index + 1) +
+         " of the area.\rIt came in through the inbound.\r\rRegards, Peter\r--- Editor\r * Origin: The uplink (" +
+         from.text() + ")\r" + seenBy + "\r\x01PATH: " + netNode(from) + "\r";
+  return out + '\0';
+}
+
+fs::path writeEchomailBoard(const fs::path& parent, int messages) {
+  fs::path board = newDirectory(parent, "echo-board");
+  for (const char* directory : {"IN", "OUT", "cm-toss"}) fs::create_directory(board / directory);
+  std::ofstream(board / "TARSIER.CFG", std::ios::binary)
+      << "SYSOP Jane Sysop\r\nMSGBASE MAINM.DEF\r\nADDRESS 1:234/5\r\nFLAVOR OUT\r\nOUTBOUND OUT\r\n"
+         "INBOUND IN\r\n" << areaSettings();
+  writeEmptyBase(board / "MAINM.DEF");
+  for (int area = 0; area < kEchoAreas; ++area)
+    writeRoomyConference(board / benchArea(area).file, 16 + 4 * messagesInArea(area, messages));
+  int serial = 0;
+  for (int link = 0; link < kEchoLinks; ++link) {
+    std::vector<int> areas;
+    for (int area = 0; area < kEchoAreas; ++area)
+      if (benchArea(area).links.front() == link) areas.push_back(area);
+    char name[16];
+    std::snprintf(name, sizeof name, "%08X.PKT", link + 1);
+    std::ofstream out(board / "IN" / name, std::ios::binary);
+    out << packetHeaderFrom(linkOf(link));
+    for (int index = 0; index < messages; ++index) {
+      bool any = false;
+      for (int area : areas)
+        if (index < messagesInArea(area, messages)) out << packedEchomail(area, index, linkOf(link), ++serial), any = true;
+      if (!any) break;
+    }
+    out << std::string(2, '\0');
+    out.close();
+    char crashMailName[16];
+    std::snprintf(crashMailName, sizeof crashMailName, "%08x.pkt", link + 1);
     fs::copy_file(board / "IN" / name, board / "cm-toss" / crashMailName);
   }
   return board;
@@ -542,6 +620,10 @@ int main(int argc, char** argv) {
       disk = true;
     } else if (argument == "--dir" && i + 1 < argc) {
       places.push_back(argv[++i]);
+    } else if (argument == "--write-echo-board" && i + 1 < argc) {
+      fs::path board = writeEchomailBoard(argv[++i], kEchomailForToss);
+      std::printf("%s\n", board.c_str());
+      return 0;
     } else if (argument == "--write-board" && i + 1 < argc) {
       fs::path board = writeBoard(argv[++i], kWorkloads[0]);
       std::printf("%s\n", board.c_str());
@@ -549,12 +631,15 @@ int main(int argc, char** argv) {
     } else {
       std::fputs("Usage: toss_benchmark [--disk] [--dir DIRECTORY]...\n"
                  "       toss_benchmark --write-board DIRECTORY\n"
+                 "       toss_benchmark --write-echo-board DIRECTORY\n"
                  "Tosses the workloads in /dev/shm and in the working directory (--disk: the\n"
                  "temporary directory; --dir: each DIRECTORY instead of both) four ways: the\n"
                  "plain floor, the durable floor, tarsier-toss and CrashMail's TOSS; prints a\n"
                  "markdown table of the median times, their ratios and peak memory per place.\n"
                  "With --write-board: only writes the board of 9000 netmails in 90 packets into a\n"
-                 "new directory in DIRECTORY, to run or profile tarsier-toss there by hand.\n",
+                 "new directory in DIRECTORY, to run or profile tarsier-toss there by hand.\n"
+                 "With --write-echo-board: only writes a board of 99 echo areas and an inbound\n"
+                 "of 10000 echomails from their links into a new directory in DIRECTORY.\n",
                  stderr);
       return 2;
     }

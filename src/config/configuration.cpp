@@ -38,16 +38,17 @@ constexpr const char* kNotAnUnpackLimit = "not a whole number of MiB from 1 to 3
 // Reads lines from the open configuration file through the file abstraction.
 class LineReader {
  public:
-  explicit LineReader(File& file) : file_(file) {
+  explicit LineReader(File& file) : file_(file), size_(file.size()) {
     bool marked = true;
     for (size_t i = 0; i < kByteOrderMark.size() && marked; ++i)
       marked = byteAt(static_cast<int64_t>(i)) == static_cast<unsigned char>(kByteOrderMark[i]);
     if (marked) position_ = static_cast<int64_t>(kByteOrderMark.size());
   }
 
-  // The end test: the physical end of the file or a Ctrl-Z at the position.
+  // The end test: the physical end of the file as the lookup found it
+  // (looked at once, not for every line) or a Ctrl-Z at the position.
   bool atEnd() {
-    if (position_ >= file_.size()) return true;
+    if (position_ >= size_) return true;
     return byteAt(position_) == kCtrlZ;
   }
 
@@ -78,6 +79,7 @@ class LineReader {
   }
 
   File& file_;
+  int64_t size_;
   int64_t position_ = 0;
   int64_t chunkStart_ = 0;
   std::string chunk_;

@@ -37,10 +37,14 @@
 //   toss started  ::= stamp " Tarsier-toss (" version ") Started"
 //   item          ::= "  " file name [ " (insecure inbound)" ], then the
 //                     lines of what became of it
-//   message       ::= label name " @ " sender " To:  " name " @ " destination after
+//   message       ::= label name " @ " sender " To:  " name " @ " destination after [ unconverted ]
 //   label         ::= "  Tossed:  From:  "                 after " (message " number ")"
 //                   | "  Duplicate, not posted again:  From:  "  after " (" history key ")"
 //                   | "  Not for this board, kept:  From:  "     nothing after
+//   unconverted   ::= "  Posted as it came, its character set not known: " kludge
+//                     after a tossed message whose CHRS or CODEPAGE line
+//                     names a set the toss does not convert from: that
+//                     line, cut to 40 bytes, control bytes in caret form
 //   toss report   ::= "  Posted N, duplicates N, not for this board N" | a failure report
 //   toss ended    ::= stamp " Tarsier-toss (" version ") Ended Normally"
 //                   | stamp " Tarsier-toss (" version ") Ended ABNORMALLY"
@@ -78,6 +82,7 @@ inline constexpr std::string_view kPasswordRenewed = "  Packet password renewed 
 inline constexpr std::string_view kTossedLabel = "  Tossed:  From:  ";
 inline constexpr std::string_view kDuplicateLabel = "  Duplicate, not posted again:  From:  ";
 inline constexpr std::string_view kHeldLabel = "  Not for this board, kept:  From:  ";
+inline constexpr std::string_view kUnknownCharsetLabel = "  Posted as it came, its character set not known: ";
 
 // The line for each node whose busy flag someone else held: the count, the
 // node and the flag, e.g. "Left for the next run: 3 netmail for busy node

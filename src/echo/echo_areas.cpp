@@ -48,17 +48,27 @@ EchoArea readArea(const std::string& keyword, const std::string& value, const st
       refuse(ErrorNumber::kIllegalFunctionCall, "the link " + words[i] + " is given twice");
     area.links.push_back(*link);
   }
+  if (area.messageFile.size() > kMaxMessageFileNameLength)
+    refuse(ErrorNumber::kIllegalFunctionCall, "the message file's name is longer than 255 characters");
   if (!fileSystem().isRegularFile(area.messageFile))
     refuse(ErrorNumber::kFileNotFound, "the conference's message file does not exist");
   return area;
 }
 
-// True when both paths name one file, however they are spelled.
-bool sameFile(const std::string& a, const std::string& b) {
-  if (equalsInUpperCase(a, upperCase(b))) return true;
-  std::optional<FileIdentity> first = fileSystem().identityOf(a);
-  std::optional<FileIdentity> second = fileSystem().identityOf(b);
-  return first && second && *first == *second;
+// A message file's name and the file it names, looked up once, so that
+// every area's file is compared with every other's without a look at the
+// file system for each pair.
+struct NamedFile {
+  std::string name;
+  std::optional<FileIdentity> identity;
+};
+
+NamedFile namedFile(const std::string& name) { return {name, fileSystem().identityOf(name)}; }
+
+// True when both name one file, however they are spelled.
+bool sameFile(const NamedFile& a, const NamedFile& b) {
+  if (equalsInUpperCase(a.name, upperCase(b.name))) return true;
+  return a.identity && b.identity && *a.identity == *b.identity;
 }
 
 }  // namespace
@@ -67,20 +77,25 @@ std::vector<EchoArea> readEchoAreas(const Settings& settings) {
   std::vector<EchoArea> areas;
   if (settings.areas.empty()) return areas;
   std::vector<FidoAddress> board = boardAddresses(settings);
+  NamedFile messageBase = namedFile(settings.msgBase);
+  std::vector<NamedFile> files;
   for (size_t i = 0; i < settings.areas.size(); ++i) {
     std::string keyword = "AREA" + std::to_string(i + 1);
     const std::string& value = settings.areas[i];
     EchoArea area = readArea(keyword, value, board);
-    if (sameFile(area.messageFile, settings.msgBase))
+    NamedFile file = namedFile(area.messageFile);
+    if (sameFile(file, messageBase))
       badSetting(ErrorNumber::kIllegalFunctionCall, keyword, value, "the message file is MSGBASE, the netmail's");
-    for (const EchoArea& earlier : areas) {
-      if (earlier.tag == area.tag)
-        badSetting(ErrorNumber::kIllegalFunctionCall, keyword, value, "the echo tag is " + earlier.keyword + "'s");
-      if (sameFile(earlier.messageFile, area.messageFile))
+    for (size_t earlier = 0; earlier < areas.size(); ++earlier) {
+      if (areas[earlier].tag == area.tag)
         badSetting(ErrorNumber::kIllegalFunctionCall, keyword, value,
-                   "the message file is " + earlier.keyword + "'s");
+                   "the echo tag is " + areas[earlier].keyword + "'s");
+      if (sameFile(files[earlier], file))
+        badSetting(ErrorNumber::kIllegalFunctionCall, keyword, value,
+                   "the message file is " + areas[earlier].keyword + "'s");
     }
     areas.push_back(std::move(area));
+    files.push_back(std::move(file));
   }
   return areas;
 }

@@ -17,6 +17,9 @@
 #include "config/configuration.h"
 
 inline constexpr size_t kMaxTagLength = 50;
+// The longest name of a conference's message file (the toss's journal
+// names the file it posts into).
+inline constexpr size_t kMaxMessageFileNameLength = 255;
 inline constexpr std::string_view kDefaultOriginText = "An RBBS-PC board";
 // The origin line's longest form: FidoNet's lines are under 80 characters.
 inline constexpr size_t kMaxOriginLineLength = 79;
@@ -30,7 +33,7 @@ struct EchoArea {
 
 // The areas of settings.areas, in the order of their numbers. Fails with
 // 5 and a report naming the keyword, its line and its value (badSetting)
-// when a line lacks a tag, a file or a link, when a tag is too long or is
+// when a line lacks a tag, a file or a link, when a tag or a file's name is too long or is
 // another area's, when a link is no zone:net/node address, is one of the
 // board's own addresses or is given twice, when the file is MSGBASE or
 // another area's; with 53 when the file does not exist.

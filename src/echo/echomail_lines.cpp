@@ -1,17 +1,21 @@
 #include "echo/echomail_lines.h"
 
 #include <algorithm>
-#include <tuple>
+#include <utility>
 
 namespace {
 
 constexpr std::string_view kSeenBy = "SEEN-BY:";
 
-std::string netNode(const FidoAddress& address) {
-  return std::to_string(address.net) + "/" + std::to_string(address.node);
-}
-
 }  // namespace
+
+NetNode netNodeOf(const FidoAddress& address) { return {address.net, address.node}; }
+
+std::string netNodeText(const NetNode& node) { return std::to_string(node.net) + "/" + std::to_string(node.node); }
+
+std::string entryAfter(const NetNode& node, std::optional<uint16_t> lastNet) {
+  return " " + (lastNet == node.net ? std::to_string(node.node) : netNodeText(node));
+}
 
 std::string areaLine(std::string_view tag) { return "AREA:" + std::string(tag) + "\r"; }
 
@@ -19,29 +23,32 @@ std::string originLine(std::string_view text, const FidoAddress& board) {
   return " * Origin: " + std::string(text) + " (" + addressText(board) + ")\r";
 }
 
-std::string seenByLines(std::vector<FidoAddress> nodes) {
-  auto key = [](const FidoAddress& a) { return std::make_tuple(a.net, a.node); };
-  std::sort(nodes.begin(), nodes.end(), [&](const FidoAddress& a, const FidoAddress& b) { return key(a) < key(b); });
-  nodes.erase(std::unique(nodes.begin(), nodes.end(), [&](const FidoAddress& a, const FidoAddress& b) {
-                return key(a) == key(b);
-              }), nodes.end());
+std::string seenByLines(std::vector<NetNode> nodes) {
+  std::sort(nodes.begin(), nodes.end());
+  nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
   std::string lines;
   std::string line;
-  uint16_t lineNet = 0;
-  for (const FidoAddress& node : nodes) {
-    bool sameNet = !line.empty() && node.net == lineNet;
-    std::string word = " " + (sameNet ? std::to_string(node.node) : netNode(node));
-    if (!line.empty() && line.size() + word.size() > kMaxSeenByLineLength) {
+  std::optional<uint16_t> lineNet;
+  for (const NetNode& node : nodes) {
+    std::string word = entryAfter(node, lineNet);
+    if (lineNet && line.size() + word.size() > kMaxSeenByLineLength) {
       lines += line + "\r";
-      line.clear();
-      word = " " + netNode(node);
+      lineNet.reset();
+      word = entryAfter(node, lineNet);
     }
-    if (line.empty()) line = kSeenBy;
+    if (!lineNet) line = kSeenBy;
     line += word;
     lineNet = node.net;
   }
-  if (!line.empty()) lines += line + "\r";
+  if (lineNet) lines += line + "\r";
   return lines;
 }
 
-std::string pathLine(const FidoAddress& board) { return "\x01PATH: " + netNode(board) + "\r"; }
+std::string seenByLines(const std::vector<FidoAddress>& nodes) {
+  std::vector<NetNode> netNodes;
+  netNodes.reserve(nodes.size());
+  for (const FidoAddress& node : nodes) netNodes.push_back(netNodeOf(node));
+  return seenByLines(std::move(netNodes));
+}
+
+std::string pathLine(const FidoAddress& board) { return "\x01PATH: " + netNodeText(netNodeOf(board)) + "\r"; }

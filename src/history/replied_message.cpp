@@ -18,6 +18,15 @@ std::string headerName(std::string_view name) {
   return std::string(trimTrailingBlanks(fitToWidth(upperCase(name), HeaderLayout::kToName.width)));
 }
 
+// Where the messages of an area (empty: the netmail) tossed to an addressee
+// are kept: no tag holds a tab.
+std::string addresseeKey(std::string_view area, std::string_view addressee) {
+  std::string key(area);
+  key += kHistorySeparator;
+  key += addressee;
+  return key;
+}
+
 std::string_view withoutLeadingBlanks(std::string_view text) {
   size_t first = text.find_first_not_of(' ');
   return first == std::string_view::npos ? std::string_view() : text.substr(first);
@@ -42,11 +51,6 @@ std::string firstLineSubject(std::string_view record) {
 
 void TossedMessages::readLines(std::string_view history) {
   byAddressee_.clear();
-  if (history.size() > kMostHistoryBytes) {
-    history.remove_prefix(history.size() - kMostHistoryBytes);
-    size_t firstEnd = history.find('\n');
-    history.remove_prefix(firstEnd == std::string_view::npos ? history.size() : firstEnd + 1);
-  }
   for (size_t start = 0; start < history.size();) {
     size_t end = history.find('\n', start);
     if (end == std::string_view::npos) break;  // torn: its posting never began
@@ -55,13 +59,13 @@ void TossedMessages::readLines(std::string_view history) {
     if (text.size() > kMostLineBytes) continue;
     HistoryLine line = parseHistoryLine(text);
     if (line.record < 2 || line.number < 1) continue;
-    byAddressee_[headerName(line.toName)].tossed.push_back({line.number, line.record, std::string(keyMsgid(line.key))});
+    byAddressee_[addresseeKey(keyArea(line.key), headerName(line.toName))].tossed.push_back({line.number, line.record, std::string(keyMsgid(line.key))});
   }
 }
 
-void TossedMessages::read(File& history) {
+void TossedMessages::read(File& history, size_t areas) {
   int64_t size = history.size();
-  int64_t from = std::max<int64_t>(0, size - static_cast<int64_t>(kMostHistoryBytes));
+  int64_t from = std::max<int64_t>(0, size - static_cast<int64_t>(mostHistoryBytes(areas)));
   std::string bytes = history.readAt(from, static_cast<size_t>(size - from));
   if (from > 0) {  // of a longer file only whole lines from its end
     size_t firstEnd = bytes.find('\n');
@@ -87,7 +91,7 @@ void TossedMessages::readHeaders(MessageFile& base, const std::string& addressee
 
 std::optional<RepliedMessage> TossedMessages::find(MessageFile& base, const Reply& reply) {
   std::string replier = headerName(reply.fromName);
-  auto found = byAddressee_.find(replier);
+  auto found = byAddressee_.find(addresseeKey(reply.area, replier));
   if (found == byAddressee_.end()) return std::nullopt;
   Addressee& messages = found->second;
   if (!messages.headersRead) readHeaders(base, replier, messages);

@@ -11,8 +11,8 @@
 // back, and a message no longer there as the history names it (killed,
 // or moved by the board's packing) answers nothing.
 //
-// A conference's echomail is found the same way, its history read into
-// its own TossedMessages, with no address to compare: Reply.senderAddress
+// A conference's echomail is found the same way among the history's lines
+// of its area (Reply.area), with no address to compare: Reply.senderAddress
 // empty.
 #pragma once
 
@@ -44,23 +44,26 @@ struct Reply {
   std::string_view fromName;       // the replier: the tossed message's addressee
   std::string_view toName;         // the tossed message's writer
   std::string_view senderAddress;  // where the reply goes, as addressText writes it; empty: not compared
+  std::string_view area;           // the tag of the area replied in, upper case; empty: netmail
 };
 
 class TossedMessages {
  public:
-  // The lines of a history, at most its last kMostHistoryBytes; a line
-  // without its LF (torn) or beyond kMostLineBytes is left out. What was
-  // read before is forgotten.
+  // The lines of a history, the netmail's and each area's; a line without
+  // its LF (torn) or beyond kMostLineBytes is left out. What was read
+  // before is forgotten.
   void readLines(std::string_view history);
-  // The history file's lines, as readLines takes them. Fails as the file
-  // system fails.
-  void read(File& history);
+  // The history file's lines, as readLines takes them: of a board carrying
+  // that many areas at most its last mostHistoryBytes(areas), from a
+  // line's start. Fails as the file system fails.
+  void read(File& history, size_t areas);
 
   // The newest tossed message the reply answers, its header and first
-  // text record read from base; nothing when none does. The headers of the
-  // messages tossed to the replier are read at the first reply the
-  // replier writes, and kept: a run reads each header once, whatever the
-  // number of replies. Fails as the file system fails.
+  // text record read from base (the message base for netmail, the
+  // conference's file for its area's echomail); nothing when none does.
+  // The headers of the messages tossed to the replier are read at the
+  // first reply the replier writes, and kept: a run reads each header once,
+  // whatever the number of replies. Fails as the file system fails.
   std::optional<RepliedMessage> find(MessageFile& base, const Reply& reply);
 
   bool empty() const { return byAddressee_.empty(); }
@@ -86,7 +89,8 @@ class TossedMessages {
   };
   void readHeaders(MessageFile& base, const std::string& addressee, Addressee& messages);
 
-  // By the addressee as the header holds the name.
+  // By the area's tag (empty for netmail), a tab and the addressee as the
+  // header holds the name.
   std::unordered_map<std::string, Addressee> byAddressee_;
 };
 

@@ -1,4 +1,4 @@
-// The lines and keys of the history of tossed netmail.
+// The lines and keys of the history of tossed netmail and echomail.
 #include "history/toss_history.h"
 
 #include <charconv>
@@ -27,6 +27,8 @@ bool isDigest(std::string_view text) {
 }
 
 }  // namespace
+
+size_t mostHistoryBytes(size_t areas) { return (1 + areas) * kHistoryLimit * kMostLineBytes; }
 
 HistoryLine parseHistoryLine(std::string_view line) {
   std::string_view fields[4];
@@ -88,7 +90,25 @@ std::string digestKey(uint64_t digest) {
   return key;
 }
 
+std::string areaKey(std::string_view tag, std::string_view key) {
+  std::string out(kAreaKeyLabel);
+  appendStorable(out, tag.substr(0, kMostTagBytes));
+  out += ' ';
+  out += key;
+  return out;
+}
+
+std::string_view keyArea(std::string_view key) {
+  if (key.substr(0, kAreaKeyLabel.size()) != kAreaKeyLabel) return {};
+  key.remove_prefix(kAreaKeyLabel.size());
+  return key.substr(0, key.find(' '));
+}
+
 std::string_view keyMsgid(std::string_view key) {
+  if (key.substr(0, kAreaKeyLabel.size()) == kAreaKeyLabel) {
+    size_t tagEnd = key.find(' ', kAreaKeyLabel.size());
+    key = tagEnd == std::string_view::npos ? std::string_view() : key.substr(tagEnd + 1);
+  }
   if (key.substr(0, kMsgidKeyLabel.size()) != kMsgidKeyLabel) return {};
   std::string_view msgid = key.substr(kMsgidKeyLabel.size());
   size_t digestStart = msgid.size() > kDigestDigits ? msgid.size() - kDigestDigits : 0;

@@ -13,7 +13,6 @@ namespace {
 // Records read ahead for a scan: 16 KiB.
 constexpr int kReadAheadRecords = 128;
 
-constexpr int kHighestNumber = 9999;  // four columns of the header
 constexpr int kFirstMessageArea = 2;  // record 1 is the checkpoint
 
 int64_t recordOffset(int n) {
@@ -117,7 +116,7 @@ PostedMessage MessageFile::append(const NewMessage& message, const Appending& ap
   int highest = checkpointNumber(checkpoint, CheckpointLayout::kHighestMessageNumber, "highest message number");
   int next = checkpointNumber(checkpoint, CheckpointLayout::kNextAvailableRecord, "next available record");
   int last = checkpointNumber(checkpoint, CheckpointLayout::kMessageEndRecord, "last record");
-  if (highest >= kHighestNumber) refuseFull("message number 9999 reached in " + path_);
+  if (highest >= kHighestMessageNumber) refuseFull("message number 9999 reached in " + path_);
   if (next < kFirstMessageArea)
     throw AppendRefusal(AppendRefusal::Kind::kCheckpointUnusable,
                         "the checkpoint record of " + path_ + " gives no next available record");

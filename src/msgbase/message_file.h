@@ -23,6 +23,10 @@
 #include "msgbase/new_message.h"
 #include "msgbase/record_layout.h"
 
+// The highest message number a message file holds (four columns of the
+// header): a file whose checkpoint reached it takes no more.
+inline constexpr int kHighestMessageNumber = 9999;
+
 // The checkpoint record (record 1) as read: its 128 bytes, the part past
 // the end of the file as NULs. Its fields are decimal text, which each
 // reader takes in its own way (CheckpointLayout).

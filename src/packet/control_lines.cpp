@@ -81,6 +81,7 @@ void appendControlLines(std::string& out) {
   appendReply(out);
   appendIntl(out);
   appendPoints(out);
+  out += kChrsLine;
 }
 
 std::string msgidLine() {

@@ -1,7 +1,7 @@
 // The control lines of an exported netmail: the kludge lines at the start
 // of its text, each byte 1, a keyword and its value, then CR.
 //
-//   controlLines ::= msgid [ reply ] [ intl ] [ fmpt ] [ topt ]
+//   controlLines ::= msgid [ reply ] [ intl ] [ fmpt ] [ topt ] chrs
 //   msgid ::= 01 "MSGID: " origin " " serial CR
 //             origin: originAddressText as held, point included;
 //             serial: upper-case hex, no leading zeros (msgid_serials.h)
@@ -14,10 +14,12 @@
 //             uplink's tosser forwards it by this line
 //   fmpt  ::= 01 "FMPT " point CR    the origin's point, when not 0
 //   topt  ::= 01 "TOPT " point CR    the destination's point, when not 0
+//   chrs  ::= 01 "CHRS: CP437 2" CR   the text's character set (FTS-5003):
+//             the board's, code page 437, 8 bits
 //
-// The lines go in this order; a line the exporter learns to write later
-// (a CHRS line naming the text's character set, say) goes after TOPT, in
-// appendControlLines.
+// The lines go in this order; REPLY follows the MSGID it answers with, as
+// FTS-0009 has it, and a line the exporter learns to write later goes
+// after CHRS, in appendControlLines.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +28,7 @@
 
 // The control lines of the message in hand, in the order above, appended
 // to out: the MSGID line of messageHeader.time's serial (which reserves it;
-// fails as the file system does), then the addressing lines.
+// fails as the file system does), then the addressing lines and the CHRS line.
 void appendControlLines(std::string& out);
 
 // The MSGID line alone, as appendControlLines writes it.
@@ -36,6 +38,10 @@ std::string msgidLine();
 // once for the message (uniqueSerial), the same in each link's copy:
 //   01 "MSGID: " origin " " serial CR
 std::string echomailMsgidLine(std::string_view origin, int64_t serial);
+
+// The CHRS line of every exported message, netmail and echomail: the
+// board's texts are code page 437.
+inline constexpr std::string_view kChrsLine = "\x01" "CHRS: CP437 2\r";
 
 // The INTL, FMPT and TOPT lines alone, as appendControlLines writes them.
 std::string addressingLines();

@@ -14,6 +14,7 @@
 #include "console/activity_log_lines.h"
 #include "console/console.h"
 #include "echo/echomail_lines.h"
+#include "echo/echomail_subject.h"
 #include "outbound/busy_flags.h"
 #include "packet/control_lines.h"
 #include "packet/export_batch.h"
@@ -46,24 +47,17 @@ void takeMessage(const ConferenceMessage& message, const FidoAddress& link, cons
   packetRouted = false;
 }
 
-std::string trailerFor(const EchoArea& area, const FidoAddress& link, const FidoAddress& board) {
-  std::vector<FidoAddress> seenBy = {board};
-  for (const FidoAddress& other : area.links)
-    if (other.zone == link.zone) seenBy.push_back(other);
-  return originLine(originText(settings), board) + seenByLines(seenBy) + pathLine(board);
-}
-
-std::string logLine(const EchoArea& area, const FidoAddress& link, const FidoAddress& board) {
+std::string logLine(const EchoArea& area, const EchomailLink& link) {
   std::string line(kEchomailLabel);
   line += area.tag;
   line += kEchomailFrom;
   line += messageHeader.fromName;
   line += kLineAt;
-  line += addressText(board);
+  line += link.boardText;
   line += kLineTo;
   line += messageHeader.toName;
   line += kLineAt;
-  line += addressText(link);
+  line += link.addressText;
   return line;
 }
 
@@ -76,22 +70,31 @@ FidoAddress boardAddressInZone(uint16_t zone) {
   return parseAddress(text).address;
 }
 
-bool writeEchomailPacket(const EchoArea& area, const ConferenceMessage& message, const FidoAddress& link,
-                         int64_t serial) {
+EchomailLink echomailLinkOf(const EchoArea& area, const FidoAddress& link) {
   FidoAddress board = boardAddressInZone(link.zone);
-  takeMessage(message, link, board);
-  messageText = areaLine(area.tag) + echomailMsgidLine(addressText(board), serial) + message.text;
-  std::string subject(trimTrailingBlanks(message.header.subject));
-  const std::string& bytes = packedEchomailBytes(subject, trailerFor(area, link, board));
+  std::vector<FidoAddress> seenBy = {board};
+  for (const FidoAddress& other : area.links)
+    if (other.zone == link.zone) seenBy.push_back(other);
+  return {link, addressText(link), board, addressText(board),
+          originLine(originText(settings), board) + seenByLines(seenBy) + pathLine(board)};
+}
+
+bool writeEchomailPacket(const EchoArea& area, const ConferenceMessage& message, const EchomailLink& link,
+                         int64_t serial) {
+  takeMessage(message, link.address, link.board);
+  messageText = areaLine(area.tag) + echomailMsgidLine(link.boardText, serial) + std::string(kChrsLine) +
+                message.text;
+  std::string subject = echomailSubject(message.header.subject);
+  const std::string& bytes = packedEchomailBytes(subject, link.trailer);
   const NodePaths& node = packetNodePaths();
   if (!holdNodeFlag(node.flagPath)) return false;
   PacketPlace place = placeOfPacket(node.packetName);
-  console.writeLine({place.exists ? kAppending : kCreating, addressText(link), " (", area.tag, ")"});
+  console.writeLine({place.exists ? kAppending : kCreating, link.addressText, " (", area.tag, ")"});
   console.writeLine({"From:  ", messageHeader.fromName, "     To:  ", messageHeader.toName});
-  EchomailCopy copy{area.tag, link, static_cast<uint16_t>(message.number), static_cast<int16_t>(message.record)};
+  EchomailCopy copy{area.tag, link.address, static_cast<uint16_t>(message.number), static_cast<int16_t>(message.record)};
   runState.exportedCount = add16(runState.exportedCount, 1);
   addToPacket(node.packetName, place, bytes, &copy);
   runState.sentCount = add16(runState.sentCount, 1);
-  activityLog.writeLine(logLine(area, link, board));
+  activityLog.writeLine(logLine(area, link));
   return true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "address/fido_address.h"
 #include "echo/echo_areas.h"
@@ -12,13 +13,28 @@
 // chooseOriginAddress would take for the zone.
 FidoAddress boardAddressInZone(uint16_t zone);
 
+// What every copy of an area's echomail to one of its links shares,
+// made once per area and link: the link, the board's address in the
+// link's zone, both as text, and the lines behind the tear line (the
+// origin line, SEEN-BY with the board and the area's links in the link's
+// zone, PATH with the board).
+struct EchomailLink {
+  FidoAddress address;
+  std::string addressText;
+  FidoAddress board;
+  std::string boardText;
+  std::string trailer;
+};
+
+EchomailLink echomailLinkOf(const EchoArea& area, const FidoAddress& link);
+
 // Adds the message (its text read) to the packet of link in the export
 // batch, as FTS-0004 echomail from the board's address in the link's zone:
-// "AREA:" tag, the MSGID of serial, the text as the netmail's (names
-// re-cased, SYSOP replaced), the tear line, the origin line, SEEN-BY with
-// the board and the area's links in the link's zone, PATH with the board.
+// "AREA:" tag, the MSGID of serial, the CHRS line (kChrsLine), the text as
+// the netmail's (names re-cased, SYSOP replaced), the tear line, the link's
+// trailer.
 // Counts it, shows its progress and writes its log line. The link's busy
 // flag is taken first for the rest of the run: when someone else holds
 // it, nothing is written and the result is false. Needs the board lock.
-bool writeEchomailPacket(const EchoArea& area, const ConferenceMessage& message, const FidoAddress& link,
+bool writeEchomailPacket(const EchoArea& area, const ConferenceMessage& message, const EchomailLink& link,
                          int64_t serial);

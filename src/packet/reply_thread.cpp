@@ -29,7 +29,7 @@ void readHistory() {
   std::string path(kHistoryName);
   if (fileSystem().isRegularFile(path)) {
     std::unique_ptr<File> history = fileSystem().open(path, OpenMode::kReadOnly);
-    tossedMessages.read(*history);
+    tossedMessages.read(*history, settings.areas.size());
     history->close();
   }
   historyRead = true;
@@ -43,10 +43,10 @@ void findRepliedMessage() {
   if (!historyRead) readHistory();
   if (tossedMessages.empty()) return;
   std::string sender = addressText(destinationAddress);
-  repliedMessage = tossedMessages.find(messageBase(), {messageHeader.fromName, messageHeader.toName, sender});
+  repliedMessage = tossedMessages.find(messageBase(), {messageHeader.fromName, messageHeader.toName, sender, {}});
   // The sysop writes as SYSOP; what came in for the sysop bears the name.
   if (!repliedMessage && equalsInUpperCase(messageHeader.fromName, kSysopName) && !settings.sysop.empty())
-    repliedMessage = tossedMessages.find(messageBase(), {settings.sysop, messageHeader.toName, sender});
+    repliedMessage = tossedMessages.find(messageBase(), {settings.sysop, messageHeader.toName, sender, {}});
   if (repliedMessage) subjectOfReply = replySubject(repliedMessage->subject);
 }
 

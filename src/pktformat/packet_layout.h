@@ -54,6 +54,9 @@ inline constexpr size_t kFillSize = 20;
 inline constexpr size_t kTerminatorSize = 2;
 inline constexpr size_t kMessageFixedSize = 14; // the seven words of a packed message
 inline constexpr size_t kDateTimeSize = 20;     // the date string and its NUL
+// The most bytes of a packed message's names and subject, each with its NUL.
+inline constexpr size_t kNameFieldSize = 36;
+inline constexpr size_t kSubjectFieldSize = 72;
 
 inline constexpr uint16_t kPacketType = 2;
 inline constexpr uint16_t kMessageType = 2;

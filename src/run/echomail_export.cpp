@@ -20,10 +20,10 @@
 
 namespace {
 
-// One link of the area in this run: its mark as the run found it, and
-// whether its busy flag was someone else's.
+// One link of the area in this run: what its copies share, its mark as
+// the run found it, and whether its busy flag was someone else's.
 struct LinkInRun {
-  FidoAddress address;
+  EchomailLink echomail;
   int sentUpTo = 0;
   bool busy = false;
   std::string flag;
@@ -36,7 +36,7 @@ std::vector<LinkInRun> linksOf(const EchoArea& area, int highest) {
   for (const FidoAddress& link : area.links) {
     int mark = lastSentTo(area.tag, link);
     if (mark < 0) noteSentTo(area.tag, link, mark = highest);
-    links.push_back({link, mark, false, {}});
+    links.push_back({echomailLinkOf(area, link), mark, false, {}});
   }
   saveSentMarks();
   return links;
@@ -50,11 +50,11 @@ void sendToLinks(const EchoArea& area, const ConferenceMessage& message, std::ve
     if (message.number <= link.sentUpTo) continue;
     if (!link.busy) {
       if (serial == 0) serial = uniqueSerial(timeSerial(message.header.time));
-      if (writeEchomailPacket(area, message, link.address, serial)) continue;
+      if (writeEchomailPacket(area, message, link.echomail, serial)) continue;
       link.busy = true;
       link.flag = destinationFlagPath();
     }
-    noteNodeLeft(link.flag, addressText(link.address));
+    noteNodeLeft(link.flag, link.echomail.addressText);
     runState.leftForNextRun = add16(runState.leftForNextRun, 1);
   }
 }

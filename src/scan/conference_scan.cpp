@@ -10,11 +10,14 @@
 namespace {
 
 constexpr std::string_view kOriginLineStart = " * Origin: ";
+constexpr std::string_view kPrivatePassword = "^READ^";
+constexpr char kOwnPasswordStart = '!';  // a message only those who know the word may read
 
 }  // namespace
 
 bool isPublicMessage(const MessageHeader& header) {
-  return header.status != "*" && trimTrailingBlanks(header.password) != "^READ^";
+  std::string_view password = trimTrailingBlanks(header.password);
+  return header.status != "*" && password != kPrivatePassword && !password.starts_with(kOwnPasswordStart);
 }
 
 bool cameFromTheNetwork(const ConferenceMessage& message) {

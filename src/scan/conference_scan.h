@@ -17,7 +17,9 @@ struct ConferenceMessage {
 };
 
 // True when the caller wrote it for everyone to read: neither the status
-// "*" nor the password "^READ^" of a private message.
+// "*" nor the password "^READ^" of a private message, nor a password of its
+// own ("!" and the word a reader must know, as the board writes a
+// password-protected message).
 bool isPublicMessage(const MessageHeader& header);
 
 // True when the message came in from FidoNet rather than from a caller of

@@ -173,6 +173,7 @@ void tossBundledPacket(const std::string& scratch, const std::string& entryName)
   switch (outcome) {
     case PacketOutcome::kTossed:
     case PacketOutcome::kLeftForNextRun:  // the whole bundle again next run
+    case PacketOutcome::kMessageFileFull:
       fileSystem().remove(scratch);
       return;
     case PacketOutcome::kEchomail:
@@ -271,6 +272,10 @@ void tossBundle(const std::string& path) {
       break;
     }
     tossBundledPacket(scratch, name);
+    if (tossState.outcome == PacketOutcome::kMessageFileFull) {  // the whole bundle stays, as it came
+      file->close();
+      return;
+    }
     if (tossState.callerOnNode != 0) {  // the whole bundle again next run; the history knows what was posted
       file->close();
       tossState.outcome = PacketOutcome::kLeftForNextRun;

@@ -22,8 +22,11 @@ int64_t unpackLimitBytes();
 // what its headers say it holds, is over the unpack limit: nothing taken
 // out; or its entries, as taken out, go over it: the packets before are
 // tossed), kDamaged (the archive breaks off: the packets before the break
-// are tossed), kHeld (it holds something that is not a packet), else
-// kTossed. A packet of the bundle that is damaged, holds echomail or holds
+// are tossed), kHeld (it holds something that is not a packet),
+// kLeftForNextRun or kMessageFileFull (a caller came on, or a packet in it
+// met a full message file: the bundle stays as it is), else kTossed. A
+// packet of the bundle that is damaged, holds echomail of an area not
+// carried or holds
 // netmail for another address is kept beside it in the inbound as
 // <packet>.bad, <packet>.echo or <packet>.held, once. Fails as the file
 // system or the posting fails.

@@ -1,15 +1,17 @@
-// Reading, settling, bounding and appending the history of tossed netmail.
+// Reading, settling, bounding and appending the history of tossed netmail and echomail.
 #include "toss/dupe_history.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "common/number.h"
 #include "common/text.h"
+#include "echo/echo_areas.h"
 #include "msgbase/record_layout.h"
 #include "toss/netmail_text.h"
 #include "toss/toss_state.h"
@@ -18,6 +20,8 @@ namespace {
 
 const std::string kNewSuffix = ".new";
 static_assert(kMostNameBytes <= kMostToNameBytes, "a to-name the toss keeps is kept whole in its line");
+static_assert(kMaxTagLength <= kMostTagBytes, "an area's tag is kept whole in its keys");
+constexpr std::string_view kSeenByLine = "SEEN-BY:";
 
 std::unordered_set<std::string> keys;
 int64_t historyEnd = 0;        // where the next line goes
@@ -68,15 +72,24 @@ bool isInMessageBase(MessageFile& base, const HistoryLine& line) {
          trimTrailingBlanks(kToName.in(*header)) == trimTrailingBlanks(fitToWidth(upperCase(line.toName), kToName.width));
 }
 
-// The rewrite of a long history: the newest lines into TARSIER.DUP.new,
-// synced, the old file removed, the new one renamed into place.
-void shortenHistory(const std::string& bytes, const std::vector<size_t>& lineStarts) {
-  size_t from = lineStarts.size() > kHistoryKeep ? lineStarts[lineStarts.size() - kHistoryKeep]
-                                                 : (lineStarts.empty() ? bytes.size() : lineStarts.front());
+// The rewrite of a long history: the newest kHistoryKeep lines of each kind
+// into TARSIER.DUP.new, in their order, synced, the old file removed, the
+// new one renamed into place.
+void shortenHistory(const std::string& bytes, const std::vector<size_t>& lineStarts,
+                    const std::vector<std::string_view>& kinds) {
+  std::vector<bool> kept(lineStarts.size());
+  std::unordered_map<std::string_view, size_t> counted;
+  for (size_t i = lineStarts.size(); i-- > 0;) kept[i] = ++counted[kinds[i]] <= kHistoryKeep;
+  std::string shorterBytes;
+  for (size_t i = 0; i < lineStarts.size(); ++i) {
+    if (!kept[i]) continue;
+    size_t end = i + 1 < lineStarts.size() ? lineStarts[i + 1] : bytes.size();
+    shorterBytes.append(bytes, lineStarts[i], end - lineStarts[i]);
+  }
   std::string newPath = historyPath() + kNewSuffix;
   {
     std::unique_ptr<File> shorter = fileSystem().open(newPath, OpenMode::kCreateEmpty);
-    shorter->writeAt(0, std::string_view(bytes).substr(from));
+    shorter->writeAt(0, shorterBytes);
     shorter->sync();
     shorter->close();
   }
@@ -115,20 +128,30 @@ std::string dupeKey(std::string_view msgid, std::string_view sender, std::string
   return msgid.empty() ? digestKey(hash) : msgidKey(msgid, hash);
 }
 
+std::string echomailDupeKey(std::string_view tag, std::string_view msgid, std::string_view fromName,
+                            std::string_view toName, std::string_view dateTime, std::string_view subject,
+                            std::string_view text) {
+  if (msgid.empty()) {
+    size_t seenBy = text.substr(0, kSeenByLine.size()) == kSeenByLine ? 0 : text.find("\r" + std::string(kSeenByLine));
+    text = text.substr(0, seenBy);
+  }
+  return areaKey(tag, dupeKey(msgid, {}, fromName, toName, dateTime, subject, text));
+}
+
 std::string earlierDupeKey(std::string_view msgid) {
   std::string key(kMsgidKeyLabel);
   appendStorable(key, msgid);
   return key;
 }
 
-void openHistory(MessageFile& messageBase) {
+void openHistory(MessageFile& messageBase, size_t areas) {
   resetHistory();
   finishShortening();
   tossFiles.history = fileSystem().open(historyPath(), OpenMode::kReadWriteCreate);
   File& file = *tossFiles.history;
   // Of a history longer than its bound only the end is read, from a line's start.
   int64_t size = file.size();
-  int64_t base = std::max<int64_t>(0, size - static_cast<int64_t>(kMostHistoryBytes));
+  int64_t base = std::max<int64_t>(0, size - static_cast<int64_t>(mostHistoryBytes(areas)));
   std::string bytes = file.readAt(base, static_cast<size_t>(size - base));
   bool tooLong = base > 0;
   if (tooLong) {
@@ -144,6 +167,9 @@ void openHistory(MessageFile& messageBase) {
   }
 
   std::vector<size_t> lineStarts;
+  std::vector<std::string_view> kinds;
+  std::unordered_map<std::string_view, size_t> counted;
+  bool pastLimit = false;
   for (size_t start = 0; start < bytes.size();) {
     size_t end = bytes.find('\n', start);
     HistoryLine line = parseHistoryLine(std::string_view(bytes).substr(start, end - start));
@@ -158,13 +184,17 @@ void openHistory(MessageFile& messageBase) {
       bytes[start] = kPostedState;
     }
     lineStarts.push_back(start);
+    // The key is the line's end: its kind a view of the bytes read.
+    std::string_view kind = keyArea(std::string_view(bytes).substr(end - line.key.size(), line.key.size()));
+    kinds.push_back(kind);
+    if (++counted[kind] > kHistoryLimit) pastLimit = true;
     if (end - start <= kMostLineBytes) keys.insert(line.key);
     start = end + 1;
   }
   file.sync();
-  if (tooLong || lineStarts.size() > kHistoryLimit) {
-    shortenHistory(bytes, lineStarts);
-    openHistory(messageBase);
+  if (tooLong || pastLimit) {
+    shortenHistory(bytes, lineStarts, kinds);
+    openHistory(messageBase, areas);
     return;
   }
   historyEnd = base + static_cast<int64_t>(bytes.size());

@@ -1,15 +1,21 @@
-// The history of tossed netmail, "TARSIER.DUP" in the board directory
-// (its lines in history/toss_history.h): one line per netmail posted, with
-// the key that recognises it when it comes again. The key is the netmail's
-// MSGID together with a digest of its sender's address, names, date and
-// subject, as tossers check dupes: a netmail that merely borrows another's
-// MSGID is not taken for it. A netmail without a MSGID has a digest of
-// those fields and its text.
+// The history of tossed netmail and echomail, "TARSIER.DUP" in the board
+// directory (its lines in history/toss_history.h): one line per message
+// posted, with the key that recognises it when it comes again. The key is
+// the netmail's MSGID together with a digest of its sender's address,
+// names, date and subject, as tossers check dupes: a netmail that merely
+// borrows another's MSGID is not taken for it. A netmail without a MSGID
+// has a digest of those fields and its text.
+// An echomail's key is its area's tag and then a key made the same way
+// (its sender left out, and of its text only what comes before SEEN-BY,
+// which each link writes its own way): the same echomail in two areas is
+// two messages, as tossers keep dupes per area.
 // It bounds itself: a line holds at most kMostLineBytes (the to-name and
-// the MSGID cut to their bounds), past kHistoryLimit lines the oldest are
-// dropped at the start of a run, down to kHistoryKeep, and of a file longer
-// than kHistoryLimit lines of the bound (an older version's) only its end
-// is read.
+// the MSGID cut to their bounds); the netmail's lines and each area's lines
+// are bounded each on their own, so a busy echo never pushes the netmail's
+// keys out: past kHistoryLimit lines of one kind the oldest of that kind are
+// dropped at the start of a run, down to kHistoryKeep; of a file longer than
+// kHistoryLimit lines of the bound for the netmail and for each area carried
+// only its end is read.
 //
 // A line is written once its message is in the message base; the toss
 // journal (toss_batch.h) holds it from before, so a run that stops before
@@ -39,9 +45,18 @@ std::string dupeKey(std::string_view msgid, std::string_view sender, std::string
 // Opens the history into tossFiles.history (created when missing) and reads
 // its keys. A torn last line is cut off; a "?" line is settled against the
 // message base it was posted into; a history past its limit is rewritten
-// shorter (TARSIER.DUP.new, then renamed into place). Fails as the file
+// shorter (TARSIER.DUP.new, then renamed into place). areas is how many
+// areas the board carries (the bound of what is read). Fails as the file
 // system does.
-void openHistory(MessageFile& messageBase);
+void openHistory(MessageFile& messageBase, size_t areas = 0);
+
+// The dupe key of an echomail of the area tag (echo_areas.h's form): "AREA ",
+// the tag, a blank and the key dupeKey gives the echomail's MSGID, names,
+// date and subject (no sender), and without a MSGID its text up to the
+// first SEEN-BY line.
+std::string echomailDupeKey(std::string_view tag, std::string_view msgid, std::string_view fromName,
+                            std::string_view toName, std::string_view dateTime, std::string_view subject,
+                            std::string_view text);
 
 // The key an earlier version gave a netmail with a MSGID: "MSGID " and the
 // MSGID alone. Such lines stay in the history until they roll off it.

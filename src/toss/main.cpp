@@ -21,7 +21,8 @@ constexpr const char* kUsage =
     "Tosses the FidoNet netmail packets (*.pkt) and ZIP bundles in the INBOUND\n"
     "directory named in TARSIER.CFG (in the current directory) into the RBBS-PC\n"
     "message base: each netmail to one of the board's addresses becomes a private\n"
-    "message to its addressee. The run is logged in TARSIER.LOG.\n"
+    "message to its addressee, each echomail of an area set by an AREAn line a\n"
+    "public message in its conference. The run is logged in TARSIER.LOG.\n"
     "\n"
     "  -q, --quiet  off a terminal, no transcript on standard output (failures\n"
     "               still go to standard error and to TARSIER.LOG)\n"
@@ -30,8 +31,9 @@ constexpr const char* kUsage =
     "\n"
     "Exit status: 0 everything tossed; 1 ended abnormally (the packet being\n"
     "tossed stays in the inbound); 2 a command line not understood; 3 a packet\n"
-    "or bundle kept (.bad, .held) or left alone; 4 another run holds the board\n"
-    "(TARSIER.LCK); 255 a failure while another was handled. See tarsier-toss(1).\n";
+    "or bundle kept (.bad, .held, .echo) or left alone; 4 another run holds the\n"
+    "board (TARSIER.LCK); 5 a caller was on; 6 a message file was full (its\n"
+    "packets stay); 255 a failure while another was handled. See tarsier-toss(1).\n";
 
 constexpr const char* kUsageLine = "Usage: tarsier-toss [--quiet]   (tarsier-toss --help, tarsier-toss --version)\n";
 

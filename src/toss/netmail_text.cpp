@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
+#include "charset/cp437_conversion.h"
 #include "common/text.h"
 #include "history/replied_message.h"
 
@@ -103,6 +105,8 @@ void takeControl(NetmailControl& control, std::string_view raw) {
   take(control.intl, "INTL");
   take(control.fmpt, "FMPT");
   take(control.topt, "TOPT");
+  take(control.chrs, "CHRS");
+  take(control.codepage, "CODEPAGE");
 }
 
 bool isVisible(std::string_view line) {
@@ -153,17 +157,48 @@ std::vector<std::string> wrapLine(std::string_view line, size_t width) {
   return pieces;
 }
 
-NetmailText boardText(std::string_view subject, std::string_view packedText, bool textCut, size_t lineLength,
-                      size_t lineLimit) {
-  NetmailText result;
-  std::vector<std::string> lines;
-  lines.reserve(16);  // most netmail is a few lines
+namespace {
+
+// The subject line's lines, into lines.
+void readSubject(std::string_view subject, std::vector<std::string>& lines) {
   std::string subjectLine;
   subjectLine.reserve(kSubjectLabel.size() + subject.size());
   subjectLine += kSubjectLabel;
   subjectLine += subject;
   forEachRawLine(subjectLine, [&](std::string_view line) { lines.emplace_back(line); });
+}
+
+// The line naming a character set not known, as the log shows it.
+std::string shownCharset(const NetmailControl& control) {
+  std::string line = codepageCounts(control.chrs) ? "CODEPAGE: " + control.codepage : "CHRS: " + control.chrs;
+  return caretControlBytes(std::string_view(line).substr(0, kMostShownCharset));
+}
+
+// Names the text's character set in result; true when the text is to be
+// converted.
+bool takeCharset(NetmailText& result) {
+  std::optional<TextCharset> charset = charsetNamed(result.control.chrs, result.control.codepage);
+  if (!charset) result.unknownCharset = shownCharset(result.control);
+  result.charset = charset.value_or(TextCharset::kCp437);
+  return result.charset != TextCharset::kCp437;
+}
+
+}  // namespace
+
+NetmailText boardText(std::string_view subject, std::string_view packedText, bool textCut, size_t lineLength,
+                      size_t lineLimit) {
+  NetmailText result;
+  std::vector<std::string> lines;
+  lines.reserve(16);  // most netmail is a few lines
+  readSubject(subject, lines);
   readLines(packedText, result.control, lines);
+  // Most texts are the board's own; another is read again, converted.
+  if (takeCharset(result)) {
+    lines.clear();
+    NetmailControl converted;
+    readSubject(inCp437(subject, result.charset), lines);
+    readLines(inCp437(packedText, result.charset), converted, lines);
+  }
   result.lines.reserve(std::min(lines.size(), lineLimit + 1));
   for (std::string& line : lines) {
     if (line.size() <= lineLength) {
@@ -182,4 +217,22 @@ NetmailText boardText(std::string_view subject, std::string_view packedText, boo
     result.cut = true;
   }
   return result;
+}
+
+NetmailText echomailBoardText(std::string_view subject, std::string_view packedText, bool subjectLine,
+                              bool textCut, size_t lineLength, size_t lineLimit) {
+  size_t areaEnd = packedText.find_first_of("\r\n");
+  packedText.remove_prefix(areaEnd == std::string_view::npos ? packedText.size() : areaEnd + 1);
+  if (areaEnd != std::string_view::npos && packedText.substr(0, 1) == "\n" && packedText.data()[-1] == '\r')
+    packedText.remove_prefix(1);
+  if (subjectLine) return boardText(subject, packedText, textCut, lineLength, lineLimit);
+  // The netmail's conversion with room for one more line, its subject line
+  // then taken off: the same wrapping and the same cut at the line limit.
+  NetmailText text = boardText({}, packedText, textCut, lineLength, lineLimit + 1);
+  text.lines.erase(text.lines.begin());
+  return text;
+}
+
+std::string inBoardCharacters(std::string_view field, const NetmailText& text) {
+  return inCp437(field, text.charset);
 }

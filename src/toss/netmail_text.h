@@ -3,13 +3,18 @@
 // front: MSGID, INTL, FMPT, TOPT, PATH, ...) and SEEN-BY lines are taken
 // out of the visible text, and the few control lines the toss needs are
 // kept aside. The board shows what its editor wrote: lines no longer than
-// its line length, at most its number of lines per message.
+// its line length, at most its number of lines per message, in its
+// character set, code page 437: a text whose CHRS or CODEPAGE line names
+// another set that charset/text_charset.h knows is converted, with its
+// subject and names.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "charset/text_charset.h"
 
 // The board's limits for a message, as its editor sets them.
 inline constexpr size_t kBoardLineLength = 72;
@@ -26,11 +31,16 @@ inline constexpr std::string_view kCutLine = "[Message cut here: it was longer t
 // What the control lines of a netmail say. Texts as written after the
 // keyword, trailing blanks removed; empty when the line is missing.
 struct NetmailControl {
-  std::string msgid;  // "MSGID: origin serial"
-  std::string intl;   // "INTL destination origin", both zone:net/node
-  std::string fmpt;   // "FMPT point": the origin's point
-  std::string topt;   // "TOPT point": the destination's point
+  std::string msgid;     // "MSGID: origin serial"
+  std::string intl;      // "INTL destination origin", both zone:net/node
+  std::string fmpt;      // "FMPT point": the origin's point
+  std::string topt;      // "TOPT point": the destination's point
+  std::string chrs;      // "CHRS: identifier level": the text's character set
+  std::string codepage;  // "CODEPAGE: number": the text's DOS code page
 };
+
+// The most bytes of an unknown CHRS or CODEPAGE line shown in the log.
+inline constexpr size_t kMostShownCharset = 40;
 
 struct NetmailText {
   NetmailControl control;
@@ -38,6 +48,13 @@ struct NetmailText {
   // length, at most the line limit.
   std::vector<std::string> lines;
   bool cut = false;  // lines were left out at the limit
+  // The character set the subject and the lines were converted from:
+  // CP437 (nothing converted) when the text names none, or one not known.
+  TextCharset charset = TextCharset::kCp437;
+  // The CHRS or CODEPAGE line of a character set not known, for the log:
+  // "CHRS: " or "CODEPAGE: " and the value, cut to kMostShownCharset, its
+  // control bytes in caret form; empty when the set is known.
+  std::string unknownCharset;
 };
 
 // A name or subject as the board stores and shows it, and as the toss
@@ -62,10 +79,28 @@ std::vector<std::string> visibleLines(std::string_view text);
 // line has no blank to break at.
 std::vector<std::string> wrapLine(std::string_view line, size_t width);
 
-// The whole conversion: "Subject: " and the subject as the first line,
-// read by the rules of the text (E3h becomes "?", a line end in it ends the
-// line), then the visible lines, everything wrapped to lineLength and cut
-// after lineLimit lines, the last of which is then kCutLine. A text that
-// was cut before it came here (textCut) ends with kCutLine too.
+// The whole conversion: the subject and the text in CP437 (inCp437, from
+// the character set the text names; the control lines are read as they
+// came), then "Subject: " and the subject as the first line, read by the
+// rules of the text (E3h becomes "?", a line end in it ends the line), then
+// the visible lines, everything wrapped to lineLength and cut after
+// lineLimit lines, the last of which is then kCutLine. A text that was cut
+// before it came here (textCut) ends with kCutLine too. A converted text is
+// never longer than it came, so the bounds stay.
 NetmailText boardText(std::string_view subject, std::string_view packedText, bool textCut = false,
                       size_t lineLength = kBoardLineLength, size_t lineLimit = kBoardMessageLines);
+
+// The text of an echomail as a caller reads it in the conference: the area
+// line (the text's first line) taken off, then the netmail's conversion
+// (boardText) of the rest, where control lines (PATH among them) and SEEN-BY
+// lines go and the tear line and the origin line stay. Without subjectLine
+// the lines start with the text itself: a public message's subject is in its
+// header; with it (a subject longer than the header holds) the subject line
+// comes first, as in a netmail.
+NetmailText echomailBoardText(std::string_view subject, std::string_view packedText, bool subjectLine,
+                              bool textCut = false, size_t lineLength = kBoardLineLength,
+                              size_t lineLimit = kBoardMessageLines);
+
+// A name of the message in the board's character set, converted as its
+// text was (text.charset); a field in its board form stays in it.
+std::string inBoardCharacters(std::string_view field, const NetmailText& text);

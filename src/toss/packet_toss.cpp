@@ -18,6 +18,7 @@
 #include "pktformat/packet_reader.h"
 #include "console/activity_log.h"
 #include "console/console.h"
+#include "msgbase/record_layout.h"
 #include "toss/dupe_history.h"
 #include "toss/netmail_text.h"
 #include "toss/sender_check.h"
@@ -28,6 +29,7 @@
 namespace {
 
 constexpr std::string_view kSysopName = "SYSOP";
+constexpr std::string_view kAllNameText = "ALL";
 // What the toss keeps of each message's fields.
 constexpr FieldLimits kTossFieldLimits{kMostNameBytes, kMostSubjectBytes, kMostTextBytes, false};
 // What the look for echomail keeps: the text alone.
@@ -59,33 +61,86 @@ const PostingTime& postingTimeNow() {
   return when;
 }
 
-// Posts the converted netmail as the board posts a caller's private
-// message, with the export mark, journaled first, into the base whose
-// checkpoint record was just read with the node records; the batch puts it
-// on disk. sender is the text of addresses.sender.
-void postNetmail(const InboundNetmail& netmail, const NetmailAddresses& addresses, const std::string& sender,
-                 NetmailText& text, const std::string& key, const CheckpointRecord& checkpoint) {
+// The message a tossed netmail or echomail becomes: the one place its
+// fields are set, with the export mark, so that what came in never goes out.
+NewMessage tossedMessage(const InboundNetmail& inbound, std::string subject, NetmailText& text,
+                         bool privateMessage) {
   NewMessage message;
-  message.fromName = netmail.fromName;
-  message.toName = netmail.toName;
-  message.subject = sender;
+  message.fromName = inbound.fromName;
+  message.toName = inbound.toName;
+  message.subject = std::move(subject);
   message.textLines = std::move(text.lines);
-  message.when = writtenPostingTime(netmail.dateTime, postingTimeNow());
-  message.privateMessage = true;
+  message.when = writtenPostingTime(inbound.dateTime, postingTimeNow());
+  message.privateMessage = privateMessage;
   message.exportMark = true;
+  return message;
+}
+
+// Posts the message into the file, journaled first, counting it in the
+// file's active messages; the batch puts it on disk. conferenceFile names
+// a conference's file for the journal, empty for the message base; area
+// its tag. checkpoint: the file's checkpoint record just read, if it was.
+// Nothing when the file refuses it as full, having written nothing: the
+// packet's outcome is then kMessageFileFull, tossState naming the file.
+std::optional<PostedMessage> postTossed(MessageFile& file, int& activeMessages, const NewMessage& message,
+                                        const std::string& key, std::string_view conferenceFile,
+                                        std::string_view area, const CheckpointRecord* checkpoint) {
   Appending appending;
-  appending.activeMessages = tossState.activeMessages;
+  appending.activeMessages = activeMessages;
   appending.beforeWriting = [&](const PostedMessage& posted, std::string_view records) {
-    journalPosting(posted, records, notePosting(key, posted, netmail.toName));
+    journalPosting(posted, records, notePosting(key, posted, message.toName), conferenceFile);
   };
   appending.sync = AppendSync::kLeftToCaller;
-  appending.checkpointAsRead = &checkpoint;
-  PostedMessage posted = tossFiles.messageBase->append(message, appending);
+  appending.checkpointAsRead = checkpoint;
+  PostedMessage posted;
+  try {
+    posted = file.append(message, appending);
+  } catch (const AppendRefusal& refusal) {
+    if (refusal.kind != AppendRefusal::Kind::kFull) throw;
+    tossState.outcome = PacketOutcome::kMessageFileFull;
+    tossState.fullMessageFile = file.path();
+    tossState.fullArea = std::string(area);
+    tossState.fullReason = refusal.what();
+    return std::nullopt;
+  }
   confirmPosting();
-  ++tossState.activeMessages;
+  ++activeMessages;
   ++tossState.posted;
+  if (conferenceFile.empty()) tossState.postedIntoMessageBase = true;
+  return posted;
+}
+
+// Posts the converted netmail as the board posts a caller's private
+// message into the base whose checkpoint record was just read with the
+// node records. sender is the text of addresses.sender.
+void postNetmail(const InboundNetmail& netmail, const NetmailAddresses& addresses, const std::string& sender,
+                 NetmailText& text, const std::string& key, const CheckpointRecord& checkpoint) {
+  NewMessage message = tossedMessage(netmail, sender, text, true);
+  std::optional<PostedMessage> posted =
+      postTossed(*tossFiles.messageBase, tossState.activeMessages, message, key, {}, {}, &checkpoint);
+  if (!posted) return;
   noteMailWaiting(netmail.toName);
-  report(kTossedLabel, netmail, addresses, sender, " (message " + std::to_string(posted.number) + ")");
+  report(kTossedLabel, netmail, addresses, sender, " (message " + std::to_string(posted->number) + ")");
+  if (!text.unknownCharset.empty()) activityLog.writeLine(std::string(kUnknownCharsetLabel) + text.unknownCharset);
+}
+
+// One line for the log and the console about an echomail.
+void reportEchomail(std::string_view label, const TossConference& conference, const InboundNetmail& echomail,
+                    std::string_view after) {
+  std::string line = std::string(label) + echomail.fromName + std::string(kLineTo) + echomail.toName + " in " +
+                     conference.area.tag + std::string(after);
+  activityLog.writeLine(line);
+  console.writeLine(std::string_view(line).substr(0, kConsoleColumns - 1));
+}
+
+// The conference's message file, opened with its active messages counted
+// at the area's first echomail of the run.
+MessageFile& openConference(TossConference& conference) {
+  if (!conference.file) {
+    conference.file = MessageFile::open(conference.area.messageFile);
+    conference.activeMessages = conference.file->countActiveMessages();
+  }
+  return *conference.file;
 }
 
 // Checks the packet's header; false when the packet is refused (the
@@ -110,55 +165,142 @@ std::string addressee(std::string_view toName) {
   return settings.sysop.empty() ? std::string(kSysopName) : boardField(settings.sysop);
 }
 
+// An echomail to nobody is to all, as the board shows a public message.
+std::string echomailAddressee(std::string_view toName) {
+  std::string name = boardField(toName);
+  return name.empty() ? std::string(kAllNameText) : name;
+}
+
 constexpr std::string_view kAreaLine = "AREA:";
 constexpr std::string_view kEchomailFor = " holds echomail (area ";
 constexpr std::string_view kNotCarried = "), which this board does not carry: kept as ";
+constexpr std::string_view kNotALink = ", which is not a link of the area: kept as ";
 constexpr std::string_view kNothingPosted = ", nothing in it posted";
 constexpr std::string_view kNetmailIncluded = " netmail in it included";
+constexpr std::string_view kTossedEchomailLabel = "  Tossed echomail:  From:  ";
+constexpr std::string_view kDuplicateEchomailLabel = "  Duplicate echomail, not posted again:  From:  ";
 
-// The area of the first whole message in the packet file that is echomail,
-// into tossState.echoArea, and the netmail beside it counted. False when
-// the packet holds no echomail.
-bool holdsEchomail(File& file) {
+// True when the packet comes from one of the area's links: echomail is
+// taken only from the nodes the echo is exchanged with (a zone of 0 in an
+// old header matches any zone).
+bool fromALink(const PacketHeaderView& header, const EchoArea& area) {
+  for (const FidoAddress& link : area.links)
+    if (link.net == header.origNet && link.node == header.origNode &&
+        (header.origZone == 0 || link.zone == header.origZone))
+      return true;
+  return false;
+}
+
+// The area of the first whole message in the packet file that is echomail
+// of an area the board does not carry, or that comes from a node that is
+// not a link of its area, into tossState.echoArea (tossState.echoSender
+// naming that node), and the netmail in the packet counted. False when the
+// packet holds no such echomail.
+bool holdsUntossableEchomail(File& file) {
   PacketReader packet(file, kEchomailLookLimits);
   std::optional<std::string> area;
+  bool fromStranger = false;
   int netmail = 0;
   bool headerSound = packet.headerComplete() && packet.header().packetType == PacketLayout::kPacketType;
   while (headerSound) {
     std::optional<MessageView> message = packet.nextMessage();
     if (!message || !message->complete()) break;
-    std::optional<std::string> tag = echoAreaTag(message->text);
-    if (!tag) ++netmail;
-    else if (!area) area = std::move(tag);
+    std::optional<std::string_view> tag = packedAreaTag(message->text);
+    if (!tag) {
+      ++netmail;
+      continue;
+    }
+    if (area) continue;
+    const TossConference* conference = carriedConference(*tag);
+    if (conference && fromALink(packet.header(), conference->area)) continue;
+    area = echoAreaTag(message->text);
+    fromStranger = conference != nullptr;
   }
   if (!area) return false;
   tossState.echoArea = *area;
+  tossState.echoSender.clear();
+  if (fromStranger) {
+    const PacketHeaderView& header = packet.header();
+    tossState.echoSender = addressText({header.origZone, header.origNet, header.origNode, 0});
+  }
   tossState.netmailBesideEchomail = netmail;
   return true;
 }
 
+// The header's subject field holds the subject with the export mark after it.
+bool subjectFitsTheHeader(std::string_view subject) { return subject.size() < HeaderLayout::kSubject.width; }
+
 }  // namespace
 
-std::optional<std::string> echoAreaTag(std::string_view text) {
+std::optional<std::string_view> packedAreaTag(std::string_view text) {
   if (!text.empty() && text.front() == '\x01') text.remove_prefix(1);
   if (text.substr(0, kAreaLine.size()) != kAreaLine) return std::nullopt;
   text.remove_prefix(kAreaLine.size());
   std::string_view tag = text.substr(0, text.find_first_of("\r\n"));
   while (!tag.empty() && tag.front() == ' ') tag.remove_prefix(1);
-  tag = trimTrailingBlanks(tag);
-  return caretControlBytes(tag.substr(0, kMostShownAreaTag));
+  return trimTrailingBlanks(tag);
+}
+
+std::optional<std::string> echoAreaTag(std::string_view text) {
+  std::optional<std::string_view> tag = packedAreaTag(text);
+  if (!tag) return std::nullopt;
+  return caretControlBytes(tag->substr(0, kMostShownAreaTag));
+}
+
+TossConference* carriedConference(std::string_view tag) {
+  if (tag.empty() || tag.size() > kMaxTagLength) return nullptr;
+  std::string upper = upperCase(tag);
+  for (TossConference& conference : tossFiles.conferences)
+    if (conference.area.tag == upper) return &conference;
+  return nullptr;
+}
+
+void tossEchomail(TossConference& conference, const InboundNetmail& inbound) {
+  bool subjectLine = !subjectFitsTheHeader(inbound.subject);
+  NetmailText text = echomailBoardText(inbound.subject, inbound.text, subjectLine, inbound.textCut);
+  // The names and the subject in the board's characters; the dupe key is
+  // of the fields as they came.
+  InboundNetmail echomail = inbound;
+  echomail.fromName = inBoardCharacters(inbound.fromName, text);
+  echomail.toName = inBoardCharacters(inbound.toName, text);
+  echomail.subject = inBoardCharacters(inbound.subject, text);
+  std::string msgid = boardField(text.control.msgid);
+  std::string key = echomailDupeKey(conference.area.tag, msgid, inbound.fromName, inbound.toName,
+                                    inbound.dateTime, inbound.subject, inbound.text);
+  if (seenBefore(key)) {
+    ++tossState.duplicates;
+    reportEchomail(kDuplicateEchomailLabel, conference, echomail, " (" + key + ")");
+    return;
+  }
+  // The board writes a caller's message without a lock: nothing is posted
+  // while a caller is on (board/node_records.h), whatever conference the
+  // caller is in; the main message file's node records say who is on.
+  if ((tossState.callerOnNode = nodeWithCallerOn(*tossFiles.messageBase)) != 0) return;
+  MessageFile& file = openConference(conference);
+  NewMessage message = tossedMessage(echomail, echomail.subject, text, false);
+  std::optional<PostedMessage> posted = postTossed(file, conference.activeMessages, message, key,
+                                                   conference.area.messageFile, conference.area.tag, nullptr);
+  if (!posted) return;
+  conference.postedInBatch = true;
+  reportEchomail(kTossedEchomailLabel, conference, echomail, " (message " + std::to_string(posted->number) + ")");
+  if (!text.unknownCharset.empty()) activityLog.writeLine(std::string(kUnknownCharsetLabel) + text.unknownCharset);
 }
 
 std::string echomailKept(const std::string& keptName) {
-  std::string report = std::string(kEchomailFor) + tossState.echoArea + std::string(kNotCarried) + keptName +
-                       std::string(kNothingPosted);
+  std::string why = tossState.echoSender.empty() ? std::string(kNotCarried)
+                                                 : ") from " + tossState.echoSender + std::string(kNotALink);
+  std::string report = std::string(kEchomailFor) + tossState.echoArea + why + keptName + std::string(kNothingPosted);
   if (tossState.netmailBesideEchomail > 0)
     report += ", the " + std::to_string(tossState.netmailBesideEchomail) + std::string(kNetmailIncluded);
   return report;
 }
 
-void tossNetmail(const InboundNetmail& netmail) {
-  NetmailText text = boardText(netmail.subject, netmail.text, netmail.textCut);
+void tossNetmail(const InboundNetmail& inbound) {
+  NetmailText text = boardText(inbound.subject, inbound.text, inbound.textCut);
+  // The names in the board's characters; the dupe key is of the fields as they came.
+  InboundNetmail netmail = inbound;
+  netmail.fromName = inBoardCharacters(inbound.fromName, text);
+  netmail.toName = inBoardCharacters(inbound.toName, text);
   uint16_t mainZone = tossState.ownAddresses.empty() ? 0 : tossState.ownAddresses.front().zone;
   NetmailAddresses addresses = netmailAddresses(netmail.route, text.control, mainZone);
   std::string sender = addressText(addresses.sender);
@@ -169,8 +311,8 @@ void tossNetmail(const InboundNetmail& netmail) {
     return;
   }
   std::string msgid = boardField(text.control.msgid);
-  std::string key = dupeKey(msgid, sender, netmail.fromName, netmail.toName,
-                            netmail.dateTime, netmail.subject, netmail.text);
+  std::string key = dupeKey(msgid, sender, inbound.fromName, inbound.toName,
+                            inbound.dateTime, inbound.subject, inbound.text);
   if (seenBefore(key) || (!msgid.empty() && seenBefore(earlierDupeKey(msgid)))) {
     ++tossState.duplicates;
     report(kDuplicateLabel, netmail, addresses, sender, " (" + key + ")");
@@ -193,7 +335,7 @@ void tossPacketFile(const std::string& path) {
     file->close();
     return;
   }
-  if (holdsEchomail(*file)) {
+  if (holdsUntossableEchomail(*file)) {
     tossState.outcome = PacketOutcome::kEchomail;
     file->close();
     return;
@@ -206,16 +348,23 @@ void tossPacketFile(const std::string& path) {
   while (headerSound) {
     std::optional<MessageView> message = packet.nextMessage();
     if (!message || !message->complete()) break;
+    std::optional<std::string_view> tag = packedAreaTag(message->text);
+    TossConference* conference = tag ? carriedConference(*tag) : nullptr;
     InboundNetmail netmail;
     netmail.route = {packet.header().origZone, packet.header().destZone, message->origNet,
                      message->origNode,        message->destNet,          message->destNode};
     netmail.fromName = boardField(message->fromName);
-    netmail.toName = addressee(message->toName);
+    netmail.toName = conference ? echomailAddressee(message->toName) : addressee(message->toName);
     netmail.subject = boardField(message->subject);
     netmail.dateTime = boardField(message->dateTime);
     netmail.text = message->text;
     netmail.textCut = message->textCut;
-    tossNetmail(netmail);
+    if (conference) tossEchomail(*conference, netmail);
+    else tossNetmail(netmail);
+    if (tossState.outcome == PacketOutcome::kMessageFileFull) {
+      file->close();
+      return;
+    }
     if (tossBatchDue()) endTossBatch();  // this packet stays until the batch of its end
     if (tossState.callerOnNode != 0) {
       tossState.outcome = PacketOutcome::kLeftForNextRun;

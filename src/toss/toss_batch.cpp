@@ -3,6 +3,7 @@
 #include "toss/toss_batch.h"
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -78,21 +79,31 @@ void beginBatch() {
 std::string fieldText(int value) { return " " + std::to_string(value); }
 
 
-// What a stopped batch left: the base's view of its postings.
+// One message file a stopped batch posted into, as the recovery sees it.
+struct StoppedFile {
+  MessageFile* file = nullptr;          // nothing: a conference's file that is gone
+  std::unique_ptr<MessageFile> opened;  // a conference's file, opened for the recovery
+  int nextAvailable = 0;                // as its checkpoint gave it before the recovery
+  struct FirstGone {
+    int number;
+    int record;
+  };
+  std::optional<FirstGone> firstGone;   // its first message from the first missing one on
+};
+
+// What a stopped batch left: each file's view of its postings.
 class StoppedBatch {
  public:
-  explicit StoppedBatch(MessageFile& base) : base_(base) {
-    checkpoint_ = base.readCheckpoint();
-    nextAvailable_ = static_cast<int>(numberValue(checkpoint_.field(CheckpointLayout::kNextAvailableRecord)));
-  }
+  explicit StoppedBatch(MessageFile& base) { addFile(std::string(), &base, nullptr); }
 
   // Takes the next posted entry: its line kept while every entry so far
-  // has its message in the base.
+  // has its message in its file.
   void take(const JournaledPosting& posting, uint64_t historyLength) {
-    if (firstMissing_) return;
     if (!history_) openHistoryAt(historyLength);
-    if (!inBase(posting)) {
-      firstMissing_ = FirstMissing{posting.number, posting.record};
+    StoppedFile& file = fileOf(posting.messageFile);
+    if (!missingSeen_ && !inFile(file, posting)) missingSeen_ = true;
+    if (missingSeen_) {
+      if (!file.firstGone) file.firstGone = StoppedFile::FirstGone{posting.number, posting.record};
       return;
     }
     lines_.append(posting.line);
@@ -100,34 +111,59 @@ class StoppedBatch {
   }
 
   // The history cut back to the batch's start and given the lines kept;
-  // the checkpoint put back where it lists a message that is not there.
+  // each checkpoint put back where it lists a message that is not kept.
   void finish(uint64_t historyLength) {
     if (!history_) openHistoryAt(historyLength);
     writeLines();
     history_->sync();
     history_->close();
     history_.reset();
-    if (firstMissing_ && nextAvailable_ > firstMissing_->record) {
-      CheckpointRecord checkpoint = base_.readCheckpoint();
-      checkpoint.put(CheckpointLayout::kHighestMessageNumber, fieldText(firstMissing_->number - 1));
-      checkpoint.put(CheckpointLayout::kNextAvailableRecord, fieldText(firstMissing_->record));
-      base_.writeCheckpoint(checkpoint);
+    for (auto& [name, stopped] : files_) {
+      if (!stopped.file) continue;
+      if (stopped.firstGone && stopped.nextAvailable > stopped.firstGone->record) {
+        CheckpointRecord checkpoint = stopped.file->readCheckpoint();
+        checkpoint.put(CheckpointLayout::kHighestMessageNumber, fieldText(stopped.firstGone->number - 1));
+        checkpoint.put(CheckpointLayout::kNextAvailableRecord, fieldText(stopped.firstGone->record));
+        stopped.file->writeCheckpoint(checkpoint);
+      }
+      stopped.file->sync();
     }
-    base_.sync();
+    for (auto& [name, stopped] : files_)
+      if (auto opened = std::move(stopped.opened)) opened->close();
   }
 
  private:
-  struct FirstMissing {
-    int number;
-    int record;
-  };
+  void addFile(const std::string& name, MessageFile* file, std::unique_ptr<MessageFile> opened) {
+    StoppedFile& stopped = files_[name];
+    stopped.file = file;
+    stopped.opened = std::move(opened);
+    if (file)
+      stopped.nextAvailable = static_cast<int>(
+          numberValue(file->readCheckpoint().field(CheckpointLayout::kNextAvailableRecord)));
+  }
 
-  bool inBase(const JournaledPosting& posting) const {
-    if (posting.record < 2 || posting.count < 1 || nextAvailable_ < posting.record + posting.count) return false;
+  StoppedFile& fileOf(std::string_view messageFile) {
+    std::string name(messageFile);
+    auto found = files_.find(name);
+    if (found != files_.end()) return found->second;
+    if (!fileSystem().isRegularFile(name)) {
+      addFile(name, nullptr, nullptr);
+    } else {
+      std::unique_ptr<MessageFile> opened = MessageFile::open(name);
+      MessageFile* file = opened.get();
+      addFile(name, file, std::move(opened));
+    }
+    return files_[name];
+  }
+
+  static bool inFile(StoppedFile& stopped, const JournaledPosting& posting) {
+    if (!stopped.file) return false;
+    MessageFile& base = *stopped.file;
+    if (posting.record < 2 || posting.count < 1 || stopped.nextAvailable < posting.record + posting.count) return false;
     // The file must hold the message's last record whole.
-    if (!base_.readWholeRecord(posting.record + posting.count - 1)) return false;
+    if (!base.readWholeRecord(posting.record + posting.count - 1)) return false;
     std::string records;
-    base_.readRecords(posting.record, posting.count, records);
+    base.readRecords(posting.record, posting.count, records);
     return trimTrailingBlanks(HeaderLayout::kNumber.in(records)) == std::to_string(posting.number) &&
            checkOf(std::string_view(records).substr(kRecordSize)) == posting.textCheck;
   }
@@ -147,13 +183,12 @@ class StoppedBatch {
     lines_.clear();
   }
 
-  MessageFile& base_;
-  CheckpointRecord checkpoint_;
-  int nextAvailable_ = 0;
+  // By the name the journal gives; the message base's is empty.
+  std::map<std::string, StoppedFile> files_;
   std::unique_ptr<File> history_;
   int64_t historyEnd_ = 0;
   std::string lines_;
-  std::optional<FirstMissing> firstMissing_;
+  bool missingSeen_ = false;
 };
 
 }  // namespace
@@ -175,7 +210,8 @@ void finishStoppedTossBatch() {
   journal->close();
 }
 
-void journalPosting(const PostedMessage& posted, std::string_view records, std::string_view historyLine) {
+void journalPosting(const PostedMessage& posted, std::string_view records, std::string_view historyLine,
+                    std::string_view conferenceFile) {
   if (!batch.underWay) beginBatch();
   JournaledPosting posting;
   posting.number = posted.number;
@@ -183,6 +219,7 @@ void journalPosting(const PostedMessage& posted, std::string_view records, std::
   posting.count = posted.recordCount;
   posting.textCheck = checkOf(records.substr(std::min(records.size(), kRecordSize)));
   posting.line = historyLine;
+  posting.messageFile = conferenceFile;
   writeTossJournalPosting(batch.entry, batch.number, posting);
   journalFile().writeAt(batch.journalLength, batch.entry);
   batch.journalLength += static_cast<int64_t>(batch.entry.size());
@@ -201,6 +238,11 @@ void endTossBatch() {
   if (batch.underWay) {
     syncHistory();
     tossFiles.messageBase->sync();
+    for (TossConference& conference : tossFiles.conferences) {
+      if (!conference.postedInBatch) continue;
+      conference.file->sync();
+      conference.postedInBatch = false;
+    }
     if (tossFiles.users) tossFiles.users->sync();
     journalFile().writeAt(0, kEnded);
     batch.underWay = false;

@@ -1,6 +1,7 @@
-// The toss batch: the netmail of many packets posted into the message base
-// and noted in the history, put on disk together, and the packets removed
-// from the inbound once it is.
+// The toss batch: the netmail of many packets posted into the message base,
+// and their echomail into the conferences' message files, noted in the
+// history, put on disk together, and the packets removed from the inbound
+// once it is.
 //
 // A batch begins with the first message posted after the last one ended,
 // and ends at the end of a packet once it has run for kTossBatchSeconds,
@@ -9,29 +10,33 @@
 // whenever the run stops (killed, a write that fails, a power loss):
 //  1. The journal's start entry (toss_journal.h, the history's length) is
 //     on disk before anything of the batch is written.
-//  2. A message's posted entry is in the journal before its records are
-//     written; its records are written before the checkpoint lists them
-//     (MessageFile::append), and its history line after that.
+//  2. A message's posted entry, naming the message file it goes into, is in
+//     the journal before its records are written; its records are written
+//     before the checkpoint lists them (MessageFile::append), and its
+//     history line after that.
 //  3. The batch ends in this order: the history's lines written, the
-//     message base, the history and the users file put on disk, the
-//     journal ended (a zero over its first byte). Only then do the batch's
+//     message base, every conference's message file posted into, the
+//     history and the users file put on disk, the journal ended (a zero
+//     over its first byte). Only then do the batch's
 //     packets leave the inbound, and only then is a packet kept under
 //     another name.
 //  4. A run that finds a journal not ended finishes it before it reads the
-//     history. Each posted entry in order whose message the base holds
+//     history. Each posted entry in order whose message its file holds
 //     (the checkpoint lists its records, its header carries its number and
 //     its text records their check) keeps its history line; from the first
-//     one that is not there on, nothing of the batch is: the checkpoint is
-//     put back to that message's number and record if it lists it (only a
-//     power loss leaves that), and the history is cut back to the batch's
-//     start and given the lines of the messages kept. Then the base and the
-//     history are put on disk and the journal is ended. Either way the
+//     one that is not there on, nothing of the batch is, in any file: each
+//     file's checkpoint is put back to the number and record of its first
+//     message from there on if it lists it (only a power loss leaves that
+//     past the first missing one), and the history is cut back to the
+//     batch's start and given the lines of the messages kept. Then every
+//     file named and the history are put on disk and the journal is ended.
+//     A conference's file that is gone holds none of its entries. Either way the
 //     journal is put on disk before the run reads (and may shorten) the
 //     history, so a batch ended by an earlier run stays ended.
-// So every message the checkpoint lists is in the history and the other
-// way round, and a packet leaves the inbound only once everything posted
-// from it is on disk: a rerun posts what is missing and passes over the
-// rest as duplicates, each netmail posted once.
+// So every message a checkpoint lists is in the history and the other way
+// round, and a packet leaves the inbound only once everything posted from
+// it is on disk: a rerun posts what is missing and passes over the rest as
+// duplicates, each netmail and each echomail posted once.
 //
 // It rests on these: a write that has returned is seen by every later read,
 // whatever becomes of the process; a sync puts on disk everything written
@@ -48,14 +53,18 @@
 inline constexpr int kTossBatchSeconds = 1;
 
 // Finishes the batch a stopped run left in the journal (rule 4). Called
-// with the message base open, before the history is read. Fails as the
-// file system fails, leaving the journal for the next run.
+// with the message base open, before the history is read; opens the
+// conferences' message files it names by their names. Fails as the file
+// system fails, leaving the journal for the next run.
 void finishStoppedTossBatch();
 
 // Journals the message about to be posted where posted says, its records
 // and its history line (rule 2), beginning a batch when none is under way
-// (rule 1). Fails as the file system fails.
-void journalPosting(const PostedMessage& posted, std::string_view records, std::string_view historyLine);
+// (rule 1). conferenceFile names the conference's message file it goes
+// into (as its AREAn line does); empty for the message base, as is every
+// netmail. Fails as the file system fails.
+void journalPosting(const PostedMessage& posted, std::string_view records, std::string_view historyLine,
+                    std::string_view conferenceFile = {});
 
 // The packet or bundle at path (named name in reports), every netmail in it
 // posted or seen before: it is removed when the batch ends.

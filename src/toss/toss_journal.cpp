@@ -42,12 +42,18 @@ std::string tossJournalPosting(uint32_t batch, const JournaledPosting& posting) 
 
 void writeTossJournalPosting(std::string& out, uint32_t batch, const JournaledPosting& posting) {
   out.clear();
-  out.reserve(kFrameSize + kPlaceSize + posting.line.size());
-  beginJournalEntry(out, kPostedKind, batch);
+  bool inConference = !posting.messageFile.empty();
+  out.reserve(kFrameSize + kPlaceSize + 1 + posting.messageFile.size() + posting.line.size());
+  beginJournalEntry(out, inConference ? kConferencePostedKind : kPostedKind, batch);
   putU16le(out, static_cast<uint16_t>(posting.number));
   putU16le(out, static_cast<uint16_t>(posting.record));
   putU16le(out, static_cast<uint16_t>(posting.count));
   putU32le(out, posting.textCheck);
+  if (inConference) {
+    std::string_view file = posting.messageFile.substr(0, kMostJournaledFileBytes);
+    out += static_cast<char>(file.size());
+    out.append(file);
+  }
   out.append(posting.line);
   endJournalEntry(out, 0);
 }
@@ -88,13 +94,19 @@ bool readTossJournal(File& journal, uint64_t& historyLength,
       batch = entryBatch;
       continue;
     }
-    if (kind != kPostedKind || body.size() < kPlaceSize) break;
+    if ((kind != kPostedKind && kind != kConferencePostedKind) || body.size() < kPlaceSize) break;
     JournaledPosting posting;
     posting.number = getU16le(body, 0);
     posting.record = getU16le(body, 2);
     posting.count = getU16le(body, 4);
     posting.textCheck = getU32le(body, 6);
     posting.line = body.substr(kPlaceSize);
+    if (kind == kConferencePostedKind) {
+      size_t fileLength = posting.line.empty() ? 0 : static_cast<unsigned char>(posting.line[0]);
+      if (fileLength == 0 || posting.line.size() < 1 + fileLength) break;
+      posting.messageFile = posting.line.substr(1, fileLength);
+      posting.line.remove_prefix(1 + fileLength);
+    }
     onPosting(posting);
   }
   return batch.has_value();

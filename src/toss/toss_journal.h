@@ -5,12 +5,17 @@
 //   entry   ::= as every journal's (common/journal_frame.h), of these kinds:
 //   start   ::= historyLength:u64le                                       (kind 'S')
 //   posted  ::= number:u16le record:u16le count:u16le textCheck:u32le line  (kind 'T')
+//   posted in a conference ::= number:u16le record:u16le count:u16le
+//               textCheck:u32le fileLength:u8 file line                  (kind 'C')
 //
 // The start entry comes first: the history's length before the batch. A
 // posted entry gives the message's number, the record of its header, its
 // records (header included), the CRC-32 of its text records as written,
 // and its history line (dupe_history.h, with its LF) as it goes into the
-// history once the message is in the base.
+// history once the message is in the base. A 'T' entry's message went into
+// the message base (MSGBASE), a 'C' entry's into the conference's message
+// file named (as TARSIER.CFG's AREAn line names it, at most
+// kMostJournaledFileBytes).
 //
 // Every batch writes its entries from the start of the file, all with a
 // batch number of its own; the journal is the entries that carry the
@@ -33,11 +38,15 @@ inline constexpr std::string_view kTossJournalName = "TARSIER.TJN";
 namespace TossJournalLayout {
 inline constexpr char kStartKind = 'S';
 inline constexpr char kPostedKind = 'T';
+inline constexpr char kConferencePostedKind = 'C';
 using namespace JournalFrame;
 inline constexpr size_t kStartBodySize = 8;
 inline constexpr size_t kPlaceSize = 2 + 2 + 2 + 4;  // a posted entry's body before its line
 inline constexpr size_t kLongestBody = 1024;          // longer bodies are damage, not entries
 }  // namespace TossJournalLayout
+
+// The longest conference message file's name a posted entry holds.
+inline constexpr size_t kMostJournaledFileBytes = 255;
 
 // A message the batch posts: where it goes and the history line it gets.
 // The line is a view: of the bytes the toss hands in, or of the journal as
@@ -48,6 +57,7 @@ struct JournaledPosting {
   int count = 0;             // its records, header included
   uint32_t textCheck = 0;    // CRC-32 of its text records
   std::string_view line;     // its history line, LF included
+  std::string_view messageFile;  // the conference's message file; empty: the message base
 };
 
 // The entries as the batch numbered batch writes them.

@@ -20,12 +20,14 @@
 #include "config/configuration.h"
 #include "console/activity_log.h"
 #include "console/console.h"
+#include "echo/echo_areas.h"
 #include "runner/board_step.h"
 #include "runner/point_loop.h"
 #include "runner/run_screens.h"
 #include "toss/bundle.h"
 #include "toss/dupe_history.h"
 #include "toss/inbound.h"
+#include "toss/message_file_room.h"
 #include "toss/netmail_address.h"
 #include "toss/packet_toss.h"
 #include "toss/toss_batch.h"
@@ -50,6 +52,15 @@ constexpr std::string_view kNoInbound = "INBOUND, the mailer's inbound directory
 constexpr std::string_view kFromInsecure = " (insecure inbound)";
 constexpr std::string_view kBoardBusyReason = "not run: another run holds the board lock TARSIER.LCK";
 
+constexpr std::string_view kFullFileAdvice[] = {
+    "  With the board down, kill old messages and pack the file with CONFIG",
+    "  (parameter 181), renumber it (184) or make it larger (165, 166; choose a",
+    "  conference with 167 first); the next run tosses what waits.",
+};
+constexpr std::string_view kNearlyFullAdvice =
+    "  Pack or renumber it with CONFIG soon, the board down (see tarsier-toss(1)).";
+constexpr std::string_view kFullFileTodo = ": pack it with CONFIG (see TARSIER.LOG), then toss again";
+
 void setStage(TossStage stage) { tossState.stage = stage; }
 
 // The reason for standard error: the error number, its meaning, what
@@ -70,6 +81,7 @@ void checkTossSettings() {
   if (settings.inbound.empty()) fail(ErrorNumber::kBadFileName, std::string(kNoInbound));
   tossState.ownAddresses = boardAddresses(settings);
   checkRouteSettings();
+  for (EchoArea& area : readEchoAreas(settings)) tossFiles.conferences.push_back({std::move(area), nullptr, 0, false});
 }
 
 void openTossMessageBase() {
@@ -105,7 +117,8 @@ TossPoint messageBaseStep() {
 }
 
 TossPoint historyStep() {
-  setStage(TossStage::kHistory);        finishStoppedTossBatch();  openHistory(*tossFiles.messageBase);
+  setStage(TossStage::kHistory);        finishStoppedTossBatch();
+                                        openHistory(*tossFiles.messageBase, tossFiles.conferences.size());
   return TossPoint::kInbound;
 }
 
@@ -134,6 +147,22 @@ TossPoint nextItem() {
     setStage(TossStage::kPacketToss);   tossBundle(inboundPath(item.name));
   }
   return TossPoint::kDisposal;
+}
+
+// A packet left in the inbound for a full message file: which file, why,
+// and (once a run) what the sysop does.
+void reportFull(const std::string& name) {
+  std::string which = tossState.fullMessageFile +
+                      (tossState.fullArea.empty() ? std::string(" (MSGBASE)") : " (area " + tossState.fullArea + ")");
+  std::string line = name + " stays in the inbound: " + which + " is full";
+  if (tossState.firstFull.empty()) tossState.firstFull = line + " (" + tossState.fullReason + ")";
+  std::vector<std::string> lines = {"  " + line, "  (" + tossState.fullReason + ")"};
+  if (tossState.leftInFullFiles++ == 0)
+    for (std::string_view advice : kFullFileAdvice) lines.emplace_back(advice);
+  for (const std::string& shown : lines) {
+    activityLog.writeLine(shown);
+    console.writeLine(std::string_view(shown).substr(0, kConsoleColumns - 1));
+  }
 }
 
 void disposeOfItem() {
@@ -168,6 +197,9 @@ void disposeOfItem() {
       return;
     case PacketOutcome::kLeftForNextRun:
       return;
+    case PacketOutcome::kMessageFileFull:
+      reportFull(name);
+      return;
   }
 }
 
@@ -194,8 +226,28 @@ TossPoint callerOn() {
   return TossPoint::kNormalEnd;
 }
 
+// Each message file the run posted into that is nearly full, and once what
+// the sysop does before the toss has to leave its mail in the inbound.
+void reportNearlyFull() {
+  std::vector<std::string> lines;
+  auto look = [&](MessageFile& file, int active, const std::string& which) {
+    std::string reason = nearlyFullReason(file, active);
+    if (!reason.empty()) lines.push_back("  " + file.path() + " " + which + " is nearly full: " + reason);
+  };
+  if (tossState.postedIntoMessageBase) look(*tossFiles.messageBase, tossState.activeMessages, "(MSGBASE)");
+  for (TossConference& conference : tossFiles.conferences)
+    if (conference.file) look(*conference.file, conference.activeMessages, "(area " + conference.area.tag + ")");
+  if (lines.empty()) return;
+  lines.emplace_back(kNearlyFullAdvice);
+  for (const std::string& line : lines) {
+    activityLog.writeLine(line);
+    console.writeLine(std::string_view(line).substr(0, kConsoleColumns - 1));
+  }
+}
+
 TossPoint normalEnd() {
   setStage(TossStage::kDisposal);       endTossBatch();
+  setStage(TossStage::kMessageBase);    reportNearlyFull();
   if (tossState.items.empty()) console.writeLine(kNothingToToss);
   progress("  Posted " + std::to_string(tossState.posted) + ", duplicates " + std::to_string(tossState.duplicates) +
            ", not for this board " + std::to_string(tossState.held));
@@ -235,6 +287,8 @@ TossPoint closingSequence() {
   if (auto history = std::move(tossFiles.history)) history->close();
   if (auto users = std::move(tossFiles.users)) users->close();
   if (auto journal = std::move(tossFiles.journal)) journal->close();
+  for (TossConference& conference : tossFiles.conferences)
+    if (auto file = std::move(conference.file)) file->close();
   leaveTheBoard();
   showFarewell();
   return TossPoint::kExit;
@@ -321,6 +375,7 @@ int exitStatus() {
   TossExitStatus status = tossState.boardBusy         ? TossExitStatus::kBoardBusy
                           : tossState.endedAbnormally ? TossExitStatus::kAbnormalEnd
                           : tossState.callerOnNode != 0 ? TossExitStatus::kCallerOn
+                          : tossState.leftInFullFiles > 0 ? TossExitStatus::kMessageFileFull
                           : tossState.kept > 0      ? TossExitStatus::kKept
                                                     : TossExitStatus::kAllTossed;
   return static_cast<int>(status);
@@ -341,6 +396,12 @@ std::string tossEndReason(int status) {
     case TossExitStatus::kUsage: return "";
     case TossExitStatus::kBoardBusy: return std::string(kBoardBusyReason);
     case TossExitStatus::kAbnormalEnd: return "ended abnormally: " + tossState.endReason;
+    case TossExitStatus::kMessageFileFull: {
+      std::string reason = tossState.firstFull + std::string(kFullFileTodo);
+      if (tossState.leftInFullFiles > 1)
+        reason += "; " + std::to_string(tossState.leftInFullFiles) + " files left in the inbound in all";
+      return reason;
+    }
     case TossExitStatus::kHandlerFailure: return tossState.endReason;
     case TossExitStatus::kCallerOn: return callerOnLine();
     case TossExitStatus::kKept: break;

@@ -34,6 +34,8 @@ enum class TossExitStatus : int {
   kBoardBusy = 4,         // another run holds the board lock (TARSIER.LCK); nothing was touched
   kCallerOn = 5,          // ended in order, but a caller was on the board: what was not posted
                           // stays in the inbound for the next run
+  kMessageFileFull = 6,   // ended in order, but a message file (MSGBASE or a conference's) was
+                          // full: the packets with mail for it stay in the inbound
   kHandlerFailure = 255,  // a failure while another was being handled, or before the first stage
 };
 
@@ -43,7 +45,8 @@ int runToss(const std::vector<std::string>& arguments);
 // The one-line reason of a toss that ended with status, for standard
 // error, whenever the status is not 0: for kKept the report of the first
 // file kept and how many were kept in all; for kCallerOn the node with the
-// caller on; for an abnormal end or a failure not caught the error, its
-// meaning and the file it failed on; for kBoardBusy the lock. Empty for
-// kAllTossed.
+// caller on; for kMessageFileFull the first packet left for a full file,
+// the file and why, what to do, and how many were left in all; for an
+// abnormal end or a failure not caught the error, its meaning and the file
+// it failed on; for kBoardBusy the lock. Empty for kAllTossed.
 std::string tossEndReason(int status);

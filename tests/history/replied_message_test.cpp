@@ -56,23 +56,46 @@ TEST_F(TossedMessagesTest, TheNewestMessageStillThereOfTheWriterFromTheAddress) 
   std::unique_ptr<MessageFile> base = MessageFile::open("MAINM.DEF");
   int readsBefore = counting.countedOf(FileOperation::kRead);
 
-  std::optional<RepliedMessage> peter = messages.find(*base, {"Jane Sysop", "Peter Point", "1:234/10"});
+  std::optional<RepliedMessage> peter = messages.find(*base, {"Jane Sysop", "Peter Point", "1:234/10", ""});
   ASSERT_TRUE(peter);
   EXPECT_EQ(peter->number, 1) << "the newer one is killed";
   EXPECT_EQ(peter->msgid, "1:234/10 1");
   EXPECT_EQ(peter->subject, "First");
-  std::optional<RepliedMessage> paul = messages.find(*base, {"JANE SYSOP", "PAUL OTHER", "1:234/20"});
+  std::optional<RepliedMessage> paul = messages.find(*base, {"JANE SYSOP", "PAUL OTHER", "1:234/20", ""});
   ASSERT_TRUE(paul);
   EXPECT_EQ(paul->number, 2);
   EXPECT_EQ(paul->subject, "Re: Second");
-  EXPECT_FALSE(messages.find(*base, {"Jane Sysop", "Paul Other", "1:234/10"})) << "another address";
-  EXPECT_FALSE(messages.find(*base, {"John Caller", "Paul Other", "1:234/20"})) << "another replier";
-  EXPECT_FALSE(messages.find(*base, {"Jane Sysop", "Mary Other", ""})) << "another writer";
-  std::optional<RepliedMessage> anyAddress = messages.find(*base, {"Jane Sysop", "Paul Other", ""});
+  EXPECT_FALSE(messages.find(*base, {"Jane Sysop", "Paul Other", "1:234/10", ""})) << "another address";
+  EXPECT_FALSE(messages.find(*base, {"John Caller", "Paul Other", "1:234/20", ""})) << "another replier";
+  EXPECT_FALSE(messages.find(*base, {"Jane Sysop", "Mary Other", "", ""})) << "another writer";
+  std::optional<RepliedMessage> anyAddress = messages.find(*base, {"Jane Sysop", "Paul Other", "", ""});
   ASSERT_TRUE(anyAddress) << "no address to compare, as for a conference's echomail";
   EXPECT_EQ(anyAddress->number, 2);
   // Each header once (three), then one text record per message found (three).
   EXPECT_EQ(counting.countedOf(FileOperation::kRead) - readsBefore, 6);
+  base->close();
+}
+
+// The netmail and each area are looked up among their own lines: an
+// echomail tossed into a conference whose header happens to lie at a
+// netmail's record, with its number and addressee, answers no netmail.
+TEST_F(TossedMessagesTest, TheNetmailAndEachAreaAnswerFromTheirOwnLines) {
+  std::string history;
+  std::string line;
+  writeHistoryLine(line, kPostedState, 1, 3, "Jane Sysop", msgidKey("1:234/10 1", 7));
+  history += line;
+  writeHistoryLine(line, kPostedState, 1, 3, "Jane Sysop", areaKey("FIDOTEST", msgidKey("2:5/6 abc", 7)));
+  history += line;
+  messages.readLines(history);
+  std::unique_ptr<MessageFile> base = MessageFile::open("MAINM.DEF");
+  std::optional<RepliedMessage> netmail = messages.find(*base, {"Jane Sysop", "Peter Point", "1:234/10", ""});
+  ASSERT_TRUE(netmail);
+  EXPECT_EQ(netmail->msgid, "1:234/10 1");
+  std::optional<RepliedMessage> echomail = messages.find(*base, {"Jane Sysop", "Peter Point", "", "FIDOTEST"});
+  ASSERT_TRUE(echomail);
+  EXPECT_EQ(echomail->msgid, "2:5/6 abc");
+  EXPECT_EQ(echomail->subject, "First");
+  EXPECT_FALSE(messages.find(*base, {"Jane Sysop", "Peter Point", "", "RBBS_PC"})) << "another area";
   base->close();
 }
 

@@ -35,9 +35,29 @@ TEST(TossHistory, TheMsgidOfEachKindOfKey) {
       {"MSGID ", ""},
       {"DIGEST 0123456789abcdef", ""},
       {"something else", ""},
+      {areaKey("FIDOTEST", msgidKey("2:5/6 abc", 1)), "2:5/6 abc"},
+      {areaKey("FIDOTEST", digestKey(1)), ""},
+      {"AREA FIDOTEST", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(keyMsgid(c.key), c.msgid) << c.key;
   EXPECT_EQ(digestKey(0x0123456789abcdefULL), "DIGEST 0123456789abcdef");
+}
+
+TEST(TossHistory, AnEchomailsKeyNamesItsAreaAndTheLongestLineKeepsToTheBound) {
+  std::string key = areaKey("FIDOTEST", digestKey(0x0123456789abcdefULL));
+  EXPECT_EQ(key, "AREA FIDOTEST DIGEST 0123456789abcdef");
+  EXPECT_EQ(keyArea(key), "FIDOTEST");
+  EXPECT_EQ(keyArea(msgidKey("AREA 1", 1)), "") << "a netmail's MSGID is no area";
+  EXPECT_EQ(keyArea(digestKey(1)), "");
+
+  std::string longest = areaKey(std::string(kMostTagBytes, 't'), msgidKey(std::string(kMostMsgidBytes, 'm'), ~0ULL));
+  EXPECT_EQ(longest.size(), kMostKeyBytes);
+  std::string line;
+  writeHistoryLine(line, kPostedState, 9999, 9999999, std::string(kMostToNameBytes, 'n'), longest);
+  EXPECT_LE(line.size(), kMostLineBytes);
+  HistoryLine read = parseHistoryLine(std::string_view(line).substr(0, line.size() - 1));
+  EXPECT_EQ(read.key, longest);
+  EXPECT_EQ(keyArea(read.key), std::string(kMostTagBytes, 't'));
 }
 
 }  // namespace

@@ -98,15 +98,15 @@ TEST(BinkdOutbound, PacketsSentByBinkdTossIntact) {
   const std::vector<Netmail> netmails = {
       {netmail(" ", "JOHN CALLER", "BOB NODE", "1:234/10", "05-07-93", "09:05:00", {"First line.", "Second line."}),
        "", "John Caller", "Bob Node", "07 MAY 93  09:05:00", {1, 234, 5, 0}, {1, 234, 10, 0},
-       {"MSGID: 1:234/5 368C8FBC"}},
+       {"MSGID: 1:234/5 368C8FBC", "CHRS: CP437 2"}},
       {netmail("*", "MARY POINT", "PETE POINT", "1:234/10.7", "01-01-94", "10:00:00", {"Private, to a point."}),
        "", "Mary Point", "Pete Point", "01 JAN 94  10:00:00", {1, 234, 5, 0}, {1, 234, 10, 7},
-       {"MSGID: 1:234/5 368C9CA0", "TOPT 7"}},
+       {"MSGID: 1:234/5 368C9CA0", "TOPT 7", "CHRS: CP437 2"}},
       {netmail(" ", "ANN ZONE", "TWO ZONE", "2:280/7", "06-15-94", "11:15:00", {"Through the AKA of zone 2."}),
-       "", "Ann Zone", "Two Zone", "15 JUN 94  11:15:00", {2, 280, 1, 0}, {2, 280, 7, 0}, {"MSGID: 2:280/1 368CAE34"}},
+       "", "Ann Zone", "Two Zone", "15 JUN 94  11:15:00", {2, 280, 1, 0}, {2, 280, 7, 0}, {"MSGID: 2:280/1 368CAE34", "CHRS: CP437 2"}},
       {netmail(" ", "CARL COUNT", "KIM LEE", "46:1/120", "07-04-94", "12:00:00", {"Zone 46, no AKA there."}),
        "", "Carl Count", "Kim Lee", "04 JUL 94  12:00:00", {1, 234, 5, 0}, {46, 1, 120, 0},
-       {"MSGID: 1:234/5 368CB8C0", "INTL 46:1/120 1:234/5"}},
+       {"MSGID: 1:234/5 368CB8C0", "INTL 46:1/120 1:234/5", "CHRS: CP437 2"}},
   };
 
   ScratchBoard board;
@@ -220,10 +220,10 @@ TEST(BinkdOutbound, RoutedMailGoesToTheUplinkInAPasswordedSession) {
   const std::vector<Netmail> netmails = {
       {netmail(" ", "JOHN CALLER", "NET USER", "1:100/200", "05-07-93", "09:05:00", {"Another net."}),
        "", "John Caller", "Net User", "07 MAY 93  09:05:00", {1, 234, 5, 0}, {1, 100, 200, 0},
-       {"MSGID: 1:234/5 368C8FBC", "INTL 1:100/200 1:234/5"}},
+       {"MSGID: 1:234/5 368C8FBC", "INTL 1:100/200 1:234/5", "CHRS: CP437 2"}},
       {netmail("*", "ANN ZONE", "HANS POINT", "2:280/7.3", "06-15-94", "11:15:00", {"Zone 2, to a point."}),
        "", "Ann Zone", "Hans Point", "15 JUN 94  11:15:00", {2, 280, 1, 0}, {2, 280, 7, 3},
-       {"MSGID: 2:280/1 368CAE34", "INTL 2:280/7 2:280/1", "TOPT 3"}},
+       {"MSGID: 2:280/1 368CAE34", "INTL 2:280/7 2:280/1", "TOPT 3", "CHRS: CP437 2"}},
   };
   ScratchBoard board;
   const std::string root = board.path();

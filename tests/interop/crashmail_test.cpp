@@ -115,25 +115,25 @@ TEST(CrashMailToss, BoardAtNodeWithAkas) {
       {
           {netmail(" ", "JOHN CALLER", "BOB NODE", "1:234/6", "05-07-93", "09:05:00", {"First line.", "Second line."}),
            "OUT/00EA0006.OUT", "John Caller", "Bob Node", "07 MAY 93  09:05:00", {1, 234, 5, 0}, {1, 234, 6, 0},
-           {"MSGID: 1:234/5 368C8FBC"}},
+           {"MSGID: 1:234/5 368C8FBC", "CHRS: CP437 2"}},
           {netmail("*", "sysop", "bob node", "1:234/6", "12-31-93", "09:06:30",
                   {"Private, and from the sysop.", "", "After an empty line."}),
            "OUT/00EA0006.OUT", "Jane Sysop", "Bob Node", "31 DEC 93  09:06:30", {1, 234, 5, 0}, {1, 234, 6, 0},
-           {"MSGID: 1:234/5 368C9016"}},
+           {"MSGID: 1:234/5 368C9016", "CHRS: CP437 2"}},
           {netmail(" ", "MARY POINT", "pete POINT", "1:234/6.7", "01-01-94", "10:00   ",
                   {"To a point of the same node.", kLongLine}),
            "OUT/00EA0006.OUT", "Mary Point", "Pete Point", "01 JAN 94  10:00   ", {1, 234, 5, 0}, {1, 234, 6, 7},
-           {"MSGID: 1:234/5 368C9CA0", "TOPT 7"}},
+           {"MSGID: 1:234/5 368C9CA0", "TOPT 7", "CHRS: CP437 2"}},
           {netmail(" ", "ANN ZONE", "TWO ZONE", "2:280/7", "06-15-94", "11:15:00", {"Through the AKA of zone 2."}),
            "OUT.002/01180007.OUT", "Ann Zone", "Two Zone", "15 JUN 94  11:15:00", {2, 280, 1, 0}, {2, 280, 7, 0},
-           {"MSGID: 2:280/1 368CAE34"}},
+           {"MSGID: 2:280/1 368CAE34", "CHRS: CP437 2"}},
           {netmail("*", "CARL COUNT", "ZONE THREE", "3:633/2", "07-04-94", "12:00:00",
                   {"Gr\x81\xE1" "e aus M\x81nchen: no AKA for zone 3."}),
            "OUT.003/02790002.OUT", "Carl Count", "Zone Three", "04 JUL 94  12:00:00", {1, 234, 5, 0}, {3, 633, 2, 0},
-           {"MSGID: 1:234/5 368CB8C0", "INTL 3:633/2 1:234/5"}},
+           {"MSGID: 1:234/5 368CB8C0", "INTL 3:633/2 1:234/5", "CHRS: CP437 2"}},
           {netmail(" ", "POINT FOUR", "OTHER POINT", "4:920/2.1", "11-30-94", "13:45:59", {"Point to point."}),
            "OUT.004/03980002.OUT", "Point Four", "Other Point", "30 NOV 94  13:45:59", {4, 920, 1, 3}, {4, 920, 2, 1},
-           {"MSGID: 4:920/1.3 368CD197", "FMPT 3", "TOPT 1"}},
+           {"MSGID: 4:920/1.3 368CD197", "FMPT 3", "TOPT 1", "CHRS: CP437 2"}},
       });
 }
 
@@ -150,14 +150,14 @@ TEST(CrashMailToss, BoardAtPointWithIntlOnEveryMessage) {
       {
           {netmail(" ", "Sysop", "HUB OPERATOR", "1:234/1", "02-28-95", "08:00:00", {"From a point to its net."}),
            "OUT/00EA0001.OUT", "SYSOP OF POINT", "Hub Operator", "28 FEB 95  08:00:00", {1, 234, 5, 2},
-           {1, 234, 1, 0}, {"MSGID: 1:234/5.2 368C8080", "INTL 1:234/1 1:234/5", "FMPT 2"}},
+           {1, 234, 1, 0}, {"MSGID: 1:234/5.2 368C8080", "INTL 1:234/1 1:234/5", "FMPT 2", "CHRS: CP437 2"}},
           {netmail("*", "ERIC EXPORT", "IAN INTL", "3:633/2.4", "03-01-95", "23:59:59", {"Point to point, zones apart."}),
            "OUT.003/02790002.OUT", "Eric Export", "Ian Intl", "01 MAR 95  23:59:59", {1, 234, 5, 2},
-           {3, 633, 2, 4}, {"MSGID: 1:234/5.2 368D617F", "INTL 3:633/2 1:234/5", "FMPT 2", "TOPT 4"}},
+           {3, 633, 2, 4}, {"MSGID: 1:234/5.2 368D617F", "INTL 3:633/2 1:234/5", "FMPT 2", "TOPT 4", "CHRS: CP437 2"}},
           {netmail(" ", "FRED FUTURE", "HUB OPERATOR", "1:234/1", "13-05-95", "16:40:10", {"Month 13."}),
            "OUT/00EA0001.OUT", "Fred Future", "Hub Operator", "05 " + std::string(kUnknownMonthName) + " 95  16:40:10",
            // Its time lies before the last message's: the serial goes on after that one's.
-           {1, 234, 5, 2}, {1, 234, 1, 0}, {"MSGID: 1:234/5.2 368D6180", "INTL 1:234/1 1:234/5", "FMPT 2"}},
+           {1, 234, 5, 2}, {1, 234, 1, 0}, {"MSGID: 1:234/5.2 368D6180", "INTL 1:234/1 1:234/5", "FMPT 2", "CHRS: CP437 2"}},
       });
 }
 
@@ -177,16 +177,16 @@ TEST(CrashMailToss, UplinkTakesRoutedMailWithItsPacketPassword) {
   const std::vector<Netmail> netmails = {
       {netmail(" ", "JOHN CALLER", "NET USER", "1:100/200", "05-07-93", "09:05:00", {"Another net."}),
        "OUT/00EA0001.OUT", "John Caller", "Net User", "07 MAY 93  09:05:00", {1, 234, 5, 0}, {1, 100, 200, 0},
-       {"MSGID: 1:234/5 368C8FBC", "INTL 1:100/200 1:234/5"}},
+       {"MSGID: 1:234/5 368C8FBC", "INTL 1:100/200 1:234/5", "CHRS: CP437 2"}},
       {netmail("*", "ANN ZONE", "HANS POINT", "2:280/7.3", "06-15-94", "11:15:00", {"Zone 2, to a point."}),
        "OUT/00EA0001.OUT", "Ann Zone", "Hans Point", "15 JUN 94  11:15:00", {2, 280, 1, 0}, {2, 280, 7, 3},
-       {"MSGID: 2:280/1 368CAE34", "INTL 2:280/7 2:280/1", "TOPT 3"}},
+       {"MSGID: 2:280/1 368CAE34", "INTL 2:280/7 2:280/1", "TOPT 3", "CHRS: CP437 2"}},
       {netmail(" ", "CARL COUNT", "ZONE THREE", "3:633/2", "07-04-94", "12:00:00", {"No AKA for zone 3."}),
        "OUT/00EA0001.OUT", "Carl Count", "Zone Three", "04 JUL 94  12:00:00", {1, 234, 5, 0}, {3, 633, 2, 0},
-       {"MSGID: 1:234/5 368CB8C0", "INTL 3:633/2 1:234/5"}},
+       {"MSGID: 1:234/5 368CB8C0", "INTL 3:633/2 1:234/5", "CHRS: CP437 2"}},
       {netmail(" ", "JOHN CALLER", "HUB SYSOP", "1:234/1", "07-05-94", "08:00:00", {"For the uplink itself."}),
        "OUT/00EA0001.OUT", "John Caller", "Hub Sysop", "05 JUL 94  08:00:00", {1, 234, 5, 0}, {1, 234, 1, 0},
-       {"MSGID: 1:234/5 368CB8C1"}},  // serials only go up: one past the last
+       {"MSGID: 1:234/5 368CB8C1", "CHRS: CP437 2"}},  // serials only go up: one past the last
   };
   MessageBaseBuilder base;
   for (const Netmail& netmail : netmails) base.add(netmail.posted);
@@ -276,6 +276,7 @@ TEST(CrashMailToss, UplinkTossesTheConferencesEchomailIntoItsArea) {
         << got.text;
     EXPECT_TRUE(std::any_of(kludges.begin(), kludges.end(), [](const std::string& k) { return k.rfind("MSGID: 1:234/5 ", 0) == 0; }))
         << got.text;
+    EXPECT_NE(std::find(kludges.begin(), kludges.end(), "CHRS: CP437 2"), kludges.end()) << got.text;
   }
   EXPECT_NE(area[0].kludges(), area[1].kludges());
   EXPECT_TRUE(uplink.badArea().empty());

@@ -184,4 +184,24 @@ TEST_F(TossThenExport, ALetterAnsweringNoTossedMessageGoesOutUnchanged) {
   }
 }
 
+// Echomail tossed into a conference carries the export mark: the echomail
+// export passes over it though it lies above the link's mark, and sends
+// only what a caller wrote in the conference.
+TEST_F(TossThenExport, TarsierNeverSendsTossedEchomailBack) {
+  setUpEchoTossBoard(board, {"FIDOTEST"});
+  ASSERT_EQ(runInProcess(), 0) << "the link's mark starts at the empty conference";
+  putInbound("a.pkt", packetBytes({1, 234, 10, 1, 234, 5, {echomailIn("FIDOTEST", 1)}}));
+  ASSERT_EQ(runTossInProcess(), 0);
+  ASSERT_EQ(boardMessages(board.readFile(conferenceFileOf("FIDOTEST"))).size(), 1u);
+
+  board.writeFile("ECHO.TXT", "All\r\nRe: Letter 1\r\nWell said, Peter.\r\n");
+  MsgformRequest caller = parseMsgformArguments({"/LTR:ECHO.TXT", "/MSG:" + conferenceFileOf("FIDOTEST"), "/TO:ALL"});
+  postLetter(caller, {"18:00:00", "12-23-26"});
+  ASSERT_EQ(runInProcess(), 0);
+  PacketView packet = readPacketFile(board.path() + "/OUT/00EA000A.OUT");
+  ASSERT_EQ(packet.messages.size(), 1u) << log();
+  EXPECT_EQ(packet.messages[0].subject, "Re: Letter 1");
+  EXPECT_EQ(packet.messages[0].text.find("This is letter 1."), std::string::npos);
+}
+
 }  // namespace

@@ -207,7 +207,7 @@ TEST_F(ReturnLetterTest, PacketFailureQuotesTheControlLinesToTheRecasedWriter) {
   MessageBaseBuilder().add(m).writeTo(kBase);
   EXPECT_EQ(run({"RTS"}), statusNumber(ExitStatus::kMailLeft));
   ASSERT_EQ(starts(), 1);
-  EXPECT_EQ(letterOf(0), expectedLetter("Jane Doe @ 2:280/6", "\x01MSGID: 2:280/1 368CC0F0\r" + kHeldText));
+  EXPECT_EQ(letterOf(0), expectedLetter("Jane Doe @ 2:280/6", "\x01MSGID: 2:280/1 368CC0F0\r\x01" "CHRS: CP437 2\r" + kHeldText));
   EXPECT_EQ(argumentsOf(0).back(), "/TO:Jane Sysop");
   EXPECT_FALSE(board.exists("TARSIER.LTR"));
 }

@@ -1,5 +1,5 @@
 // The control lines of an exported netmail: the MSGID line and its serial,
-// the INTL, FMPT and TOPT lines, and their order in the block.
+// the INTL, FMPT, TOPT and CHRS lines, and their order in the block.
 #include "packet/control_lines.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +77,8 @@ TEST_F(FirstMsgid, OriginTextAsHeldWithItsPoint) {
   EXPECT_EQ(firstLine("2:280/1.3", "05-07-93", "00:00:00"), "\x01MSGID: 2:280/1.3 368C1000\r");
 }
 
-// The whole block: MSGID first, then INTL, FMPT and TOPT, one serial taken.
+// The whole block: MSGID first, then INTL, FMPT, TOPT and CHRS, one serial
+// taken.
 TEST(ControlLines, InTheirOrder) {
   ScratchBoard board;
   setUpBoardSettings();
@@ -88,7 +89,8 @@ TEST(ControlLines, InTheirOrder) {
   setUpMessage(message);
   std::string block = "kept ";
   appendControlLines(block);
-  EXPECT_EQ(block, "kept \x01MSGID: 1:280/1.5 368C8FBC\r\x01INTL 2:280/7 1:280/1\r\x01" "FMPT 5\r\x01TOPT 3\r");
+  EXPECT_EQ(block, "kept \x01MSGID: 1:280/1.5 368C8FBC\r\x01INTL 2:280/7 1:280/1\r\x01" "FMPT 5\r\x01TOPT 3\r"
+                   "\x01" "CHRS: CP437 2\r");
   EXPECT_EQ(runState.nextSerial, 0x368C8FBD);
 }
 

@@ -32,7 +32,7 @@ const std::string kPlainMessage =
     "Jane Sysop"s + zeros(1) +
     "John Caller"s + zeros(1) +
     "Netmail"s + zeros(1) +
-    "\x01MSGID: 1:234/5 368CC0F0\r"s + "Hello there.\r"s + "---Tarsier "s + TARSIER_SHORT_VERSION + zeros(1);
+    "\x01MSGID: 1:234/5 368CC0F0\r"s + "\x01" "CHRS: CP437 2\r"s + "Hello there.\r"s + "---Tarsier "s + TARSIER_SHORT_VERSION + zeros(1);
 
 TEST(PackedMessageBytes, LiteralBytesOfAPlainMessage) {
   ScratchBoard board;  // the first MSGID of a board of its own
@@ -63,7 +63,7 @@ TEST(PackedMessageBytes, LiteralBytesOfAPrivateMessageBetweenPointsOfTwoZones) {
   const std::string expected =
       bytes({0x02, 0x00, 0x01, 0x00, 0x38, 0x00, 0x18, 0x01, 0xEA, 0x00, 0x01, 0x00, 0x00, 0x00}) +
       "31 DEC 99  09:05   "s + zeros(1) + "A"s + zeros(1) + "Sysop"s + zeros(1) + "Netmail"s + zeros(1) +
-      "\x01MSGID: 2:280/1.5 368C8FBC\r"s + "\x01INTL 1:234/56 2:280/1\r"s + "\x01" "FMPT 5\r"s + "\x01TOPT 7\r"s +
+      "\x01MSGID: 2:280/1.5 368C8FBC\r"s + "\x01INTL 1:234/56 2:280/1\r"s + "\x01" "FMPT 5\r"s + "\x01TOPT 7\r"s + "\x01" "CHRS: CP437 2\r"s +
       "Line one\rno CR at the end---Tarsier "s + TARSIER_SHORT_VERSION + zeros(3);
   EXPECT_EQ(packedMessageBytes(), expected);
 }

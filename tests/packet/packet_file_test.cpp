@@ -100,7 +100,7 @@ const std::string kPlainHeader = bytes({0x05, 0x00,    // origin node 5
 const std::string kPlainMessage =
     bytes({0x02, 0x00, 0x05, 0x00, 0x07, 0x00, 0xEA, 0x00, 0x18, 0x01, 0x00, 0x00, 0x00, 0x00}) +
     "07 MAY 93  12:34:56"s + zeros(1) + "Jane Sysop"s + zeros(1) + "John Caller"s + zeros(1) + "Netmail"s +
-    zeros(1) + "\x01MSGID: 1:234/5 368CC0F0\r"s + "Hello there.\r"s + "---Tarsier "s + TARSIER_SHORT_VERSION + zeros(1);
+    zeros(1) + "\x01MSGID: 1:234/5 368CC0F0\r"s + "\x01" "CHRS: CP437 2\r"s + "Hello there.\r"s + "---Tarsier "s + TARSIER_SHORT_VERSION + zeros(1);
 
 constexpr const char* kPlainPacket = "OUT/01180007.OUT";
 
@@ -244,7 +244,7 @@ TEST_F(PacketFile, TwoMessagesForOneNode) {
   std::string secondMessage = packet.substr(first.size());
   EXPECT_EQ(secondMessage.substr(0, 2), bytes({0x02, 0x00}));
   EXPECT_EQ(secondMessage.substr(14, 20), "08 JUN 94  12:34:56"s + zeros(1));
-  const std::string tail = "\x01MSGID: 1:234/5.2 368CC0F0\r\x01" "FMPT 2\rSecond.\r---Tarsier "s + TARSIER_SHORT_VERSION + zeros(3);
+  const std::string tail = "\x01MSGID: 1:234/5.2 368CC0F0\r\x01" "FMPT 2\r\x01" "CHRS: CP437 2\rSecond.\r---Tarsier "s + TARSIER_SHORT_VERSION + zeros(3);
   ASSERT_GE(secondMessage.size(), tail.size());
   EXPECT_EQ(secondMessage.substr(secondMessage.size() - tail.size()), tail);
   EXPECT_EQ(runState.exportedCount, 2);
@@ -523,7 +523,7 @@ TEST_F(PacketFile, RoutedMailGoesIntoTheTargetsPacket) {
   const std::string message =
       bytes({0x02, 0x00, 0x01, 0x00, 0x07, 0x00, 0x18, 0x01, 0x18, 0x01, 0x00, 0x00, 0x00, 0x00}) +
       "07 MAY 93  12:34:56"s + zeros(1) + "Jane Sysop"s + zeros(1) + "John Caller"s + zeros(1) + "Netmail"s +
-      zeros(1) + "\x01MSGID: 2:280/1 368CC0F0\r\x01INTL 2:280/7 2:280/1\r\x01TOPT 3\r"s + "Hello there.\r"s +
+      zeros(1) + "\x01MSGID: 2:280/1 368CC0F0\r\x01INTL 2:280/7 2:280/1\r\x01TOPT 3\r"s + "\x01" "CHRS: CP437 2\r"s + "Hello there.\r"s +
       "---Tarsier "s + TARSIER_SHORT_VERSION + zeros(1);
   EXPECT_EQ(board.readFile("OUT/00EA0001.OUT"), header + message + zeros(2));
   EXPECT_FALSE(board.exists("OUT.002"));
@@ -538,7 +538,7 @@ TEST_F(PacketFile, RoutedMailGoesIntoTheTargetsPacket) {
   std::string packet = board.readFile("OUT/00EA0001.OUT");
   EXPECT_EQ(packet.substr(0, header.size() + message.size()), header + message);
   EXPECT_EQ(packet.find("INTL 1:234/1"), std::string::npos);
-  EXPECT_NE(packet.find("\x01MSGID: 1:234/5 368CC0F0\rHello there.\r---Tarsier "s + TARSIER_SHORT_VERSION + zeros(3)), std::string::npos);
+  EXPECT_NE(packet.find("\x01MSGID: 1:234/5 368CC0F0\r\x01" "CHRS: CP437 2\rHello there.\r---Tarsier "s + TARSIER_SHORT_VERSION + zeros(3)), std::string::npos);
   std::vector<std::string> log = logLines();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0], "  From:  John Caller @ 2:280/1 To:  Jane Sysop @ 2:280/7.3 via 1:234/1");

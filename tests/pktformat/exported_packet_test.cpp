@@ -46,8 +46,9 @@ TEST(ReadPacket, PacketsOfATarsierRun) {
   EXPECT_EQ(m.fromName, "John Caller");
   EXPECT_EQ(m.subject, "Netmail");
   EXPECT_EQ(m.dateTime, "07 MAY 93  12:34:56");
-  ASSERT_EQ(m.kludges.size(), 1u);
+  ASSERT_EQ(m.kludges.size(), 2u);
   EXPECT_EQ(m.kludges[0].rfind("MSGID: 1:234/5 ", 0), 0u) << m.kludges[0];
+  EXPECT_EQ(m.kludges[1], "CHRS: CP437 2");
   // The rest of the last text record stays in the text as a line of blanks.
   EXPECT_EQ(m.textLines,
             (std::vector<std::string>{"First line.", "Second line.", std::string(128 - 25, ' '), "---Tarsier " TARSIER_SHORT_VERSION}));

@@ -11,6 +11,14 @@
 // to the other system, whose CrashMail tosses it; a last call finds the
 // board reading its file after the reply's mark.
 //
+// And echomail: the board has a conference, made as the sysop makes one (its
+// message file pre-formatted, the CONFENCE list naming it), that is an echo
+// area of Tarsier's with the other system as its uplink. An echomail from the
+// uplink is in it as the toss posts one; a new caller J)oins the conference,
+// reads it, replies publicly and writes a message of his own to All; Tarsier
+// sends these two, and only them, as echomail, and the uplink's CrashMail
+// tosses them into its area of the echo.
+//
 // The sample board is the distribution's as it comes, with five settings of
 // RBBS-PC.DEF changed for the emulated line (kLineSettings): the board on
 // COM1, answering at once, its port opened at 19200 bps and left there, so
@@ -26,6 +34,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <algorithm>
@@ -34,6 +43,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "msgbase/message_file.h"
 #include "msgbase/record_layout.h"
 #include "support/binkd.h"
 #include "support/board.h"
@@ -219,16 +229,34 @@ class RealBoard : public ::testing::Test {
   // before a toss: a board stopped before that leaves its node record
   // saying a caller is on, and tarsier-toss posts nothing then.
   // Returns what the board sent; fails the test when a prompt did not come.
+  // With a midway look, the look is taken once the board has sent the
+  // prompt of that exchange of the script, before the caller answers it.
   enum class Stop { kAfterHangUp, kUntilIdle };
+  struct Midway {
+    std::string prompt;
+    std::function<void()> look;
+  };
   std::string call(const std::string& name, const std::string& boardDirectory, const std::vector<Exchange>& script,
-                   const std::string& farewell, Stop stop = Stop::kAfterHangUp) {
+                   const std::string& farewell, Stop stop = Stop::kAfterHangUp, const Midway& midway = {}) {
     SerialCaller caller;
     for (const Exchange& prompt : kPromptsAnyTime) caller.answerWhenever(prompt.prompt, prompt.answer);
     EXPECT_GT(caller.port(), 0);
     BoardUnderDosbox board(boardDirectory, caller.port(), name);
     EXPECT_TRUE(board.started());
     std::string problem = caller.answerLine(seconds(60));
-    if (problem.empty()) problem = caller.play(script);
+    auto rest = script.begin();
+    if (midway.look) {
+      rest = std::find_if(script.begin(), script.end(), [&](const Exchange& e) { return e.prompt == midway.prompt; });
+      EXPECT_NE(rest, script.end()) << "no \"" << midway.prompt << "\" in the script";
+      if (problem.empty()) problem = caller.play({script.begin(), rest});
+      if (problem.empty() && rest != script.end()) {
+        if (caller.waitFor(midway.prompt, rest->timeout)) midway.look();
+        else problem = "no \"" + midway.prompt + "\"";
+      }
+    }
+    std::vector<Exchange> remaining(rest, script.end());
+    if (midway.look && !remaining.empty()) remaining.front().prompt = "";  // sent already
+    if (problem.empty()) problem = caller.play(remaining);
     if (problem.empty() && !caller.waitFor(farewell, seconds(20))) problem = "no \"" + farewell + "\"";
     // The board ends the call by sending its modem commands again.
     if (problem.empty() && !caller.waitFor("AT", seconds(20))) problem = "the board did not hang up";
@@ -363,7 +391,7 @@ TEST_F(RealBoard, NetmailGoesBothWaysAndTheBoardStillReadsItsFile) {
   ASSERT_EQ(toss.imported.size(), 1u) << toss.output << tosser.log();
   Netmail meant{.posted = {}, .packet = "", .fromName = "John Caller", .toName = "Bob Node",
                 .dateTime = packedDate(*left), .origin = {1, 234, 5, 0}, .destination = {1, 234, 10, 0},
-                .kludges = {"MSGID: 1:234/5 " + msgidSerial(*left)}};
+                .kludges = {"MSGID: 1:234/5 " + msgidSerial(*left), "CHRS: CP437 2"}};
   meant.posted.status = "*";
   meant.posted.lines = kTypedLines;
   expectArrivedAsMeant(toss.imported.front(), meant);
@@ -448,13 +476,14 @@ TEST_F(RealBoard, NetmailGoesBothWaysAndTheBoardStillReadsItsFile) {
   // it need not be the one of its time of writing. It names the answer it
   // replies to by the MSGID that the toss kept, and takes its subject.
   const StoredMessage& got = replyToss.imported.front();
-  ASSERT_EQ(got.kludges().size(), 2u) << got.text;
+  ASSERT_EQ(got.kludges().size(), 3u) << got.text;
   const std::string replyMsgid = got.kludges().front();
   EXPECT_TRUE(std::regex_match(replyMsgid, std::regex("MSGID: 1:234/5 [0-9A-F]{8}"))) << replyMsgid;
   EXPECT_NE(replyMsgid, meant.kludges.front()) << "the reply's MSGID is the first netmail's";
   Netmail meantReply{.posted = {}, .packet = "", .fromName = "John Caller", .toName = "Bob Node",
                      .dateTime = packedDate(*reply), .origin = {1, 234, 5, 0}, .destination = {1, 234, 10, 0},
-                     .kludges = {replyMsgid, "REPLY: " + std::string(kAnswerMsgid)}, .subject = "Re: Your netmail"};
+                     .kludges = {replyMsgid, "REPLY: " + std::string(kAnswerMsgid), "CHRS: CP437 2"},
+                     .subject = "Re: Your netmail"};
   meantReply.posted.status = "*";
   meantReply.posted.lines = {kReplyLine};
   expectArrivedAsMeant(got, meantReply);
@@ -548,6 +577,209 @@ TEST_F(RealBoard, TheTossWaitsForTheCallerWhoIsEnteringAMessage) {
   const std::string listing = next.substr(list, end - list);
   EXPECT_TRUE(std::regex_search(listing, std::regex(R"(\n\*2 +\d\d-\d\d JOHN CALLER +-> BOB NODE +1:234/10\r)"))) << listing;
   EXPECT_TRUE(std::regex_search(listing, std::regex(R"(\n\*3 +\d\d-\d\d PETER POINT +-> JOHN CALLER +1:234/10\*)"))) << listing;
+}
+
+
+namespace {
+
+// The board's conference CHAT carries the echo TARSIER.CHAT, exchanged with
+// the uplink 1:234/10.
+constexpr char kConference[] = "CHAT";
+constexpr char kConferenceFile[] = "CHATM.DEF";
+constexpr char kEchoTag[] = "TARSIER.CHAT";
+constexpr char kOriginText[] = "The Tarsier Real Board";
+
+// An echomail from the uplink as it arrived: its header's fields and its
+// text, the tear and origin lines kept (AREA, kludges, SEEN-BY and PATH are
+// not part of what a caller reads).
+struct ArrivedEchomail {
+  std::string fromName, toName, subject;
+  PostingTime written;
+  std::vector<std::string> lines;
+};
+
+const ArrivedEchomail kFromTheUplink = {
+    "Ann Remote", "All", "Echoes, real board", {"21:05:00", "12-30-26"},
+    {"Hello everyone in TARSIER.CHAT,", "this came from the uplink.", "--- CrashMail II",
+     " * Origin: The Uplink Board (1:234/10)"}};
+
+// The echomail posted into the conference's message file as tarsier-toss
+// posts what it tosses: a public message to its to-name, from its writer,
+// at the time it was written, with the export mark that keeps it from
+// going out again. This is where the real toss of a packet from the uplink
+// comes in; it posts through the same message file library.
+PostedMessage postArrivedEchomail(const std::string& conferenceFile, const ArrivedEchomail& echomail) {
+  NewMessage message{.fromName = echomail.fromName, .toName = echomail.toName, .subject = echomail.subject,
+                     .textLines = echomail.lines, .when = echomail.written, .privateMessage = false,
+                     .exportMark = true};
+  std::unique_ptr<MessageFile> file = MessageFile::open(conferenceFile);
+  const PostedMessage posted = file->append(message);
+  file->close();
+  return posted;
+}
+
+const std::string kConferenceReply = "Hello Ann, the board's caller answers in the echo.";
+const std::string kNewThreadSubject = "An echo on a 1990 board";
+const std::string kNewThreadLine = "A message for everyone, from an RBBS-PC conference.";
+
+// A new caller signs up, J)oins the conference, R)eads the echomail
+// numbered echomailNumber and R)eplies to it publicly, E)nters a message of
+// his own to All (public, as the board makes every message to All), then
+// says G)oodbye.
+std::vector<Exchange> newCallerRepliesInTheConference(const std::string& echomailNumber) {
+  std::vector<Exchange> script = newCallerLeavesNetmail();
+  const auto enter = std::find_if(script.begin(), script.end(), [](const Exchange& e) { return e.answer == "E"; });
+  script.erase(enter, script.end());
+  script.insert(script.end(), {
+      {"MAIN command", "J"},
+      {"What conference, L)ist, M)ain ([ENTER] quits)?", kConference},
+      {"MAIN command", "R"},
+      {"[Q]uit)?", echomailNumber},
+      {"R)eply,T)hread", "R"},
+      {"Quote", "N"},
+      {"Make message p[U]blic", "U"},
+      {" 1: ", kConferenceReply},
+      {" 2: ", ""},
+      {"Edit Sub-function", "S"},
+      {"R)eply,T)hread", "N"},
+      {"MAIN command", "E"},
+      {"To [A]ll,S)ysop, or name?", "A"},
+      {"Subject?", kNewThreadSubject},
+      {" 1: ", kNewThreadLine},
+      {" 2: ", ""},
+      {"Edit Sub-function", "S"},
+      {"MAIN command", "G"},
+      {"End session (Y,[N])?", "Y"},
+  });
+  return script;
+}
+
+// The lines an echomail from the board carries, as the uplink's CrashMail
+// stored it: its text first, then the tear line, the board's origin line,
+// SEEN-BY with the board and the uplink, a MSGID of the board, and PATH
+// with the board, then the uplink, which puts itself on the path as it
+// tosses. Returns the MSGID.
+std::string expectEchomailFromTheBoard(const StoredMessage& got, const std::string& firstLine) {
+  auto lineStarting = [](const std::vector<std::string>& in, const std::string& start) {
+    return std::find_if(in.begin(), in.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+  };
+  const std::vector<std::string> lines = got.lines();
+  EXPECT_FALSE(lines.empty()) << got.text;
+  if (lines.empty()) return "";
+  EXPECT_EQ(lines.front(), firstLine);
+  EXPECT_NE(lineStarting(lines, "---Tarsier "), lines.end()) << got.text;
+  EXPECT_NE(lineStarting(lines, std::string(" * Origin: ") + kOriginText + " (1:234/5)"), lines.end()) << got.text;
+  const auto seenBy = lineStarting(lines, "SEEN-BY:");
+  EXPECT_TRUE(seenBy != lines.end() && *seenBy == "SEEN-BY: 234/5 10") << got.text;
+  EXPECT_EQ(lineStarting(lines, kFromTheUplink.lines.front()), lines.end()) << "the echomail replied to went back";
+  const std::vector<std::string> kludges = got.kludges();
+  const auto path = lineStarting(kludges, "PATH:");
+  EXPECT_TRUE(path != kludges.end() && *path == "PATH: 234/5 10") << got.text;
+  const auto msgid = lineStarting(kludges, "MSGID: ");
+  EXPECT_TRUE(msgid != kludges.end() && std::regex_match(*msgid, std::regex("MSGID: 1:234/5 [0-9A-F]{8}"))) << got.text;
+  return msgid == kludges.end() ? "" : *msgid;
+}
+
+}  // namespace
+
+TEST_F(RealBoard, CallersReplyInAConferenceGoesOutAsEchomailAndTheUplinkTossesIt) {
+  ScratchBoard scratch;
+  const std::string root = scratch.path();
+  ASSERT_NO_THROW(unpackBoard(distribution_, root));
+  ASSERT_NO_THROW(applyBoardSettings(root, kLineSettings));
+  // The sysop makes the conference and lists it for callers.
+  ASSERT_NO_THROW(preformatConference(root, kConference));
+  scratch.writeFile("TEXT/CONFENCE", readWholeFile(std::string(TARSIER_REAL_BOARD_FIXTURES) + "/CONFENCE"));
+  scratch.writeConfig({"SYSOP Jane Sysop", "MSGBASE MAINM.DEF", "ADDRESS 1:234/5", "FLAVOR OUT", "OUTBOUND OUT",
+                       std::string("AREA1 ") + kEchoTag + " " + kConferenceFile + " 1:234/10",
+                       std::string("ORIGIN ") + kOriginText});
+  scratch.makeDirectory("OUT");
+
+  // Tarsier's first run with the area: nothing to send, the uplink's mark
+  // set at the empty conference's last message.
+  std::string console;
+  ASSERT_EQ(runBinary({}, &console), 0) << console << "\n" << scratch.readFile("TARSIER.LOG");
+  EXPECT_EQ(scratch.readFile("TARSIER.ECH"), std::string(kEchoTag) + " 1:234/10 0\r\n");
+
+  const PostedMessage arrived = postArrivedEchomail(kConferenceFile, kFromTheUplink);
+  const std::string arrivedNumber = std::to_string(arrived.number);
+
+  // While the caller types his reply in the conference, the board's node
+  // record in MAINM.DEF says he is on; the conference's own node record
+  // stays as pre-formatted.
+  const std::string preformattedNode = recordOf(scratch.readFile(kConferenceFile), NodeLayout::kFirstNodeRecord);
+  const Midway typingTheReply{" 2: ", [&] {
+    EXPECT_EQ(nodeActivity(root), NodeLayout::kCallerOn) << "MAINM.DEF's node record while the caller is on";
+    EXPECT_EQ(recordOf(scratch.readFile(kConferenceFile), NodeLayout::kFirstNodeRecord), preformattedNode);
+  }};
+  const std::string transcript = call("conference", root, newCallerRepliesInTheConference(arrivedNumber),
+                                      "Thanks and please call again!", Stop::kAfterHangUp, typingTheReply);
+  ASSERT_FALSE(HasFailure());
+  // The caller finds the conference in the list, joins it, and the board
+  // counts the echomail in it.
+  const size_t joined = transcript.find("Welcome to CHAT Conference");
+  ASSERT_NE(joined, std::string::npos) << "the caller could not join the conference";
+  EXPECT_NE(transcript.rfind("\r\nCHAT      The FidoNet echo TARSIER.CHAT", joined), std::string::npos);
+  EXPECT_NE(transcript.find("# active msgs: 1  Next msg # 2", joined), std::string::npos);
+  const size_t read = transcript.find("Msg #:  " + arrivedNumber);
+  ASSERT_NE(read, std::string::npos) << "the caller could not read the echomail";
+  const std::string shown = transcript.substr(read, transcript.find("R)eply,T)hread", read) - read);
+  EXPECT_NE(shown.find("From:  ANN REMOTE "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("To:  ALL "), std::string::npos) << shown;
+  for (const std::string& line : kFromTheUplink.lines) EXPECT_NE(shown.find(line + "\r\n"), std::string::npos) << shown;
+
+  // The reply as the board stores it in a conference: public (no status,
+  // "^KILL^"), to the writer replied to, its subject the board's "(R)" and
+  // the subject replied to as the header holds it, the export mark's "*"
+  // included.
+  const std::optional<BoardHeader> reply = headerWithSubject(kConferenceFile, "(R)");
+  ASSERT_TRUE(reply.has_value()) << "no reply in " << kConferenceFile;
+  EXPECT_EQ(reply->field(HeaderLayout::kStatus), " ");
+  EXPECT_EQ(trimTrailingBlanks(reply->field(HeaderLayout::kPassword)), "^KILL^");
+  EXPECT_EQ(trimTrailingBlanks(reply->field(HeaderLayout::kFromName)), "JOHN CALLER");
+  EXPECT_EQ(trimTrailingBlanks(reply->field(HeaderLayout::kToName)), "ANN REMOTE");
+  EXPECT_EQ(trimTrailingBlanks(reply->field(HeaderLayout::kSubject)), "(R)" + kFromTheUplink.subject + "*");
+  // The caller's own message to All, as the board stores it: public, its
+  // subject in upper case.
+  const std::optional<BoardHeader> own = headerWithSubject(kConferenceFile, upperCase(kNewThreadSubject));
+  ASSERT_TRUE(own.has_value()) << "no message to All in " << kConferenceFile;
+  EXPECT_EQ(own->field(HeaderLayout::kStatus), " ");
+  EXPECT_EQ(trimTrailingBlanks(own->field(HeaderLayout::kToName)), "ALL");
+  EXPECT_EQ(trimTrailingBlanks(own->field(HeaderLayout::kSubject)), upperCase(kNewThreadSubject));
+  const std::string lastNumber(trimTrailingBlanks(own->field(HeaderLayout::kNumber)));
+
+  // Tarsier sends the caller's two messages, and only them, to the uplink;
+  // the conference stays as the board wrote it (the marks are Tarsier's
+  // own).
+  const std::string conferenceAsWritten = scratch.readFile(kConferenceFile);
+  ASSERT_EQ(runBinary({}, &console), 0) << console << "\n" << scratch.readFile("TARSIER.LOG");
+  ASSERT_TRUE(scratch.exists("OUT/00EA000A.OUT")) << scratch.readFile("TARSIER.LOG");
+  EXPECT_EQ(scratch.readFile("TARSIER.ECH"), std::string(kEchoTag) + " 1:234/10 " + lastNumber + "\r\n");
+  EXPECT_EQ(scratch.readFile(kConferenceFile), conferenceAsWritten);
+
+  // The uplink's CrashMail tosses them into its area of the echo, each
+  // once, as the caller wrote it.
+  CrashMail uplink("UPLINK", {"1:234/10"}, PacketChecks::kNone, {{"1:234/5", ""}}, {}, {{kEchoTag, {"1:234/5"}}});
+  const TossResult toss = uplink.toss("OUT/00EA000A.OUT");
+  ASSERT_EQ(toss.exitStatus, 0) << toss.output;
+  EXPECT_EQ(toss.packetOrigin, "1:234/5.0");
+  const std::vector<StoredMessage> area = readMessageArea(uplink.areaDirectory(kEchoTag));
+  ASSERT_EQ(area.size(), 2u) << toss.output << uplink.log();
+  EXPECT_EQ(area[0].fromName, "John Caller");
+  EXPECT_EQ(area[0].toName, "Ann Remote");
+  EXPECT_EQ(area[0].subject, "(R)" + kFromTheUplink.subject) << "the subject replied to, without Tarsier's mark";
+  const std::string replyMsgid = expectEchomailFromTheBoard(area[0], kConferenceReply);
+  EXPECT_EQ(area[1].fromName, "John Caller");
+  EXPECT_EQ(area[1].toName, "All");
+  EXPECT_EQ(area[1].subject, upperCase(kNewThreadSubject));
+  EXPECT_NE(expectEchomailFromTheBoard(area[1], kNewThreadLine), replyMsgid);
+  EXPECT_TRUE(uplink.badArea().empty()) << uplink.log();
+  EXPECT_TRUE(uplink.leftovers().empty()) << ::testing::PrintToString(uplink.leftovers());
+
+  // Once only: the next run has nothing for the uplink.
+  fs::remove("OUT/00EA000A.OUT");
+  ASSERT_EQ(runBinary({}, &console), 0) << console << "\n" << scratch.readFile("TARSIER.LOG");
+  EXPECT_FALSE(scratch.exists("OUT/00EA000A.OUT")) << scratch.readFile("TARSIER.LOG");
 }
 
 #else

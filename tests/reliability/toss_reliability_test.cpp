@@ -2,7 +2,10 @@
 // operation that changes a file, then run again to the end: every netmail
 // of the inbound is in the message base exactly once, whether it carries a
 // MSGID or not, and nothing is left in the inbound but the packets holding
-// echomail, each kept once and nothing of them posted. The kill is made in a
+// echomail of areas the board does not carry, each kept once and nothing of
+// them posted. On a board carrying two areas, each echomail of theirs is in
+// its conference exactly once too, posted in the same batches as the
+// netmail beside it. The kill is made in a
 // forked child of this process by a file system that kills it just before
 // the chosen operation, or half-way through the chosen write. Last, the
 // program run as a user that may not change the inbound or the message
@@ -57,15 +60,54 @@ void fillInbound(const ScratchBoard& board) {
 #endif
 }
 
-// Every letter's number, counted by how often the message base holds it.
-std::map<int, int> lettersPosted(const ScratchBoard& board) {
+// Every letter's number, counted by how often the message file holds it:
+// a netmail's subject line names it, an echomail's subject.
+std::map<int, int> lettersPosted(const ScratchBoard& board, const std::string& file = kTossBase) {
   std::map<int, int> letters;
-  for (const StoredBoardMessage& message : boardMessages(board.readFile(kTossBase))) {
-    if (message.lines.empty() || message.lines[0].rfind("Subject: Letter ", 0) != 0) continue;
-    ++letters[std::stoi(message.lines[0].substr(16))];
+  for (const StoredBoardMessage& message : boardMessages(board.readFile(file))) {
+    if (!message.lines.empty() && message.lines[0].rfind("Subject: Letter ", 0) == 0)
+      ++letters[std::stoi(message.lines[0].substr(16))];
+    else if (message.subject.rfind("Letter ", 0) == 0)
+      ++letters[std::stoi(message.subject.substr(7))];
   }
   return letters;
 }
+
+// The echo board: netmail (1 to 4) and the echomail of two areas carried
+// (FIDOTEST 11, 14; RBBS_PC 11 with FIDOTEST's MSGID, 12, 13 without a
+// MSGID, 16) mixed in two packets and a bundle (on Windows a third packet),
+// and beside them a packet with an area not carried (ELSEWHERE), kept.
+void fillEchoInbound(const ScratchBoard& board) {
+  setUpEchoTossBoard(board, {"FIDOTEST", "RBBS_PC"});
+  PacketMessage withoutMsgid = echomailIn("RBBS_PC", 13);
+  withoutMsgid.text = "AREA:RBBS_PC\rThis is letter 13.\r--- Uplink\r * Origin: Up (1:234/10)\rSEEN-BY: 234/5 10\r";
+  board.writeFile("IN/00000001.PKT", packetBytes({1, 234, 10, 1, 234, 5,
+                                                  {netmailTo("Jane Sysop", 1), echomailIn("FIDOTEST", 11),
+                                                   echomailIn("RBBS_PC", 12), netmailTo("Jane Sysop", 2, false),
+                                                   withoutMsgid}}));
+  board.writeFile("IN/00000002.pkt", packetBytes({1, 234, 10, 1, 234, 5,
+                                                  {echomailIn("FIDOTEST", 14), netmailTo("Jane Sysop", 3),
+                                                   echomailIn("RBBS_PC", 11)}}));
+  board.writeFile("IN/00000004.PKT", packetBytes({1, 234, 10, 1, 234, 5,
+                                                  {echomailIn("FIDOTEST", 15), echomailIn("ELSEWHERE", 20)}}));
+  std::string third = packetBytes({1, 234, 10, 1, 234, 5, {echomailIn("RBBS_PC", 16), netmailTo("Jane Sysop", 4)}});
+#ifdef _WIN32
+  board.writeFile("IN/00000003.pkt", third);
+#else
+  board.writeFile("IN/00000003.SU1", zipBytes({{"3.pkt", third}}));
+#endif
+}
+
+void expectEveryEchomailOnceAndOnlyTheUncarriedKept(const ScratchBoard& board) {
+  EXPECT_EQ(lettersPosted(board), (std::map<int, int>{{1, 1}, {2, 1}, {3, 1}, {4, 1}}));
+  EXPECT_EQ(lettersPosted(board, conferenceFileOf("FIDOTEST")), (std::map<int, int>{{11, 1}, {14, 1}}));
+  EXPECT_EQ(lettersPosted(board, conferenceFileOf("RBBS_PC")), (std::map<int, int>{{11, 1}, {12, 1}, {13, 1}, {16, 1}}));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(board.path() + "/IN")) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"00000004.PKT.echo"});
+}
+
+
 
 void expectEveryLetterOnceAndOnlyTheEchomailKept(const ScratchBoard& board) {
   const std::map<int, int> once = {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}};
@@ -85,24 +127,32 @@ void expectEveryLetterOnceAndOnlyTheEchomailKept(const ScratchBoard& board) {
 // when an earlier run did.
 bool inOrder(int status) { return status == 0 || status == 3; }
 
+// An inbound to toss, and what must hold once a stopped run was run again.
+struct Inbound {
+  std::function<void(const ScratchBoard&)> fill;
+  std::function<void(const ScratchBoard&)> expect;
+};
+const Inbound kNetmailInbound{fillInbound, expectEveryLetterOnceAndOnlyTheEchomailKept};
+const Inbound kEchomailInbound{fillEchoInbound, expectEveryEchomailOnceAndOnlyTheUncarriedKept};
+
 // Operations counted in a clean toss of the inbound.
-int operationsOfACleanToss() {
+int operationsOfACleanToss(const Inbound& inbound) {
   ScratchBoard board;
-  fillInbound(board);
+  inbound.fill(board);
   FaultyFileSystem counting(FaultPlan{});
   EXPECT_EQ(runTossInProcess(&counting), 3);
-  expectEveryLetterOnceAndOnlyTheEchomailKept(board);
+  inbound.expect(board);
   return counting.counted();
 }
 
-TEST(TossReliability, AFailureAtAnyFileOperationThenARerunPostsEverythingOnce) {
-  int operations = operationsOfACleanToss();
+void failAtEachOperationThenRerun(const Inbound& inbound) {
+  int operations = operationsOfACleanToss(inbound);
   ASSERT_GT(operations, 50);
   for (size_t torn : {size_t{0}, size_t{5}}) {
     for (int failAt = 1; failAt <= operations; ++failAt) {
       SCOPED_TRACE("fail at operation " + std::to_string(failAt) + ", torn " + std::to_string(torn));
       ScratchBoard board;
-      fillInbound(board);
+      inbound.fill(board);
       FaultPlan plan;
       plan.failAt = failAt;
       plan.platformError = ENOSPC;
@@ -111,10 +161,18 @@ TEST(TossReliability, AFailureAtAnyFileOperationThenARerunPostsEverythingOnce) {
       int status = runTossInProcess(&faulty);
       EXPECT_TRUE(inOrder(status) || status == 1 || status == 255) << status;
       EXPECT_TRUE(inOrder(runTossInProcess()));
-      expectEveryLetterOnceAndOnlyTheEchomailKept(board);
-      if (HasFailure()) return;
+      inbound.expect(board);
+      if (::testing::Test::HasFailure()) return;
     }
   }
+}
+
+TEST(TossReliability, AFailureAtAnyFileOperationThenARerunPostsEverythingOnce) {
+  failAtEachOperationThenRerun(kNetmailInbound);
+}
+
+TEST(TossReliability, AFailureAtAnyFileOperationThenARerunPostsEachEchomailOnceInItsConference) {
+  failAtEachOperationThenRerun(kEchomailInbound);
 }
 
 #ifndef _WIN32
@@ -219,11 +277,11 @@ void tossKilledBy(const std::function<std::unique_ptr<KillingFileSystem>()>& kil
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 }
 
-TEST(TossReliability, AKillAtAnyChangeThenARerunPostsEverythingOnce) {
+void killAtEachChangeThenRerun(const Inbound& inbound) {
   int changes = 0;
   {
     ScratchBoard board;
-    fillInbound(board);
+    inbound.fill(board);
     KillingFileSystem counting(0);
     ASSERT_EQ(runTossInProcess(&counting), 3);
     changes = counting.changes();
@@ -232,11 +290,44 @@ TEST(TossReliability, AKillAtAnyChangeThenARerunPostsEverythingOnce) {
   for (int killAt = 1; killAt <= changes; ++killAt) {
     SCOPED_TRACE("killed at change " + std::to_string(killAt));
     ScratchBoard board;
-    fillInbound(board);
+    inbound.fill(board);
     tossKilledBy([&] { return std::make_unique<KillingFileSystem>(killAt); });
     EXPECT_TRUE(inOrder(runTossInProcess()));
-    expectEveryLetterOnceAndOnlyTheEchomailKept(board);
-    if (HasFailure()) return;
+    inbound.expect(board);
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+TEST(TossReliability, AKillAtAnyChangeThenARerunPostsEverythingOnce) { killAtEachChangeThenRerun(kNetmailInbound); }
+
+TEST(TossReliability, AKillAtAnyChangeThenARerunPostsEachEchomailOnceInItsConference) {
+  killAtEachChangeThenRerun(kEchomailInbound);
+}
+
+// The first batch has written its netmail and echomail into MAINM.DEF and
+// both conferences and put only the history and MAINM.DEF on disk: killed
+// at the first conference's sync. A power loss then may also have lost the
+// text of that conference's last message while its checkpoint lists it:
+// the rerun takes it and everything the batch posted after it, in every
+// file, back out and posts it again.
+TEST(TossReliability, AKillBeforeTheConferencesAreOnDiskThenARerunPostsEachOnce) {
+  for (bool textLost : {false, true}) {
+    SCOPED_TRACE(textLost ? "the last message's text lost" : "killed only");
+    ScratchBoard board;
+    fillEchoInbound(board);
+    const std::string fidotest = conferenceFileOf("FIDOTEST");
+    tossKilledBy([&] { return std::make_unique<KillingFileSystem>(0, fidotest); });
+    EXPECT_EQ(lettersPosted(board, fidotest), (std::map<int, int>{{11, 1}, {14, 1}}));
+    EXPECT_TRUE(board.exists("IN/00000001.PKT") && board.exists("IN/00000002.pkt"));
+    if (textLost) {
+      std::string file = board.readFile(fidotest);
+      size_t next = static_cast<size_t>(std::stoi(file.substr(74, 7)));
+      file.replace((next - 2) * 128, 128, std::string(128, ' '));
+      board.writeFile(fidotest, file);
+      EXPECT_TRUE(boardMessages(file).back().lines.empty()) << "its header listed, its text gone";
+    }
+    EXPECT_TRUE(inOrder(runTossInProcess()));
+    expectEveryEchomailOnceAndOnlyTheUncarriedKept(board);
   }
 }
 
@@ -307,6 +398,12 @@ TEST(TossReliability, WithoutPermissionThePacketStaysAndARerunPostsNothingTwice)
 #else
 TEST(TossReliability, AKillAtAnyChangeThenARerunPostsEverythingOnce) {
   GTEST_SKIP() << "needs Linux: each toss runs in a child made by fork and killed with SIGKILL";
+}
+TEST(TossReliability, AKillAtAnyChangeThenARerunPostsEachEchomailOnceInItsConference) {
+  GTEST_SKIP() << "needs Linux: each toss runs in a child made by fork and killed with SIGKILL";
+}
+TEST(TossReliability, AKillBeforeTheConferencesAreOnDiskThenARerunPostsEachOnce) {
+  GTEST_SKIP() << "needs Linux: the toss runs in a child made by fork and killed with SIGKILL";
 }
 TEST(TossReliability, WithoutPermissionThePacketStaysAndARerunPostsNothingTwice) {
   GTEST_SKIP() << "needs Linux: the toss run as the user nobody (fork, setuid)";

@@ -82,15 +82,15 @@ TEST_F(EchomailExport, EachLinkGetsTheMessageAsEchomailFromTheBoardInItsZone) {
   EXPECT_EQ(m.toName, "All");
   EXPECT_EQ(m.subject, "Hello echo");
   ASSERT_EQ(m.text.rfind("AREA:TARSIER.CHAT\r\x01MSGID: 1:234/5 ", 0), 0u) << m.text;
-  // The text as the board holds it: its lines, the blanks of its last
-  // record; then the tear line, the origin, SEEN-BY and PATH.
+  // After the MSGID the CHRS line, then the text as the board holds it:
+  // its lines, the blanks of its last record; then the tear line, the
+  // origin, SEEN-BY and PATH.
   std::string body = MessageBaseBuilder::textRecords({"First line.", "Second line."});
   for (char& c : body)
     if (c == '\xE3') c = '\r';
   std::string tail = body + "\r" + kTearLine + "\r * Origin: The Tarsier Test Board (1:234/5)\r"
                      "SEEN-BY: 234/5 10 20\r\x01PATH: 234/5\r";
-  ASSERT_GE(m.text.size(), tail.size());
-  EXPECT_EQ(m.text.substr(m.text.size() - tail.size()), tail);
+  EXPECT_EQ(m.text.substr(m.text.find('\r', m.text.find("\x01MSGID")) + 1), "\x01" "CHRS: CP437 2\r" + tail);
   std::string msgid = m.kludges.at(0);
 
   // The other link of zone 1: the same message, the same MSGID.
@@ -143,9 +143,10 @@ TEST_F(EchomailExport, EachLinkGetsEachMessageOnceOverRuns) {
             "TARSIER.CHAT 1:234/10 2\r\nTARSIER.CHAT 1:234/20 2\r\nTARSIER.CHAT 2:280/1 2\r\n");
 }
 
-// Only what a caller wrote for everyone goes out: a private message, a
-// killed one, and what came in from the network (with the export mark, or
-// with an origin line) stay home.
+// Only what a caller wrote for everyone goes out: a private message, one
+// protected by a password (as the board writes it, and once read), a killed
+// one, and what came in from the network (with the export mark, or with an
+// origin line) stay home.
 TEST_F(EchomailExport, PrivateKilledAndTossedInMessagesStayHome) {
   BoardMessage privateOne = conferenceMessage("1", {"Private."});
   privateOne.status = "*";
@@ -156,10 +157,16 @@ TEST_F(EchomailExport, PrivateKilledAndTossedInMessagesStayHome) {
   BoardMessage marked = conferenceMessage("4", {"Tossed in."});
   marked.time = "12:34.56";
   BoardMessage withOrigin = conferenceMessage("5", {"From elsewhere.", "--- CrashMail", " * Origin: Far away (1:1/1)"});
-  BoardMessage caller = conferenceMessage("6", {"Public."});
+  BoardMessage protectedOne = conferenceMessage("6", {"For those who know the word."});
+  protectedOne.password = "!OPEN";
+  BoardMessage protectedAndRead = protectedOne;
+  protectedAndRead.number = "7";
+  protectedAndRead.status = "!";
+  BoardMessage caller = conferenceMessage("8", {"Public."});
   caller.password = "^KILL^";  // as the board writes a caller's public message in a conference
   MessageBaseBuilder conference;
-  for (const BoardMessage& message : {privateOne, readPassword, killed, marked, withOrigin, caller})
+  for (const BoardMessage& message :
+       {privateOne, readPassword, killed, marked, withOrigin, protectedOne, protectedAndRead, caller})
     conference.add(message);
   conference.writeTo(kConference);
   ASSERT_EQ(runInProcess(), 0);

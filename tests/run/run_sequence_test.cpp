@@ -445,15 +445,16 @@ TEST_F(RunTest, ARepliedNetmailGoesToTheAddressBehindTheReplyMark) {
   ASSERT_EQ(node.messages.size(), 1u);
   EXPECT_EQ(node.messages[0].destNet, 234);
   EXPECT_EQ(node.messages[0].destNode, 10);
-  // Past the MSGID line: no INTL (the same zone), TOPT only for the point.
+  // Past the MSGID line: no INTL (the same zone), TOPT only for the point,
+  // then CHRS.
   auto afterMsgid = [](const Lines& kludges) { return Lines(kludges.begin() + 1, kludges.end()); };
   ASSERT_FALSE(node.messages[0].kludges.empty());
-  EXPECT_EQ(afterMsgid(node.messages[0].kludges), Lines{});
+  EXPECT_EQ(afterMsgid(node.messages[0].kludges), Lines{"CHRS: CP437 2"});
   PacketView point = readPacketFile("OUT/00EA0014.OUT");
   ASSERT_EQ(point.messages.size(), 1u);
   EXPECT_EQ(point.messages[0].destNode, 20);
   ASSERT_FALSE(point.messages[0].kludges.empty());
-  EXPECT_EQ(afterMsgid(point.messages[0].kludges), Lines{"TOPT 7"});
+  EXPECT_EQ(afterMsgid(point.messages[0].kludges), (Lines{"TOPT 7", "CHRS: CP437 2"}));
   EXPECT_EQ(logLines(), (Lines{kStarted, exportLine("1:234/10"), exportLine("1:234/20.7"), kEndedNormally}));
   // The replies are marked like any netmail (a second "*" behind the one
   // they carry); the local reply is left byte for byte.

@@ -118,8 +118,9 @@ CrashMail::CrashMail(const std::string& directory, const std::vector<std::string
   for (const KnownNode& node : knownNodes)
     settings.lines.push_back("NODE " + node.address + " \"\" " + quoted(node.packetPassword));
   for (const std::string& address : heldFor) settings.netmail.push_back("IMPORT " + address);
-  // The echo areas keep the SEEN-BY lines they toss, so that a test sees them.
-  if (!echoAreas.empty()) settings.lines.push_back("IMPORTSEENBY");
+  // The echo areas keep the SEEN-BY lines they toss, so that a test sees
+  // them, and send what they toss on only to nodes SEEN-BY does not name.
+  if (!echoAreas.empty()) settings.lines.insert(settings.lines.end(), {"IMPORTSEENBY", "CHECKSEENBY"});
   for (const EchoAreaOfTosser& area : echoAreas) {
     fs::create_directories(areaDirectory(area.tag));
     settings.areas.push_back("AREA " + quoted(area.tag) + " " + ownAddresses.front() + " MSG " +

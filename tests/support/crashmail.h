@@ -80,7 +80,8 @@ struct KnownNode {
 // checks (a wrong password), is moved to the inbound as *.bad.
 // An echo area of the system: a *.msg area in the directory named by its
 // tag, exchanged with the nodes of exportTo (CrashMail's AREA and EXPORT),
-// which keeps the SEEN-BY lines of what it tosses (IMPORTSEENBY).
+// which keeps the SEEN-BY lines of what it tosses (IMPORTSEENBY) and sends
+// it on only to the nodes of exportTo that they do not name (CHECKSEENBY).
 struct EchoAreaOfTosser {
   std::string tag;
   std::vector<std::string> exportTo;

@@ -30,15 +30,16 @@ std::string crashMailPrefs(const CrashMailSettings& settings) {
   const std::string& home = settings.home;
   const std::string& mainAka = settings.akas.front();
   std::string prefs = "SYSOP " + quoted(settings.sysop) + "\n" +
-                      "LOGFILE " + quoted(home + "/crashmail.log") + "\n" +
-                      "LOGLEVEL 6\n"
-                      "DUPEMODE IGNORE\n"
-                      "INBOUND " + quoted(settings.inbound) + "\n" +
-                      "OUTBOUND " + quoted(settings.outbound) + "\n" +
-                      "TEMPDIR " + quoted(home + "/tmp") + "\n" +
-                      "CREATEPKTDIR " + quoted(home + "/tmp") + "\n" +
-                      "PACKETDIR " + quoted(settings.outbound) + "\n" +
-                      "STATSFILE " + quoted(home + "/crashmail.stats") + "\n";
+                      "LOGFILE " + quoted(home + "/crashmail.log") + "\n";
+  prefs += "LOGLEVEL ";
+  prefs += std::to_string(settings.logLevel);
+  prefs += "\nDUPEMODE IGNORE\n"
+           "INBOUND " + quoted(settings.inbound) + "\n" +
+           "OUTBOUND " + quoted(settings.outbound) + "\n" +
+           "TEMPDIR " + quoted(home + "/tmp") + "\n" +
+           "CREATEPKTDIR " + quoted(home + "/tmp") + "\n" +
+           "PACKETDIR " + quoted(settings.outbound) + "\n" +
+           "STATSFILE " + quoted(home + "/crashmail.stats") + "\n";
   for (const std::string& aka : settings.akas) prefs += "AKA " + aka + "\n";
   for (const std::string& line : settings.lines) prefs += line + "\n";
   prefs += "NETMAIL \"NETMAIL\" " + mainAka + " MSG " + quoted(home + "/netmail") + "\n";

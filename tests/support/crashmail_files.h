@@ -37,6 +37,7 @@ struct CrashMailSettings {
   std::vector<std::string> lines;    // more settings before the areas (CHECKPKTDEST, PACKER, NODE, ROUTE)
   std::vector<std::string> netmail;  // settings of the netmail area, right after it (IMPORT)
   std::vector<std::string> areas = {};  // more areas after the bad area, each with its settings (AREA, EXPORT)
+  int logLevel = 6;  // 6 logs every step; 4 one line per message tossed or exported
 };
 
 // The text of crashmail.prefs for the system.

@@ -85,6 +85,18 @@ void setUpTossBoard(const ScratchBoard& board, int lastRecord) {
   MessageBaseBuilder().add(welcome).lastRecord(lastRecord).writeTo(kTossBase);
 }
 
+std::string conferenceFileOf(const std::string& tag) { return tag.substr(0, 7) + "M.DEF"; }
+
+void setUpEchoTossBoard(const ScratchBoard& board, const std::vector<std::string>& tags, int lastRecord) {
+  setUpTossBoard(board);
+  std::vector<std::string> lines = {"INBOUND IN", "AKA1 2:280/1"};
+  for (size_t i = 0; i < tags.size(); ++i) {
+    lines.push_back("AREA" + std::to_string(i + 1) + " " + tags[i] + " " + conferenceFileOf(tags[i]) + " 1:234/10");
+    MessageBaseBuilder().lastRecord(lastRecord).writeTo(conferenceFileOf(tags[i]));
+  }
+  board.writeStandardConfig(lines);
+}
+
 int runTossInProcess(FileSystem* fileSystem) {
   resetTossState();
   resetHistory();

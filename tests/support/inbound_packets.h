@@ -65,6 +65,14 @@ inline constexpr const char* kTossBase = "MAINM.DEF";
 // public message.
 void setUpTossBoard(const ScratchBoard& board, int lastRecord = 400);
 
+// The standard toss board carrying an echo area for each tag: its AREAn
+// line, linked with the uplink 1:234/10, and its conference's message file
+// TAGM.DEF (the tag cut to seven characters, as the board names
+// conferences), no message in it, of lastRecord records.
+void setUpEchoTossBoard(const ScratchBoard& board, const std::vector<std::string>& tags, int lastRecord = 400);
+// The conference message file of the tag on such a board.
+std::string conferenceFileOf(const std::string& tag);
+
 // Runs tarsier-toss in the current directory, in this process: state
 // reset, pauses instant, the log's clock fixed. A file system given is in
 // place for the run.

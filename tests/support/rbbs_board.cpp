@@ -5,6 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "msgbase/record_layout.h"
 #include "support/checks.h"
 #include "support/tools.h"
 
@@ -114,6 +115,28 @@ void applyBoardSettings(const std::string& boardDirectory, const std::vector<Boa
     lines[setting.line - 1] = joined(fields, ",");
   }
   writeBytes(path, joined(lines, "\r\n"));
+}
+
+void preformatConference(const std::string& boardDirectory, const std::string& name) {
+  if (name.empty() || name.size() > 7) throw std::runtime_error("a conference name has 1 to 7 characters: " + name);
+  const std::string main = readWholeFile(boardDirectory + "/MAINM.DEF");
+  if (main.size() < 3 * kRecordSize || main.size() % kRecordSize != 0)
+    throw std::runtime_error(boardDirectory + "/MAINM.DEF is no pre-formatted message file");
+  std::string checkpoint = main.substr(0, kRecordSize);
+  auto put = [&](const RecordField& field, const std::string& text) {
+    checkpoint.replace(field.offset, field.width, (text + std::string(field.width, ' ')).substr(0, field.width));
+  };
+  const std::string firstMessage = std::to_string(std::stoi(std::string(CheckpointLayout::kFirstMessageRecord.in(checkpoint))));
+  const int lastRecord = std::stoi(std::string(CheckpointLayout::kMessageEndRecord.in(checkpoint)));
+  if (std::stoi(firstMessage) != NodeLayout::kFirstNodeRecord + 1 || lastRecord * kRecordSize != main.size())
+    throw std::runtime_error(boardDirectory + "/MAINM.DEF is not the one-node pre-formatted sample");
+  put(CheckpointLayout::kHighestMessageNumber, " 0");
+  put(CheckpointLayout::kNextAvailableRecord, " " + firstMessage);
+  const std::string nodeRecord = main.substr(kRecordSize, kRecordSize);
+  if (NodeLayout::kActivity.in(nodeRecord)[0] != NodeLayout::kIdle)
+    throw std::runtime_error(boardDirectory + "/MAINM.DEF's node record is not idle");
+  const std::string blanks(main.size() - 2 * kRecordSize, ' ');
+  writeBytes(boardDirectory + "/" + name + "M.DEF", checkpoint + nodeRecord + blanks);
 }
 
 std::string dosboxConfig(const std::string& boardDirectory, int linePort) {

@@ -39,6 +39,19 @@ extern const std::vector<BoardSetting> kLineSettings;
 // std::runtime_error when a field does not hold the value it was expected to.
 void applyBoardSettings(const std::string& boardDirectory, const std::vector<BoardSetting>& settings);
 
+// Makes the conference NAME (at most seven characters) on the board: its
+// message file NAMEM.DEF pre-formatted as CONFIG's parameter 167 makes one,
+// in the layout of the distribution's own pre-formatted MAINM.DEF, from
+// which it is made: that file's checkpoint record with no message in it
+// (last message 0; the next available record the first message record, the
+// one after the node record), its node record as the board leaves it idle,
+// then blank records up to the checkpoint's last record. The checkpoint's
+// other columns (the auto-add security that lets a caller J)oin, the size,
+// the maximum number of messages) stay the sample's. Call it before the
+// board's first call, while MAINM.DEF is as it came. Throws
+// std::runtime_error when MAINM.DEF is not a pre-formatted message file.
+void preformatConference(const std::string& boardDirectory, const std::string& name);
+
 // DOSBox's configuration for the board: no sound, the CPU as fast as it
 // goes, the board's directory as C:, COM1 a null modem that dials
 // 127.0.0.1:linePort once the board raises DTR (and then keeps carrier on),

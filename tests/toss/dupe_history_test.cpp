@@ -96,6 +96,44 @@ TEST_F(DupeHistoryTest, ItKeepsTheNewestLinesWhenItGrowsPastItsLimit) {
   EXPECT_FALSE(board.exists(std::string(kHistoryName) + ".new"));
 }
 
+// The netmail and each area are bounded on their own: a busy area past
+// its limit loses its oldest lines, never the netmail's nor a quiet area's,
+// and the lines kept stay in their order.
+TEST_F(DupeHistoryTest, EachAreaAndTheNetmailKeepTheirNewestLinesOnTheirOwn) {
+  std::string lines = "+\t1\t3\tJANE\tMSGID netmail\n+\t1\t3\tALL\tAREA QUIET MSGID q\n";
+  for (size_t i = 0; i < kHistoryLimit + 1; ++i) lines += "+\t1\t3\tALL\tAREA BUSY MSGID " + std::to_string(i) + "\n";
+  lines += "+\t1\t3\tJANE\tMSGID late\n";
+  board.writeFile(std::string(kHistoryName), lines);
+  tossFiles.messageBase = MessageFile::open(kTossBase);
+  openHistory(*tossFiles.messageBase, 2);
+  EXPECT_EQ(historySize(), kHistoryKeep + 3);
+  EXPECT_TRUE(seenBefore("MSGID netmail"));
+  EXPECT_TRUE(seenBefore("MSGID late"));
+  EXPECT_TRUE(seenBefore("AREA QUIET MSGID q"));
+  EXPECT_FALSE(seenBefore("AREA BUSY MSGID " + std::to_string(kHistoryLimit - kHistoryKeep)));
+  EXPECT_TRUE(seenBefore("AREA BUSY MSGID " + std::to_string(kHistoryLimit + 1 - kHistoryKeep)));
+  std::string shorter = board.readFile(std::string(kHistoryName));
+  EXPECT_EQ(shorter.substr(0, shorter.find("AREA BUSY")), "+\t1\t3\tJANE\tMSGID netmail\n+\t1\t3\tALL\tAREA QUIET MSGID q\n+\t1\t3\tALL\t");
+  const std::string last = "\n+\t1\t3\tJANE\tMSGID late\n";
+  EXPECT_EQ(shorter.substr(shorter.size() - last.size()), last);
+}
+
+// An echomail's key names its area: the same MSGID in another area is
+// another key; without a MSGID the digest leaves out the SEEN-BY and PATH
+// lines each link writes its own way.
+TEST_F(DupeHistoryTest, AnEchomailsKeyIsItsAreas) {
+  std::string a = echomailDupeKey("FIDOTEST", "1:2/3 4", "Peter", "All", "07 May 93  12:34:56", "Hi", "text");
+  std::string b = echomailDupeKey("RBBS_PC", "1:2/3 4", "Peter", "All", "07 May 93  12:34:56", "Hi", "text");
+  EXPECT_EQ(a.substr(0, 28), "AREA FIDOTEST MSGID 1:2/3 4 ");
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a.substr(14), b.substr(13)) << "the area's tag in front of one key";
+  std::string text = "AREA:X\rHello\r * Origin: Up (1:2/3)\r";
+  std::string viaOne = echomailDupeKey("X", "", "Peter", "All", "date", "Hi", text + "SEEN-BY: 2/3 5\r\x01PATH: 2/3\r");
+  EXPECT_EQ(viaOne.substr(0, 14), "AREA X DIGEST ");
+  EXPECT_EQ(viaOne, echomailDupeKey("X", "", "Peter", "All", "date", "Hi", text + "SEEN-BY: 2/3 5 7\r\x01PATH: 2/7\r"));
+  EXPECT_NE(viaOne, echomailDupeKey("X", "", "Peter", "All", "date", "Hi", "AREA:X\rHello!\rSEEN-BY: 2/3 5\r"));
+}
+
 TEST_F(DupeHistoryTest, OfAHistoryPastItsBoundOnlyTheEndIsRead) {
   std::string old(kMostHistoryBytes * 3, 'x');  // one endless line of an older version
   old += "\n+\t1\t3\tALL\tMSGID old\n";

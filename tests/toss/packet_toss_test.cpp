@@ -1,8 +1,8 @@
 // A packed message's fields as another system may fill them: control bytes
 // in the names and the subject, a subject made of the board's line end, a
-// blank to-name, fields far longer than anything the board keeps. What
-// reaches the message base, the history and the log is in one form and
-// within the board's bounds.
+// blank to-name, fields far longer than anything the board keeps, another
+// character set. What reaches the message base, the history and the log is
+// in one form and within the board's bounds.
 #include "toss/packet_toss.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +152,35 @@ TEST_F(PacketTossTest, AHistoryLineStaysWithinItsBound) {
   for (size_t start = 0, end; (end = history.find('\n', start)) != std::string::npos; start = end + 1)
     EXPECT_LE(end + 1 - start, kMostLineBytes) << history.substr(start, end - start);
   EXPECT_NE(board.readFile("TARSIER.LOG").find("Duplicate, not posted again"), std::string::npos);
+}
+
+// A netmail written in UTF-8 is posted in the board's CP437, its names and
+// subject too, wherever they are kept; it is still known when it comes
+// again. One whose character set the toss does not know is posted as it
+// came, and the log says so once, after its line.
+TEST_F(PacketTossTest, NetmailInAnotherCharacterSetIsPostedInTheBoards) {
+  PacketMessage utf8 = netmailTo("J\xC3\xBCrgen M\xC3\xBCller", 1);
+  utf8.fromName = "Ren\xC3\xA9";
+  utf8.subject = "Gr\xC3\xBC\xC3\x9F" "e";
+  utf8.text = "\x01MSGID: 1:234/10 00000001\r\x01" "CHRS: UTF-8 4\rSch\xC3\xB6n, 20\xC2\xB0 \xE2\x82\xAC\r";
+  PacketMessage cyrillic = netmailTo("Jane Sysop", 2);
+  cyrillic.fromName = "\xC8\xE2\xE0\xED";
+  cyrillic.text = "\x01MSGID: 1:234/10 00000002\r\x01" "CHRS: CP1251 2\r\xCF\xF0\xE8\r";
+  std::vector<StoredBoardMessage> got = toss({utf8, cyrillic, utf8});
+  ASSERT_EQ(got.size(), 2u) << "the UTF-8 netmail once";
+  EXPECT_EQ(got[0].fromName, "REN\x82");
+  EXPECT_EQ(got[0].toName, "J\x81RGEN M\x81LLER");
+  EXPECT_EQ(got[0].lines, (Lines{"Subject: Gr\x81\xE1" "e", "Sch\x94n, 20\xF8 ?"}));
+  EXPECT_EQ(got[1].fromName, "\xC8\xE2\xE0\xED");
+  EXPECT_EQ(got[1].lines, (Lines{"Subject: Letter 2", "\xCF\xF0\xE8"}));
+  std::string log = board.readFile("TARSIER.LOG");
+  EXPECT_NE(log.find("  Tossed:  From:  Ren\x82 @ 1:234/10 To:  J\x81rgen M\x81ller @ 1:234/5 (message 2)\r\n"),
+            std::string::npos) << log;
+  EXPECT_NE(log.find("(message 3)\r\n  Posted as it came, its character set not known: CHRS: CP1251 2\r\n"),
+            std::string::npos) << log;
+  EXPECT_EQ(log.find("not known", log.find("not known") + 1), std::string::npos) << "one line: " << log;
+  EXPECT_NE(log.find("Duplicate, not posted again:  From:  Ren\x82 @"), std::string::npos) << log;
+  EXPECT_NE(board.readFile("TARSIER.DUP").find("\tJ\x81rgen M\x81ller\t"), std::string::npos);
 }
 
 // A packet's header as a sender check sees it: the password of a node with

@@ -17,13 +17,16 @@ namespace {
 
 constexpr uint32_t kBatch = 0x01020304;
 
-JournaledPosting posting(int number, std::string_view line) { return {number, 3 * number, 3, 0xA1B2C3D4u, line}; }
+JournaledPosting posting(int number, std::string_view line, std::string_view messageFile = {}) {
+  return {number, 3 * number, 3, 0xA1B2C3D4u, line, messageFile};
+}
 
 struct Read {
   bool found = false;
   uint64_t historyLength = 0;
   std::vector<int> numbers;
   std::vector<std::string> lines;
+  std::vector<std::string> files;
 };
 
 Read readJournalFile(const ScratchBoard& board, const std::string& bytes) {
@@ -33,6 +36,7 @@ Read readJournalFile(const ScratchBoard& board, const std::string& bytes) {
   read.found = readTossJournal(*file, read.historyLength, [&](const JournaledPosting& p) {
     read.numbers.push_back(p.number);
     read.lines.emplace_back(p.line);
+    read.files.emplace_back(p.messageFile);
     EXPECT_EQ(p.record, 3 * p.number);
     EXPECT_EQ(p.count, 3);
     EXPECT_EQ(p.textCheck, 0xA1B2C3D4u);
@@ -53,6 +57,24 @@ TEST(TossJournal, EntriesAreLaidOutAsTheGrammarSays) {
   std::string framed = std::string("T") + static_cast<char>(body.size()) + std::string(3, '\0') + "\x04\x03\x02\x01" + body;
   putU32le(framed, checkOf(framed));
   EXPECT_EQ(posted, framed);
+
+  // A conference's posting names its message file before the line.
+  std::string inConference = tossJournalPosting(kBatch, posting(7, "+\tline\n", "ECHOM.DEF"));
+  body = std::string("\x07\x00\x15\x00\x03\x00", 6) + "\xD4\xC3\xB2\xA1" + "\x09" "ECHOM.DEF" + "+\tline\n";
+  framed = std::string("C") + static_cast<char>(body.size()) + std::string(3, '\0') + "\x04\x03\x02\x01" + body;
+  putU32le(framed, checkOf(framed));
+  EXPECT_EQ(inConference, framed);
+}
+
+TEST(TossJournal, EachPostingIsReadWithTheFileItWentInto) {
+  ScratchBoard board;
+  std::string whole = tossJournalStart(kBatch, 7) + tossJournalPosting(kBatch, posting(1, "+\tone\n")) +
+                      tossJournalPosting(kBatch, posting(2, "+\ttwo\n", "ECHO1M.DEF")) +
+                      tossJournalPosting(kBatch, posting(3, "+\tthree\n", "SUB/ECHO2M.DEF"));
+  Read read = readJournalFile(board, whole);
+  EXPECT_EQ(read.numbers, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(read.files, (std::vector<std::string>{"", "ECHO1M.DEF", "SUB/ECHO2M.DEF"}));
+  EXPECT_EQ(read.lines, (std::vector<std::string>{"+\tone\n", "+\ttwo\n", "+\tthree\n"}));
 }
 
 TEST(TossJournal, AJournalCutShortOrDamagedIsReadUpToItsLastWholeEntry) {

@@ -31,6 +31,11 @@ TEST(TossReason, EveryStatusButZeroHasAReasonNamingTheFile) {
        "ERROR!  Error was  53  in NONE.DEF\r\n", "ended abnormally: error 53 in NONE.DEF, "},
       {"a setting not proper", {"MSGBASE MAINM.DEF", "INBOUND IN"}, 1, "ERROR!  Error was  5  in TARSIER.CFG\r\n",
        "ended abnormally: error 5 in TARSIER.CFG, "},
+      {"an area's conference file missing",
+       {"MSGBASE MAINM.DEF", "ADDRESS 1:234/5", "INBOUND IN", "AREA1 FIDOTEST NONEM.DEF 1:234/10"}, 1,
+       "ERROR!  Error was  53  in TARSIER.CFG\r\n", "ended abnormally: error 53 in TARSIER.CFG, "},
+      {"an area line without a link", {"MSGBASE MAINM.DEF", "ADDRESS 1:234/5", "INBOUND IN", "AREA1 FIDOTEST MAINM.DEF"},
+       1, "ERROR!  Error was  5  in TARSIER.CFG\r\n", "ended abnormally: error 5 in TARSIER.CFG, "},
       {"a packet kept", {}, 3, nullptr, "00000001.PKT is damaged ("},
   };
   for (const Case& c : cases) {

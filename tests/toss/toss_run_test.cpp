@@ -160,7 +160,7 @@ TEST_F(TossTest, NetmailForAnotherAddressIsKept) {
   EXPECT_TRUE(logHas("To:  Jane Sysop @ 1:234/5.4\r\n"));
 }
 
-TEST_F(TossTest, AFullMessageBaseStopsTheTossWithThePacketKept) {
+TEST_F(TossTest, AFullMessageBaseLeavesThePacketInTheInbound) {
   std::string bytes = packetBytes({1, 234, 10, 1, 234, 5, {netmailTo("Jane Sysop", 1), netmailTo("Jane Sysop", 2)}});
   auto setField = [](std::string base, size_t offset, const std::string& text) {
     base.replace(offset, text.size(), text);
@@ -190,13 +190,16 @@ TEST_F(TossTest, AFullMessageBaseStopsTheTossWithThePacketKept) {
     setUpTossBoard(fresh);
     c.fill(fresh);
     fresh.writeFile("IN/0000ABCD.PKT", bytes);
-    EXPECT_EQ(runTossInProcess(), 1) << "an abnormal end";
+    EXPECT_EQ(runTossInProcess(), 6) << "a message file full";
     EXPECT_EQ(boardMessages(fresh.readFile(kTossBase)).size(), 1 + c.posted);
     EXPECT_EQ(fresh.readFile("IN/0000ABCD.PKT"), bytes) << "the packet stays as it came";
     std::string log = fresh.readFile("TARSIER.LOG");
     EXPECT_NE(log.find(c.report), std::string::npos) << log;
-    EXPECT_NE(log.find("ERROR!  Error was  61  in 0000ABCD.PKT\r\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("Tarsier-toss (" TARSIER_VERSION ") Ended ABNORMALLY"), std::string::npos);
+    EXPECT_NE(log.find("  0000ABCD.PKT stays in the inbound: MAINM.DEF (MSGBASE) is full\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("  With the board down, kill old messages and pack the file with CONFIG\r\n"), std::string::npos);
+    EXPECT_NE(log.find("Tarsier-toss (" TARSIER_VERSION ") Ended Normally"), std::string::npos);
   }
 }
 
