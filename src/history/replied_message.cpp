@@ -18,26 +18,24 @@ std::string headerName(std::string_view name) {
   return std::string(trimTrailingBlanks(fitToWidth(upperCase(name), HeaderLayout::kToName.width)));
 }
 
-// Where the messages of an area (empty: the netmail) tossed to an addressee
-// are kept: no tag holds a tab.
-std::string addresseeKey(std::string_view area, std::string_view addressee) {
-  std::string key(area);
-  key += kHistorySeparator;
-  key += addressee;
-  return key;
-}
-
 std::string_view withoutLeadingBlanks(std::string_view text) {
   size_t first = text.find_first_not_of(' ');
   return first == std::string_view::npos ? std::string_view() : text.substr(first);
 }
 
-// The sender address the toss wrote into the subject: the field without
-// its trailing blanks and the export mark after them.
-std::string_view subjectAddress(std::string_view subject) {
+// A tossed message's subject field without its trailing blanks and the
+// export mark after them: for netmail the sender address the toss wrote.
+std::string_view withoutExportMark(std::string_view subject) {
   subject = trimTrailingBlanks(subject);
   if (!subject.empty() && subject.back() == '*') subject.remove_suffix(1);
   return trimTrailingBlanks(subject);
+}
+
+// The part of a subject field that the board puts behind "(R)" in a reply:
+// as much as the field has room for, trailing blanks removed.
+std::string_view behindReplyPrefix(std::string_view subject) {
+  constexpr size_t kReplyPrefixBytes = 3;  // "(R)"
+  return trimTrailingBlanks(trimTrailingBlanks(subject).substr(0, HeaderLayout::kSubject.width - kReplyPrefixBytes));
 }
 
 // The subject that a tossed message's first text record shows.
@@ -59,7 +57,10 @@ void TossedMessages::readLines(std::string_view history) {
     if (text.size() > kMostLineBytes) continue;
     HistoryLine line = parseHistoryLine(text);
     if (line.record < 2 || line.number < 1) continue;
-    byAddressee_[addresseeKey(keyArea(line.key), headerName(line.toName))].tossed.push_back({line.number, line.record, std::string(keyMsgid(line.key))});
+    Tossed tossed{line.number, line.record, std::string(keyMsgid(line.key))};
+    std::string_view area = keyArea(line.key);
+    if (area.empty()) byAddressee_[headerName(line.toName)].tossed.push_back(std::move(tossed));
+    else byArea_[std::string(area)].tossed.push_back(std::move(tossed));
   }
 }
 
@@ -83,7 +84,7 @@ void TossedMessages::readHeaders(MessageFile& base, const std::string& addressee
     if (trimTrailingBlanks(kNumber.in(*header)) != std::to_string(it->number)) continue;
     if (trimTrailingBlanks(kToName.in(*header)) != addressee) continue;
     messages.answerable.push_back({&*it, std::string(trimTrailingBlanks(kFromName.in(*header))),
-                                   std::string(subjectAddress(kSubject.in(*header))),
+                                   std::string(withoutExportMark(kSubject.in(*header))),
                                    numberValue(kRecordCount.in(*header)) >= 2});
   }
   messages.headersRead = true;
@@ -91,7 +92,7 @@ void TossedMessages::readHeaders(MessageFile& base, const std::string& addressee
 
 std::optional<RepliedMessage> TossedMessages::find(MessageFile& base, const Reply& reply) {
   std::string replier = headerName(reply.fromName);
-  auto found = byAddressee_.find(addresseeKey(reply.area, replier));
+  auto found = byAddressee_.find(replier);
   if (found == byAddressee_.end()) return std::nullopt;
   Addressee& messages = found->second;
   if (!messages.headersRead) readHeaders(base, replier, messages);
@@ -105,6 +106,47 @@ std::optional<RepliedMessage> TossedMessages::find(MessageFile& base, const Repl
     std::optional<std::string> text;
     if (message.hasText) text = base.readWholeRecord(message.tossed->record + 1);
     if (text) answered.subject = firstLineSubject(*text);
+    return answered;
+  }
+  return std::nullopt;
+}
+
+void TossedMessages::readEchomailHeaders(MessageFile& conference, Area& area) {
+  using namespace HeaderLayout;
+  area.answerable.clear();
+  for (auto it = area.tossed.rbegin(); it != area.tossed.rend(); ++it) {
+    std::optional<std::string> header = conference.readWholeRecord(it->record);
+    if (!header || kActiveFlag.in(*header)[0] != kActive) continue;
+    if (trimTrailingBlanks(kNumber.in(*header)) != std::to_string(it->number)) continue;
+    std::string_view subject = kSubject.in(*header);
+    area.answerable.push_back({&*it, std::string(trimTrailingBlanks(kFromName.in(*header))),
+                               upperCase(behindReplyPrefix(subject)), std::string(withoutExportMark(subject)),
+                               trimTrailingBlanks(subject).size() == kSubject.width &&
+                                   numberValue(kRecordCount.in(*header)) >= 2});
+  }
+  area.headersRead = true;
+}
+
+std::optional<RepliedMessage> TossedMessages::findEchomail(MessageFile& conference, const EchomailReply& reply) {
+  auto found = byArea_.find(std::string(reply.area));
+  if (found == byArea_.end()) return std::nullopt;
+  Area& area = found->second;
+  if (!area.headersRead) readEchomailHeaders(conference, area);
+  std::string writer = headerName(reply.toName);
+  std::string_view subjectReplied = trimTrailingBlanks(reply.subjectReplied);
+  for (const AnswerableEchomail& message : area.answerable) {
+    if (message.writer != writer || !equalsInUpperCase(subjectReplied, message.subjectReplied))
+      continue;
+    RepliedMessage answered;
+    answered.number = message.tossed->number;
+    answered.msgid = message.tossed->msgid;
+    answered.subject = message.subject;
+    std::optional<std::string> text;
+    if (message.subjectCut) text = conference.readWholeRecord(message.tossed->record + 1);
+    if (text) {
+      std::string whole = firstLineSubject(*text);
+      if (whole.starts_with(message.subject)) answered.subject = std::move(whole);
+    }
     return answered;
   }
   return std::nullopt;

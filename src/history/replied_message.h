@@ -11,9 +11,12 @@
 // back, and a message no longer there as the history names it (killed,
 // or moved by the board's packing) answers nothing.
 //
-// A conference's echomail is found the same way among the history's lines
-// of its area (Reply.area), with no address to compare: Reply.senderAddress
-// empty.
+// A caller's reply in a conference answers a tossed echomail of the
+// conference's area (the history's lines of that area): the board makes
+// the reply to the writer of the message replied to, its subject "(R)" and
+// that message's subject as its header holds it, cut to the field. An
+// echomail to All is answered by anyone, so the reply is recognised by its
+// to-name and that subject, never by its writer.
 #pragma once
 
 #include <optional>
@@ -44,14 +47,20 @@ struct Reply {
   std::string_view fromName;       // the replier: the tossed message's addressee
   std::string_view toName;         // the tossed message's writer
   std::string_view senderAddress;  // where the reply goes, as addressText writes it; empty: not compared
-  std::string_view area;           // the tag of the area replied in, upper case; empty: netmail
+};
+
+// What a caller's reply in a conference says of the echomail it answers.
+struct EchomailReply {
+  std::string_view area;            // the tag of the conference's area, upper case
+  std::string_view toName;          // the tossed echomail's writer, in any case
+  std::string_view subjectReplied;  // the reply's subject field behind the board's "(R)", blanks and all
 };
 
 class TossedMessages {
  public:
-  // The lines of a history, the netmail's and each area's; a line without
-  // its LF (torn) or beyond kMostLineBytes is left out. What was read
-  // before is forgotten.
+  // The lines of a history, the netmail's and each area's, each kind on its
+  // own; a line without its LF (torn) or beyond kMostLineBytes is left
+  // out. What was read before is forgotten.
   void readLines(std::string_view history);
   // The history file's lines, as readLines takes them: of a board carrying
   // that many areas at most its last mostHistoryBytes(areas), from a
@@ -66,8 +75,20 @@ class TossedMessages {
   // whatever the number of replies. Fails as the file system fails.
   std::optional<RepliedMessage> find(MessageFile& base, const Reply& reply);
 
-  bool empty() const { return byAddressee_.empty(); }
-  void clear() { byAddressee_.clear(); }
+  // The newest tossed echomail of the area that the reply answers, its
+  // header read from the conference's file (and its first text record when
+  // its subject fills the header's field, which the toss then wrote
+  // whole into the text); nothing when none does. The headers of the
+  // area's tossed echomail are read at the area's first reply, and kept.
+  // The answered subject is the echomail's without the export mark. Fails
+  // as the file system fails.
+  std::optional<RepliedMessage> findEchomail(MessageFile& conference, const EchomailReply& reply);
+
+  bool empty() const { return byAddressee_.empty() && byArea_.empty(); }
+  void clear() {
+    byAddressee_.clear();
+    byArea_.clear();
+  }
 
  private:
   struct Tossed {
@@ -89,9 +110,25 @@ class TossedMessages {
   };
   void readHeaders(MessageFile& base, const std::string& addressee, Addressee& messages);
 
-  // By the area's tag (empty for netmail), a tab and the addressee as the
-  // header holds the name.
+  // A tossed echomail found in the conference as the history names it.
+  struct AnswerableEchomail {
+    const Tossed* tossed = nullptr;
+    std::string writer;          // the header's from-name, without trailing blanks
+    std::string subjectReplied;  // its subject as the board puts it behind "(R)", in upper case
+    std::string subject;         // its subject without the export mark
+    bool subjectCut = false;     // it fills the field: the toss wrote it whole into the text
+  };
+  struct Area {
+    std::vector<Tossed> tossed;                 // oldest first
+    bool headersRead = false;
+    std::vector<AnswerableEchomail> answerable;  // newest first, once the headers are read
+  };
+  void readEchomailHeaders(MessageFile& conference, Area& area);
+
+  // By the addressee as the header holds the name.
   std::unordered_map<std::string, Addressee> byAddressee_;
+  // By the area's tag as the keys hold it.
+  std::unordered_map<std::string, Area> byArea_;
 };
 
 // The subject of a reply to a message of that subject: "Re: " in front,

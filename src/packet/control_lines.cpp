@@ -59,7 +59,7 @@ void appendMsgid(std::string& out) {
 }
 
 void appendReply(std::string& out) {
-  if (repliedMessage && !repliedMessage->msgid.empty()) appendLine(out, kReply, repliedMessage->msgid);
+  if (repliedMessage) out += replyLine(repliedMessage->msgid);
 }
 
 void appendIntl(std::string& out) {
@@ -87,6 +87,12 @@ void appendControlLines(std::string& out) {
 std::string msgidLine() {
   std::string line;
   appendMsgid(line);
+  return line;
+}
+
+std::string replyLine(std::string_view msgid) {
+  std::string line;
+  if (!msgid.empty()) appendLine(line, kReply, msgid);
   return line;
 }
 

@@ -34,6 +34,10 @@ void appendControlLines(std::string& out);
 // The MSGID line alone, as appendControlLines writes it.
 std::string msgidLine();
 
+// The REPLY line naming the MSGID of the message answered, netmail's or
+// echomail's: 01 "REPLY: " msgid CR; empty for an empty MSGID.
+std::string replyLine(std::string_view msgid);
+
 // An echomail's MSGID line: the origin as written and a serial reserved
 // once for the message (uniqueSerial), the same in each link's copy:
 //   01 "MSGID: " origin " " serial CR

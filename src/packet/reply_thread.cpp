@@ -10,6 +10,7 @@
 #include "common/program_state.h"
 #include "common/text.h"
 #include "config/configuration.h"
+#include "echo/echomail_subject.h"
 #include "history/toss_history.h"
 #include "pktformat/packet_layout.h"
 #include "scan/header_scan.h"
@@ -43,11 +44,20 @@ void findRepliedMessage() {
   if (!historyRead) readHistory();
   if (tossedMessages.empty()) return;
   std::string sender = addressText(destinationAddress);
-  repliedMessage = tossedMessages.find(messageBase(), {messageHeader.fromName, messageHeader.toName, sender, {}});
+  repliedMessage = tossedMessages.find(messageBase(), {messageHeader.fromName, messageHeader.toName, sender});
   // The sysop writes as SYSOP; what came in for the sysop bears the name.
   if (!repliedMessage && equalsInUpperCase(messageHeader.fromName, kSysopName) && !settings.sysop.empty())
-    repliedMessage = tossedMessages.find(messageBase(), {settings.sysop, messageHeader.toName, sender, {}});
+    repliedMessage = tossedMessages.find(messageBase(), {settings.sysop, messageHeader.toName, sender});
   if (repliedMessage) subjectOfReply = replySubject(repliedMessage->subject);
+}
+
+std::optional<RepliedMessage> repliedEchomail(const EchoArea& area, MessageFile& conference,
+                                              const MessageHeader& header) {
+  std::string_view subject = header.subject;
+  if (!subject.starts_with(kBoardReplyPrefix)) return std::nullopt;
+  if (!historyRead) readHistory();
+  if (tossedMessages.empty()) return std::nullopt;
+  return tossedMessages.findEchomail(conference, {area.tag, header.toName, subject.substr(kBoardReplyPrefix.size())});
 }
 
 std::string_view netmailSubject() {

@@ -56,19 +56,19 @@ TEST_F(TossedMessagesTest, TheNewestMessageStillThereOfTheWriterFromTheAddress) 
   std::unique_ptr<MessageFile> base = MessageFile::open("MAINM.DEF");
   int readsBefore = counting.countedOf(FileOperation::kRead);
 
-  std::optional<RepliedMessage> peter = messages.find(*base, {"Jane Sysop", "Peter Point", "1:234/10", ""});
+  std::optional<RepliedMessage> peter = messages.find(*base, {"Jane Sysop", "Peter Point", "1:234/10"});
   ASSERT_TRUE(peter);
   EXPECT_EQ(peter->number, 1) << "the newer one is killed";
   EXPECT_EQ(peter->msgid, "1:234/10 1");
   EXPECT_EQ(peter->subject, "First");
-  std::optional<RepliedMessage> paul = messages.find(*base, {"JANE SYSOP", "PAUL OTHER", "1:234/20", ""});
+  std::optional<RepliedMessage> paul = messages.find(*base, {"JANE SYSOP", "PAUL OTHER", "1:234/20"});
   ASSERT_TRUE(paul);
   EXPECT_EQ(paul->number, 2);
   EXPECT_EQ(paul->subject, "Re: Second");
-  EXPECT_FALSE(messages.find(*base, {"Jane Sysop", "Paul Other", "1:234/10", ""})) << "another address";
-  EXPECT_FALSE(messages.find(*base, {"John Caller", "Paul Other", "1:234/20", ""})) << "another replier";
-  EXPECT_FALSE(messages.find(*base, {"Jane Sysop", "Mary Other", "", ""})) << "another writer";
-  std::optional<RepliedMessage> anyAddress = messages.find(*base, {"Jane Sysop", "Paul Other", "", ""});
+  EXPECT_FALSE(messages.find(*base, {"Jane Sysop", "Paul Other", "1:234/10"})) << "another address";
+  EXPECT_FALSE(messages.find(*base, {"John Caller", "Paul Other", "1:234/20"})) << "another replier";
+  EXPECT_FALSE(messages.find(*base, {"Jane Sysop", "Mary Other", ""})) << "another writer";
+  std::optional<RepliedMessage> anyAddress = messages.find(*base, {"Jane Sysop", "Paul Other", ""});
   ASSERT_TRUE(anyAddress) << "no address to compare, as for a conference's echomail";
   EXPECT_EQ(anyAddress->number, 2);
   // Each header once (three), then one text record per message found (three).
@@ -88,15 +88,94 @@ TEST_F(TossedMessagesTest, TheNetmailAndEachAreaAnswerFromTheirOwnLines) {
   history += line;
   messages.readLines(history);
   std::unique_ptr<MessageFile> base = MessageFile::open("MAINM.DEF");
-  std::optional<RepliedMessage> netmail = messages.find(*base, {"Jane Sysop", "Peter Point", "1:234/10", ""});
+  std::optional<RepliedMessage> netmail = messages.find(*base, {"Jane Sysop", "Peter Point", "1:234/10"});
   ASSERT_TRUE(netmail);
   EXPECT_EQ(netmail->msgid, "1:234/10 1");
-  std::optional<RepliedMessage> echomail = messages.find(*base, {"Jane Sysop", "Peter Point", "", "FIDOTEST"});
-  ASSERT_TRUE(echomail);
+  std::optional<RepliedMessage> echomail = messages.findEchomail(*base, {"FIDOTEST", "Peter Point", "1:234/10*"});
+  ASSERT_TRUE(echomail) << "the same header, as a conference's";
   EXPECT_EQ(echomail->msgid, "2:5/6 abc");
-  EXPECT_EQ(echomail->subject, "First");
-  EXPECT_FALSE(messages.find(*base, {"Jane Sysop", "Peter Point", "", "RBBS_PC"})) << "another area";
+  EXPECT_FALSE(messages.findEchomail(*base, {"RBBS_PC", "Peter Point", "1:234/10*"})) << "another area";
   base->close();
+}
+
+// Echomail tossed into the conference of CHAT, in the order of the history:
+// Ann's, Bob's of the same subject, Ann's of another subject, Ann's whose
+// subject the header cut (the toss then wrote it whole into the text), and
+// a newer one of Ann's of the other subject, since killed.
+class EchomailRepliesTest : public ::testing::Test {
+ protected:
+  EchomailRepliesTest() {
+    const std::string cut = "A subject much longer th";  // the 24 columns the toss leaves before the mark
+    BoardMessage killed = tossed("ANN REMOTE", "Another topic*", "Killed.");
+    killed.activeFlag = '\xE2';
+    MessageBaseBuilder()
+        .add(tossed("ANN REMOTE", "Echoes, real board*", "Hello."))
+        .add(tossed("BOB NODE", "Echoes, real board*", "Hi."))
+        .add(tossed("ANN REMOTE", "Another topic*", "More."))
+        .add(tossed("ANN REMOTE", cut + "*", "Subject: " + cut + "an the header holds"))
+        .add(killed)
+        .writeTo("CHATM.DEF");
+    std::string history;
+    std::string line;
+    for (int n = 1; n <= 5; ++n) {
+      writeHistoryLine(line, kPostedState, n, 1 + 2 * n, "All", areaKey("CHAT", msgidKey("1:234/10 " + std::to_string(n), 7)));
+      history += line;
+    }
+    messages.readLines(history);
+  }
+
+  static BoardMessage tossed(const std::string& from, const std::string& subject, const std::string& firstLine) {
+    BoardMessage message;
+    message.fromName = from;
+    message.toName = "ALL";
+    message.subject = subject;
+    message.lines = {firstLine};
+    return message;
+  }
+
+  ScratchBoard board;
+  TossedMessages messages;
+};
+
+// A reply is the board's: to the writer, "(R)" and the subject as the
+// header holds it, cut to the field; whoever writes it.
+TEST_F(EchomailRepliesTest, TheNewestEchomailOfTheWriterAndTheSubjectStillThere) {
+  FaultPlan onlyTheConference;
+  onlyTheConference.pathContains = "CHATM.DEF";
+  FaultyFileSystem counting(onlyTheConference);
+  ScopedFileSystem inPlace(counting);
+  std::unique_ptr<MessageFile> conference = MessageFile::open("CHATM.DEF");
+  int readsBefore = counting.countedOf(FileOperation::kRead);
+
+  const struct {
+    const char* toName;
+    const char* subjectReplied;  // the reply's subject field behind "(R)"
+    int number;                  // 0: none answered
+    const char* subject;
+  } cases[] = {
+      {"ANN REMOTE", "Echoes, real board*   ", 1, "Echoes, real board"},
+      {"Ann Remote", "ECHOES, REAL BOARD*", 1, "Echoes, real board"},
+      {"BOB NODE", "Echoes, real board*", 2, "Echoes, real board"},
+      {"ANN REMOTE", "Another topic*", 3, "Another topic"},  // the newer one is killed
+      {"ANN REMOTE", "A subject much longer", 4, "A subject much longer than the header holds"},
+      {"ANN REMOTE", "Echoes, real board", 0, ""},  // the board copies the mark where it has room
+      {"CARL CALLER", "Echoes, real board*", 0, ""},
+      {"ANN REMOTE", "Echoes", 0, ""},
+      {"ANN REMOTE", "", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.subjectReplied);
+    std::optional<RepliedMessage> answered = messages.findEchomail(*conference, {"CHAT", c.toName, c.subjectReplied});
+    ASSERT_EQ(answered.has_value(), c.number != 0);
+    if (!answered) continue;
+    EXPECT_EQ(answered->number, c.number);
+    EXPECT_EQ(answered->msgid, "1:234/10 " + std::to_string(c.number));
+    EXPECT_EQ(answered->subject, c.subject);
+  }
+  // Each header once (five), then the text record of the cut subject.
+  EXPECT_EQ(counting.countedOf(FileOperation::kRead) - readsBefore, 6);
+  EXPECT_FALSE(messages.findEchomail(*conference, {"OTHER", "ANN REMOTE", "Echoes, real board*"}));
+  conference->close();
 }
 
 TEST(ReplySubject, ReOnceAndCutToThePacketsField) {

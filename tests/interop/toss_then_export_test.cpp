@@ -77,11 +77,32 @@ TEST_F(TossThenExport, TarsierExportsTheReplyButNeverTheTossedMessage) {
   EXPECT_EQ(packet.messages[0].destNode, 10);
 }
 
-// The board's K)ill: the header at record marked killed.
-void killMessageAt(const ScratchBoard& board, int record) {
-  std::string base = board.readFile(kTossBase);
+// The board's K)ill: the header at record of the message file marked killed.
+void killMessageAt(const ScratchBoard& board, int record, const std::string& file = std::string(kTossBase)) {
+  std::string base = board.readFile(file);
   base.at(static_cast<size_t>(record - 1) * kRecordSize + HeaderLayout::kActiveFlag.offset) = HeaderLayout::kKilled;
-  board.writeFile(kTossBase, base);
+  board.writeFile(file, base);
+}
+
+// A caller's public message in the conference of FIDOTEST, as the board's
+// R)eply or E)nter writes one, and tarsier's run that exports it.
+void postInConference(const ScratchBoard& board, const std::string& from, const std::string& to,
+                      const std::string& subject) {
+  board.writeFile("ECHO.TXT", from + "\r\n" + subject + "\r\nWell said, Peter.\r\n");
+  postLetter(parseMsgformArguments({"/LTR:ECHO.TXT", "/MSG:" + conferenceFileOf("FIDOTEST"), "/TO:" + to}),
+             {"18:00:00", "12-23-26"});
+  EXPECT_EQ(runInProcess(), 0) << board.readFile("TARSIER.LOG");
+}
+
+// A board carrying FIDOTEST from 1:234/10, the link's mark set at the
+// empty conference; with tossed, the packet of the uplink's echomail
+// tossed into it.
+void setUpEchoBoard(const ScratchBoard& board, const std::vector<PacketMessage>& tossed) {
+  setUpEchoTossBoard(board, {"FIDOTEST"});
+  ASSERT_EQ(runInProcess(), 0);
+  if (tossed.empty()) return;
+  board.writeFile(std::string(kTossInbound) + "/a.pkt", packetBytes({1, 234, 10, 1, 234, 5, tossed}));
+  ASSERT_EQ(runTossInProcess(), 0) << board.readFile("TARSIER.LOG");
 }
 
 bool hasKludge(const MessageView& message, const std::string& kludge) {
@@ -202,6 +223,61 @@ TEST_F(TossThenExport, TarsierNeverSendsTossedEchomailBack) {
   ASSERT_EQ(packet.messages.size(), 1u) << log();
   EXPECT_EQ(packet.messages[0].subject, "Re: Letter 1");
   EXPECT_EQ(packet.messages[0].text.find("This is letter 1."), std::string::npos);
+}
+
+// A caller's reply in a conference to a tossed echomail names it by its
+// MSGID, right after its own and before CHRS; the
+// newest echomail of the writer and the subject is the one answered.
+TEST_F(TossThenExport, AReplyInAConferenceNamesTheEchomailItAnswers) {
+  PacketMessage first = echomailIn("FIDOTEST", 1);
+  PacketMessage second = echomailIn("FIDOTEST", 2);
+  second.subject = first.subject;
+  setUpEchoBoard(board, {first, second, echomailIn("FIDOTEST", 3)});
+  postInConference(board, "JOHN CALLER", "PETER POINT", "(R)Letter 1*");
+  PacketView packet = readPacketFile(board.path() + "/OUT/00EA000A.OUT");
+  ASSERT_EQ(packet.messages.size(), 1u) << log();
+  const MessageView& reply = packet.messages[0];
+  ASSERT_EQ(reply.kludges.size(), 4u) << reply.text;
+  EXPECT_EQ(reply.kludges[0].substr(0, 7), "MSGID: ");
+  EXPECT_EQ(reply.kludges[1], "REPLY: 1:234/10 00000002");
+  EXPECT_EQ(reply.kludges[2], "CHRS: CP437 2");
+  EXPECT_EQ(reply.text.substr(0, 14), "AREA:FIDOTEST\r");
+}
+
+// A message answering no tossed echomail (another writer, another subject,
+// the board's mark missing, a message of the caller's own, an echomail
+// killed since) goes out byte for byte as from a board that never tossed.
+TEST_F(TossThenExport, AConferenceMessageAnsweringNoTossedEchomailGoesOutUnchanged) {
+  struct Case {
+    const char* what;
+    const char* to;
+    const char* subject;
+    bool killed;
+  };
+  const Case cases[] = {
+      {"another writer", "PAUL OTHER", "(R)Letter 1*", false},
+      {"another subject", "PETER POINT", "(R)Letter 2*", false},
+      {"no mark", "PETER POINT", "(R)Letter 1", false},
+      {"a message of his own", "PETER POINT", "Letter 1*", false},
+      {"killed since", "PETER POINT", "(R)Letter 1*", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string unchanged;
+    {
+      ScratchBoard fresh;
+      setUpEchoBoard(fresh, {});
+      postInConference(fresh, "JOHN CALLER", c.to, c.subject);
+      unchanged = fresh.readFile("OUT/00EA000A.OUT").substr(PacketLayout::kHeaderSize);
+    }
+    {
+      ScratchBoard tossing;
+      setUpEchoBoard(tossing, {echomailIn("FIDOTEST", 1)});
+      if (c.killed) killMessageAt(tossing, parseHistoryLine(tossing.readFile("TARSIER.DUP")).record, conferenceFileOf("FIDOTEST"));
+      postInConference(tossing, "JOHN CALLER", c.to, c.subject);
+      EXPECT_EQ(tossing.readFile("OUT/00EA000A.OUT").substr(PacketLayout::kHeaderSize), unchanged);
+    }
+  }
 }
 
 }  // namespace
