@@ -86,7 +86,8 @@ bool writeEchomailPacket(const EchoArea& area, const ConferenceMessage& message,
   if (answered) messageText += replyLine(answered->msgid);
   messageText += kChrsLine;
   messageText += message.text;
-  std::string subject = echomailSubject(message.header.subject);
+  std::string subject = answered && !answered->subject.empty() ? replySubject(answered->subject)
+                                                                : echomailSubject(message.header.subject);
   const std::string& bytes = packedEchomailBytes(subject, link.trailer);
   const NodePaths& node = packetNodePaths();
   if (!holdNodeFlag(node.flagPath)) return false;

@@ -36,7 +36,10 @@ EchomailLink echomailLinkOf(const EchoArea& area, const FidoAddress& link);
 // "AREA:" tag, the MSGID of serial, a REPLY line with the MSGID of the
 // tossed echomail it answers (packet/reply_thread.h's repliedEchomail),
 // the CHRS line (kChrsLine), the text as the netmail's (names re-cased,
-// SYSOP replaced), the tear line, the link's trailer.
+// SYSOP replaced), the tear line, the link's trailer. Its subject is
+// echomailSubject's; a reply to a tossed echomail's is FidoNet's instead:
+// "Re: " and the answered echomail's subject (replySubject), where the
+// board wrote "(R)" and the subject as the header held it.
 // Counts it, shows its progress and writes its log line. The link's busy
 // flag is taken first for the rest of the run: when someone else holds
 // it, nothing is written and the result is false. Needs the board lock.

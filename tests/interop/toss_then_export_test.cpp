@@ -242,6 +242,41 @@ TEST_F(TossThenExport, AReplyInAConferenceNamesTheEchomailItAnswers) {
   EXPECT_EQ(reply.kludges[1], "REPLY: 1:234/10 00000002");
   EXPECT_EQ(reply.kludges[2], "CHRS: CP437 2");
   EXPECT_EQ(reply.text.substr(0, 14), "AREA:FIDOTEST\r");
+  EXPECT_EQ(reply.subject, "Re: Letter 1");
+}
+
+// Such a reply's subject is FidoNet's: "Re: " and the echomail's subject in
+// place of the board's "(R)" and the subject as the header held it, the
+// whole of a subject the header cut, no second "Re:".
+TEST_F(TossThenExport, AReplyInAConferenceGoesOutAsReAndTheAnsweredSubject) {
+  const std::string longSubject = "A subject much longer than the header holds";
+  const struct {
+    std::string original;
+    std::string boardReply;  // "(R)" and the header's subject, cut to the field
+    std::string sent;
+  } cases[] = {
+      {"Letter 1", "(R)Letter 1*", "Re: Letter 1"},
+      {"Re: The meeting", "(R)Re: The meeting*", "Re: The meeting"},
+      {longSubject, "(R)" + longSubject.substr(0, 22), "Re: " + longSubject},
+  };
+  std::vector<PacketMessage> tossed;
+  for (const auto& c : cases) {
+    tossed.push_back(echomailIn("FIDOTEST", static_cast<int>(tossed.size()) + 1));
+    tossed.back().subject = c.original;
+  }
+  setUpEchoBoard(board, tossed);
+  for (const auto& c : cases) {
+    board.writeFile("ECHO.TXT", "JOHN CALLER\r\n" + c.boardReply + "\r\nWell said, Peter.\r\n");
+    postLetter(parseMsgformArguments({"/LTR:ECHO.TXT", "/MSG:" + conferenceFileOf("FIDOTEST"), "/TO:PETER POINT"}),
+               {"18:00:00", "12-23-26"});
+  }
+  ASSERT_EQ(runInProcess(), 0) << log();
+  PacketView packet = readPacketFile(board.path() + "/OUT/00EA000A.OUT");
+  ASSERT_EQ(packet.messages.size(), std::size(cases)) << log();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(packet.messages[i].subject, cases[i].sent) << cases[i].boardReply;
+    EXPECT_TRUE(hasKludge(packet.messages[i], "REPLY: 1:234/10 0000000" + std::to_string(i + 1)));
+  }
 }
 
 // A message answering no tossed echomail (another writer, another subject,
