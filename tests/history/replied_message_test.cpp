@@ -98,6 +98,28 @@ TEST_F(TossedMessagesTest, TheNetmailAndEachAreaAnswerFromTheirOwnLines) {
   base->close();
 }
 
+// The history holds as many lines for each area as for the netmail: of a
+// board carrying areas the reader goes back past the netmail's own bound.
+TEST_F(TossedMessagesTest, ABusyAreaNeverHidesTheNetmailFromTheReader) {
+  std::string history;
+  std::string line;
+  writeHistoryLine(line, kPostedState, 1, 3, "Jane Sysop", msgidKey("1:234/10 1", 7));
+  history += line;
+  while (history.size() <= kMostHistoryBytes) {
+    writeHistoryLine(line, kPostedState, 1, 3, "All", areaKey("BUSY", digestKey(history.size())));
+    history += line;
+  }
+  board.writeFile(std::string(kHistoryName), history);
+  std::unique_ptr<File> file = fileSystem().open(std::string(kHistoryName), OpenMode::kReadOnly);
+  std::unique_ptr<MessageFile> base = MessageFile::open("MAINM.DEF");
+  messages.read(*file, 1);
+  EXPECT_TRUE(messages.find(*base, {"Jane Sysop", "Peter Point", "1:234/10"})) << "one area carried";
+  messages.read(*file, 0);
+  EXPECT_FALSE(messages.find(*base, {"Jane Sysop", "Peter Point", "1:234/10"})) << "no area: the netmail's bound";
+  file->close();
+  base->close();
+}
+
 // Echomail tossed into the conference of CHAT, in the order of the history:
 // Ann's, Bob's of the same subject, Ann's of another subject, Ann's whose
 // subject the header cut (the toss then wrote it whole into the text), and
