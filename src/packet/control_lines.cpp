@@ -9,6 +9,7 @@
 #include "common/text.h"
 #include "config/configuration.h"
 #include "packet/msgid_serials.h"
+#include "packet/reply_thread.h"
 #include "scan/header_scan.h"
 
 namespace {
@@ -16,6 +17,7 @@ namespace {
 constexpr char kControlLineStart = '\x01';
 constexpr char kControlLineEnd = '\r';
 constexpr std::string_view kMsgid = "MSGID: ";
+constexpr std::string_view kReply = "REPLY: ";
 constexpr std::string_view kIntl = "INTL ";
 constexpr std::string_view kFmpt = "FMPT ";
 constexpr std::string_view kTopt = "TOPT ";
@@ -56,6 +58,10 @@ void appendMsgid(std::string& out) {
   out += kControlLineEnd;
 }
 
+void appendReply(std::string& out) {
+  if (repliedMessage) out += replyLine(repliedMessage->msgid);
+}
+
 void appendIntl(std::string& out) {
   if (packetRouted)
     appendLine(out, kIntl, addressText(nodeOf(destinationAddress)) + " " + addressText(nodeOf(originAddress)));
@@ -72,6 +78,7 @@ void appendPoints(std::string& out) {
 
 void appendControlLines(std::string& out) {
   appendMsgid(out);
+  appendReply(out);
   appendIntl(out);
   appendPoints(out);
   out += kChrsLine;
@@ -80,6 +87,12 @@ void appendControlLines(std::string& out) {
 std::string msgidLine() {
   std::string line;
   appendMsgid(line);
+  return line;
+}
+
+std::string replyLine(std::string_view msgid) {
+  std::string line;
+  if (!msgid.empty()) appendLine(line, kReply, msgid);
   return line;
 }
 

@@ -1,10 +1,12 @@
 // The control lines of an exported netmail: the kludge lines at the start
 // of its text, each byte 1, a keyword and its value, then CR.
 //
-//   controlLines ::= msgid [ intl ] [ fmpt ] [ topt ] chrs
+//   controlLines ::= msgid [ reply ] [ intl ] [ fmpt ] [ topt ] chrs
 //   msgid ::= 01 "MSGID: " origin " " serial CR
 //             origin: originAddressText as held, point included;
 //             serial: upper-case hex, no leading zeros (msgid_serials.h)
+//   reply ::= 01 "REPLY: " msgid CR  the MSGID of the tossed message that
+//             the netmail answers, as the history keeps it (packet/reply_thread.h)
 //   intl  ::= 01 "INTL " destination " " origin CR
 //             between zones or with INTL 1: both addresses as written, each
 //             up to its first ".", trailing blanks dropped; routed mail:
@@ -15,8 +17,9 @@
 //   chrs  ::= 01 "CHRS: CP437 2" CR   the text's character set (FTS-5003):
 //             the board's, code page 437, 8 bits
 //
-// The lines go in this order; a line the exporter learns to write later
-// goes after CHRS, in appendControlLines.
+// The lines go in this order; REPLY follows the MSGID it answers with, as
+// FTS-0009 has it, and a line the exporter learns to write later goes
+// after CHRS, in appendControlLines.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +33,10 @@ void appendControlLines(std::string& out);
 
 // The MSGID line alone, as appendControlLines writes it.
 std::string msgidLine();
+
+// The REPLY line naming the MSGID of the message answered, netmail's or
+// echomail's: 01 "REPLY: " msgid CR; empty for an empty MSGID.
+std::string replyLine(std::string_view msgid);
 
 // An echomail's MSGID line: the origin as written and a serial reserved
 // once for the message (uniqueSerial), the same in each link's copy:

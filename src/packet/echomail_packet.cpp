@@ -80,11 +80,14 @@ EchomailLink echomailLinkOf(const EchoArea& area, const FidoAddress& link) {
 }
 
 bool writeEchomailPacket(const EchoArea& area, const ConferenceMessage& message, const EchomailLink& link,
-                         int64_t serial) {
+                         int64_t serial, const std::optional<RepliedMessage>& answered) {
   takeMessage(message, link.address, link.board);
-  messageText = areaLine(area.tag) + echomailMsgidLine(link.boardText, serial) + std::string(kChrsLine) +
-                message.text;
-  std::string subject = echomailSubject(message.header.subject);
+  messageText = areaLine(area.tag) + echomailMsgidLine(link.boardText, serial);
+  if (answered) messageText += replyLine(answered->msgid);
+  messageText += kChrsLine;
+  messageText += message.text;
+  std::string subject = answered && !answered->subject.empty() ? replySubject(answered->subject)
+                                                                : echomailSubject(message.header.subject);
   const std::string& bytes = packedEchomailBytes(subject, link.trailer);
   const NodePaths& node = packetNodePaths();
   if (!holdNodeFlag(node.flagPath)) return false;

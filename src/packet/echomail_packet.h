@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include <optional>
+
 #include "address/fido_address.h"
 #include "echo/echo_areas.h"
+#include "history/replied_message.h"
 #include "scan/conference_scan.h"
 
 // The board's address in a zone: ADDRESS, or the AKA that
@@ -30,11 +33,15 @@ EchomailLink echomailLinkOf(const EchoArea& area, const FidoAddress& link);
 
 // Adds the message (its text read) to the packet of link in the export
 // batch, as FTS-0004 echomail from the board's address in the link's zone:
-// "AREA:" tag, the MSGID of serial, the CHRS line (kChrsLine), the text as
-// the netmail's (names re-cased, SYSOP replaced), the tear line, the link's
-// trailer.
+// "AREA:" tag, the MSGID of serial, a REPLY line with the MSGID of the
+// tossed echomail it answers (packet/reply_thread.h's repliedEchomail),
+// the CHRS line (kChrsLine), the text as the netmail's (names re-cased,
+// SYSOP replaced), the tear line, the link's trailer. Its subject is
+// echomailSubject's; a reply to a tossed echomail's is FidoNet's instead:
+// "Re: " and the answered echomail's subject (replySubject), where the
+// board wrote "(R)" and the subject as the header held it.
 // Counts it, shows its progress and writes its log line. The link's busy
 // flag is taken first for the rest of the run: when someone else holds
 // it, nothing is written and the result is false. Needs the board lock.
 bool writeEchomailPacket(const EchoArea& area, const ConferenceMessage& message, const EchomailLink& link,
-                         int64_t serial);
+                         int64_t serial, const std::optional<RepliedMessage>& answered);

@@ -13,6 +13,7 @@
 #include "scan/header_scan.h"
 #include "scan/message_text.h"
 #include "packet/message_date.h"
+#include "packet/reply_thread.h"
 #include "pktformat/packet_layout.h"
 
 int16_t messageAttribute = 0;
@@ -92,7 +93,7 @@ const std::string& packedMessageBytes() {
   out.reserve(PacketLayout::kMessageFixedSize + PacketLayout::kDateTimeSize + messageHeader.toName.size() +
               messageHeader.fromName.size() + messageText.size() + 64);
   appendMessageFront(out, messageAttribute);
-  out += PacketLayout::kSubject;
+  out += netmailSubject();
   out += '\0';
   appendWithoutNul(out, messageText);
   out += PacketLayout::kTearLine;

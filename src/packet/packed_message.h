@@ -13,7 +13,7 @@ void setMessageAttribute();
 
 // The packed message bytes for the current message with messageText already
 // holding its control lines: the fixed fields, the date string, the names,
-// "Netmail", the text, the tear line, then the zero byte that ends the text
+// netmailSubject(), the text, the tear line, then the zero byte that ends the text
 // and the two zero bytes of the packet terminator. Built into one buffer
 // that each message reuses: the bytes stay valid until the next call.
 const std::string& packedMessageBytes();

@@ -28,6 +28,7 @@
 #include "packet/outbound_lookup.h"
 #include "packet/packed_message.h"
 #include "packet/packet_header.h"
+#include "packet/reply_thread.h"
 #include "pktformat/packet_layout.h"
 
 std::map<std::string, std::string> zoneDirectories;
@@ -133,6 +134,7 @@ bool writeNetmailPacket() {
   if (console.drawsEveryMessage()) showStatusPanel();
   std::string& controlLines = controlLineBlock;
   controlLines.clear();
+  findRepliedMessage();
   appendControlLines(controlLines);
   runState.exportedCount = add16(runState.exportedCount, 1);
   if (equalsInUpperCase(messageHeader.fromName, kSysopName)) messageHeader.fromName = settings.sysop;

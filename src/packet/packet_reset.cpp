@@ -5,6 +5,7 @@
 #include "packet/outbound_lookup.h"
 #include "packet/packed_message.h"
 #include "packet/packet_file.h"
+#include "packet/reply_thread.h"
 
 void resetPacketRecords() {
   messageDate = {};
@@ -13,4 +14,5 @@ void resetPacketRecords() {
   zoneDirectories.clear();
   nodePaths.clear();
   resetExportBatch();
+  forgetTossedMessages();
 }

@@ -14,6 +14,7 @@
 #include "packet/export_batch.h"
 #include "packet/msgid_serials.h"
 #include "packet/packet_file.h"
+#include "packet/reply_thread.h"
 #include "run/run_report.h"
 #include "scan/conference_scan.h"
 #include "scan/message_text.h"
@@ -42,15 +43,17 @@ std::vector<LinkInRun> linksOf(const EchoArea& area, int highest) {
   return links;
 }
 
-// The message goes to the links still waiting for it; a busy link's share
-// is counted as left for the next run.
-void sendToLinks(const EchoArea& area, const ConferenceMessage& message, std::vector<LinkInRun>& links) {
+// The message goes to the links still waiting for it, each copy naming
+// the tossed echomail it answers; a busy link's share is counted as left
+// for the next run.
+void sendToLinks(const EchoArea& area, const ConferenceMessage& message, const std::optional<RepliedMessage>& answered,
+                 std::vector<LinkInRun>& links) {
   int64_t serial = 0;
   for (LinkInRun& link : links) {
     if (message.number <= link.sentUpTo) continue;
     if (!link.busy) {
       if (serial == 0) serial = uniqueSerial(timeSerial(message.header.time));
-      if (writeEchomailPacket(area, message, link.echomail, serial)) continue;
+      if (writeEchomailPacket(area, message, link.echomail, serial, answered)) continue;
       link.busy = true;
       link.flag = destinationFlagPath();
     }
@@ -80,7 +83,7 @@ bool exportArea(const EchoArea& area) {
     if (!wantedByALink(message, links) || !isPublicMessage(message.header)) continue;
     scan.readText(message);
     if (cameFromTheNetwork(message)) continue;
-    sendToLinks(area, message, links);
+    sendToLinks(area, message, repliedEchomail(area, *file, message.header), links);
     messageText.clear();
     if (batchDue()) commitBatch();
   }

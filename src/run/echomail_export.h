@@ -12,7 +12,8 @@
 // conference's highest message number: what the conference held before is
 // not sent. A link whose busy flag someone else holds gets nothing more of
 // that area in this run; its messages are counted as left for the next
-// run. The batch is committed when it is due, as the netmail's. Returns
+// run. A caller's reply to a tossed echomail names the echomail it answers
+// (packet/reply_thread.h's repliedEchomail). The batch is committed when it is due, as the netmail's. Returns
 // kStopAsked when a signal asked the run to stop between two messages,
 // otherwise kDone. Fails under the echomail stage as the file system does.
 Outcome exportEchomail();

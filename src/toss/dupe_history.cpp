@@ -1,8 +1,7 @@
-// Reading, settling, bounding and appending the history of tossed netmail.
+// Reading, settling, bounding and appending the history of tossed netmail and echomail.
 #include "toss/dupe_history.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -19,16 +18,9 @@
 
 namespace {
 
-constexpr char kPending = '?';
-constexpr char kPosted = '+';
-constexpr char kSeparator = '\t';
 const std::string kNewSuffix = ".new";
-// The longest key made: "AREA ", the tag and a blank, then "MSGID ", the
-// MSGID, a blank and the digest.
-constexpr std::string_view kAreaKey = "AREA ";
-constexpr size_t kMostNetmailKeyBytes = 6 + kMostMsgidBytes + 1 + 16;
-constexpr size_t kMostKeyBytes = kAreaKey.size() + kMaxTagLength + 1 + kMostNetmailKeyBytes;
-static_assert(1 + 1 + 4 + 1 + 7 + 1 + kMostNameBytes + 1 + kMostKeyBytes + 1 <= kMostLineBytes);
+static_assert(kMostNameBytes <= kMostToNameBytes, "a to-name the toss keeps is kept whole in its line");
+static_assert(kMaxTagLength <= kMostTagBytes, "an area's tag is kept whole in its keys");
 constexpr std::string_view kSeenByLine = "SEEN-BY:";
 
 std::unordered_set<std::string> keys;
@@ -49,84 +41,20 @@ uint64_t digest(std::string_view bytes, uint64_t hash) {
   return hash;
 }
 
-// Tabs and line ends would break the line a key is stored in.
-std::string storable(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c == kSeparator || c == '\n' || c == '\r') c = ' ';
-  return out;
-}
-
 // A key as a line stores it.
-std::string storedKey(std::string_view key) { return storable(key.substr(0, kMostKeyBytes)); }
+std::string storedKey(std::string_view key) {
+  std::string stored;
+  appendStorable(stored, key.substr(0, kMostKeyBytes));
+  return stored;
+}
 
 // True when a line stores the key as it is: within its bound, with no tab
 // or line end.
 bool storedAsItIs(std::string_view key) {
   if (key.size() > kMostKeyBytes) return false;
   for (char c : key)
-    if (c == kSeparator || c == '\n' || c == '\r') return false;
+    if (c == kHistorySeparator || c == '\n' || c == '\r') return false;
   return true;
-}
-
-struct HistoryLine {
-  char state = kPosted;
-  int number = 0;
-  int record = 0;
-  std::string toName;
-  std::string key;
-};
-
-// A line without its LF; a line that does not hold five fields gives a key
-// of its whole text, so that nothing in the file is lost.
-HistoryLine parseLine(std::string_view line) {
-  std::vector<std::string_view> fields;
-  size_t start = 0;
-  for (int i = 0; i < 4; ++i) {
-    size_t tab = line.find(kSeparator, start);
-    if (tab == std::string_view::npos) break;
-    fields.push_back(line.substr(start, tab - start));
-    start = tab + 1;
-  }
-  HistoryLine parsed;
-  if (fields.size() != 4) {
-    parsed.key = std::string(line);
-    return parsed;
-  }
-  parsed.state = fields[0].empty() ? kPosted : fields[0][0];
-  parsed.number = static_cast<int>(numberValue(fields[1]));
-  parsed.record = static_cast<int>(numberValue(fields[2]));
-  parsed.toName = std::string(fields[3]);
-  parsed.key = std::string(line.substr(start));
-  return parsed;
-}
-
-// Adds text to out as a line stores it.
-void appendStorable(std::string& out, std::string_view text) {
-  size_t from = out.size();
-  out.append(text);
-  for (size_t i = from; i < out.size(); ++i)
-    if (out[i] == kSeparator || out[i] == '\n' || out[i] == '\r') out[i] = ' ';
-}
-
-void appendNumber(std::string& out, int number) {
-  char digits[16];
-  out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
-}
-
-// Writes the line into line, whose room is kept from one line to the next.
-void lineText(std::string& line, char state, int number, int record, std::string_view toName, std::string_view key) {
-  line.clear();
-  line += state;
-  line += kSeparator;
-  appendNumber(line, number);
-  line += kSeparator;
-  appendNumber(line, record);
-  line += kSeparator;
-  appendStorable(line, toName.substr(0, kMostNameBytes));
-  line += kSeparator;
-  appendStorable(line, key.substr(0, kMostKeyBytes));
-  line += '\n';
 }
 
 // True when the message base holds the message a "?" line was written for:
@@ -142,13 +70,6 @@ bool isInMessageBase(MessageFile& base, const HistoryLine& line) {
   return kActiveFlag.in(*header)[0] == kActive &&
          trimTrailingBlanks(kNumber.in(*header)) == std::to_string(line.number) &&
          trimTrailingBlanks(kToName.in(*header)) == trimTrailingBlanks(fitToWidth(upperCase(line.toName), kToName.width));
-}
-
-// The kind of a line a bound counts it in: its area's tag, empty for netmail.
-std::string_view kindOf(std::string_view key) {
-  if (key.substr(0, kAreaKey.size()) != kAreaKey) return {};
-  key.remove_prefix(kAreaKey.size());
-  return key.substr(0, key.find(' '));
 }
 
 // The rewrite of a long history: the newest kHistoryKeep lines of each kind
@@ -204,18 +125,7 @@ std::string dupeKey(std::string_view msgid, std::string_view sender, std::string
     hash = digest(field, hash);
     hash = digest(std::string_view("\0", 1), hash);  // keeps "ab","c" apart from "a","bc"
   }
-  constexpr char kDigits[] = "0123456789abcdef";
-  char hex[17];
-  for (int i = 0; i < 16; ++i) hex[i] = kDigits[(hash >> (60 - 4 * i)) & 0xF];
-  hex[16] = '\0';
-  if (msgid.empty()) return std::string("DIGEST ") + hex;
-  std::string key;
-  key.reserve(kMostKeyBytes);
-  key = "MSGID ";
-  appendStorable(key, msgid.substr(0, kMostMsgidBytes));
-  key += ' ';
-  key += hex;
-  return key;
+  return msgid.empty() ? digestKey(hash) : msgidKey(msgid, hash);
 }
 
 std::string echomailDupeKey(std::string_view tag, std::string_view msgid, std::string_view fromName,
@@ -225,17 +135,11 @@ std::string echomailDupeKey(std::string_view tag, std::string_view msgid, std::s
     size_t seenBy = text.substr(0, kSeenByLine.size()) == kSeenByLine ? 0 : text.find("\r" + std::string(kSeenByLine));
     text = text.substr(0, seenBy);
   }
-  std::string key(kAreaKey);
-  appendStorable(key, tag.substr(0, kMaxTagLength));
-  key += ' ';
-  key += dupeKey(msgid, {}, fromName, toName, dateTime, subject, text);
-  return key;
+  return areaKey(tag, dupeKey(msgid, {}, fromName, toName, dateTime, subject, text));
 }
 
-size_t mostHistoryBytes(size_t areas) { return (1 + areas) * kHistoryLimit * kMostLineBytes; }
-
 std::string earlierDupeKey(std::string_view msgid) {
-  std::string key = "MSGID ";
+  std::string key(kMsgidKeyLabel);
   appendStorable(key, msgid);
   return key;
 }
@@ -268,20 +172,20 @@ void openHistory(MessageFile& messageBase, size_t areas) {
   bool pastLimit = false;
   for (size_t start = 0; start < bytes.size();) {
     size_t end = bytes.find('\n', start);
-    HistoryLine line = parseLine(std::string_view(bytes).substr(start, end - start));
+    HistoryLine line = parseHistoryLine(std::string_view(bytes).substr(start, end - start));
     bool last = end + 1 == bytes.size();
-    if (line.state == kPending && last && !isInMessageBase(messageBase, line)) {
+    if (line.state == kPendingState && last && !isInMessageBase(messageBase, line)) {
       file.truncate(base + static_cast<int64_t>(start));
       bytes.resize(start);
       break;
     }
-    if (line.state == kPending && last) {
-      file.writeAt(base + static_cast<int64_t>(start), std::string(1, kPosted));
-      bytes[start] = kPosted;
+    if (line.state == kPendingState && last) {
+      file.writeAt(base + static_cast<int64_t>(start), std::string(1, kPostedState));
+      bytes[start] = kPostedState;
     }
     lineStarts.push_back(start);
     // The key is the line's end: its kind a view of the bytes read.
-    std::string_view kind = kindOf(std::string_view(bytes).substr(end - line.key.size(), line.key.size()));
+    std::string_view kind = keyArea(std::string_view(bytes).substr(end - line.key.size(), line.key.size()));
     kinds.push_back(kind);
     if (++counted[kind] > kHistoryLimit) pastLimit = true;
     if (end - start <= kMostLineBytes) keys.insert(line.key);
@@ -301,7 +205,7 @@ bool seenBefore(const std::string& key) {
 }
 
 const std::string& notePosting(const std::string& key, const PostedMessage& posted, std::string_view toName) {
-  lineText(lastLine, kPosted, posted.number, posted.firstRecord, toName, key);
+  writeHistoryLine(lastLine, kPostedState, posted.number, posted.firstRecord, toName, key);
   keys.insert(storedAsItIs(key) ? key : storedKey(key));
   return lastLine;
 }

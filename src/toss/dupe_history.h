@@ -1,9 +1,10 @@
 // The history of tossed netmail and echomail, "TARSIER.DUP" in the board
-// directory: one line per message posted, with the key that recognises it
-// when it comes again. The key is the netmail's MSGID together with a
-// digest of its sender's address, names, date and subject, as tossers check
-// dupes: a netmail that merely borrows another's MSGID is not taken for it.
-// A netmail without a MSGID has a digest of those fields and its text.
+// directory (its lines in history/toss_history.h): one line per message
+// posted, with the key that recognises it when it comes again. The key is
+// the netmail's MSGID together with a digest of its sender's address,
+// names, date and subject, as tossers check dupes: a netmail that merely
+// borrows another's MSGID is not taken for it. A netmail without a MSGID
+// has a digest of those fields and its text.
 // An echomail's key is its area's tag and then a key made the same way
 // (its sender left out, and of its text only what comes before SEEN-BY,
 // which each link writes its own way): the same echomail in two areas is
@@ -15,12 +16,6 @@
 // dropped at the start of a run, down to kHistoryKeep; of a file longer than
 // kHistoryLimit lines of the bound for the netmail and for each area carried
 // only its end is read.
-//
-// history ::= line*
-// line    ::= state:1 TAB number TAB record TAB toName TAB key LF
-// state   ::= "+" (posted) | "?" (being posted, an earlier version's)
-// key     ::= netmail | "AREA " tag:1..50 " " netmail
-// netmail ::= "MSGID " msgid:1..79 " " digest:16 hex | "DIGEST " digest:16 hex
 //
 // A line is written once its message is in the message base; the toss
 // journal (toss_batch.h) holds it from before, so a run that stops before
@@ -37,20 +32,8 @@
 #include <string>
 #include <string_view>
 
+#include "history/toss_history.h"
 #include "msgbase/message_file.h"
-
-inline constexpr std::string_view kHistoryName = "TARSIER.DUP";
-inline constexpr size_t kHistoryLimit = 10000;
-inline constexpr size_t kHistoryKeep = 8000;
-// The most bytes of a MSGID kept in a key (a tosser's MSGID field of 80
-// bytes with its NUL), and of a line; a longer line read is no key.
-inline constexpr size_t kMostMsgidBytes = 79;
-inline constexpr size_t kMostLineBytes = 256;
-inline constexpr size_t kMostHistoryBytes = kHistoryLimit * kMostLineBytes;  // a board without areas
-
-// The most bytes of a history read: kHistoryLimit lines of the bound for
-// the netmail and for each of the areas carried.
-size_t mostHistoryBytes(size_t areas);
 
 // The dupe key of a netmail: "MSGID ", its MSGID (cut to kMostMsgidBytes)
 // and a digest of the whole MSGID, sender, names, date and subject; or

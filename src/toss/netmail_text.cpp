@@ -7,6 +7,7 @@
 
 #include "charset/cp437_conversion.h"
 #include "common/text.h"
+#include "history/replied_message.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ constexpr char kControlStart = '\x01';
 constexpr char kSoftReturn = '\x8D';
 constexpr char kBoardLineEnd = '\xE3';
 constexpr std::string_view kSeenBy = "SEEN-BY:";
-constexpr std::string_view kSubjectLabel = "Subject: ";
+constexpr std::string_view kSubjectLabel = kTossedSubjectLabel;  // read back by a reply
 
 // Hands every raw line to take: the text split at CR, CR LF and a lone
 // LF, soft line ends joined, E3h as "?", and the last line dropped when

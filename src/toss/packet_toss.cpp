@@ -13,6 +13,7 @@
 #include "common/text.h"
 #include "console/activity_log_lines.h"
 #include "msgbase/message_file.h"
+#include "msgbase/written_date.h"
 #include "pktformat/packet_layout.h"
 #include "pktformat/packet_reader.h"
 #include "console/activity_log.h"
@@ -69,7 +70,7 @@ NewMessage tossedMessage(const InboundNetmail& inbound, std::string subject, Net
   message.toName = inbound.toName;
   message.subject = std::move(subject);
   message.textLines = std::move(text.lines);
-  message.when = postingTimeNow();
+  message.when = writtenPostingTime(inbound.dateTime, postingTimeNow());
   message.privateMessage = privateMessage;
   message.exportMark = true;
   return message;

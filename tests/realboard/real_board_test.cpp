@@ -126,6 +126,8 @@ std::vector<Exchange> returningCallerScansMessages(const std::string& readNumber
 }
 
 const std::vector<std::string> kAnswerLines = {"Hello John,", "your netmail came; this is the answer."};
+// The answer's MSGID, which the caller's reply names in its REPLY line.
+inline constexpr std::string_view kAnswerMsgid = "1:234/10 5a5a0001";
 const std::string kReplyLine = "Thanks Bob, the answer reached the board.";
 
 // The same caller, told of the answer at log-on: R)eads it by its number
@@ -429,7 +431,8 @@ TEST_F(RealBoard, NetmailGoesBothWaysAndTheBoardStillReadsItsFile) {
             crashMailPrefs({"Bob Node", answer, answer + "/tmp", root + "/OTHER/outbound", {"1:234/10"},
                             {"NODE 1:234/5 \"\" \"\"", "ROUTE \"1:234/5.*\" \"1:234/5.0\" 1:234/10"}, {}}));
   writeText(answer + "/netmail/2.msg",
-            storedMessageBytes("Bob Node", "John Caller", "Your netmail", kAnswerLines[0] + "\r" + kAnswerLines[1] + "\r",
+            storedMessageBytes("Bob Node", "John Caller", "Your netmail",
+                               "\x01MSGID: " + std::string(kAnswerMsgid) + "\r" + kAnswerLines[0] + "\r" + kAnswerLines[1] + "\r",
                                {1, 234, 10, 0}, {1, 234, 5, 0}));
   std::string output;
   ASSERT_EQ(runTool({"crashmail", "SETTINGS", answer + "/crashmail.prefs", "SCAN"}, &output), 0) << output;
@@ -470,15 +473,17 @@ TEST_F(RealBoard, NetmailGoesBothWaysAndTheBoardStillReadsItsFile) {
   ASSERT_EQ(replyToss.exitStatus, 0) << replyToss.output;
   ASSERT_EQ(replyToss.imported.size(), 1u) << replyToss.output << tosser.log();
   // The reply's MSGID serial is one no run gave before (TARSIER.MID), so
-  // it need not be the one of its time of writing.
+  // it need not be the one of its time of writing. It names the answer it
+  // replies to by the MSGID that the toss kept, and takes its subject.
   const StoredMessage& got = replyToss.imported.front();
-  ASSERT_EQ(got.kludges().size(), 2u) << got.text;
+  ASSERT_EQ(got.kludges().size(), 3u) << got.text;
   const std::string replyMsgid = got.kludges().front();
   EXPECT_TRUE(std::regex_match(replyMsgid, std::regex("MSGID: 1:234/5 [0-9A-F]{8}"))) << replyMsgid;
   EXPECT_NE(replyMsgid, meant.kludges.front()) << "the reply's MSGID is the first netmail's";
   Netmail meantReply{.posted = {}, .packet = "", .fromName = "John Caller", .toName = "Bob Node",
                      .dateTime = packedDate(*reply), .origin = {1, 234, 5, 0}, .destination = {1, 234, 10, 0},
-                     .kludges = {replyMsgid, "CHRS: CP437 2"}};
+                     .kludges = {replyMsgid, "REPLY: " + std::string(kAnswerMsgid), "CHRS: CP437 2"},
+                     .subject = "Re: Your netmail"};
   meantReply.posted.status = "*";
   meantReply.posted.lines = {kReplyLine};
   expectArrivedAsMeant(got, meantReply);

@@ -188,7 +188,7 @@ std::ostream& operator<<(std::ostream& out, const Address& a) { return out << po
 void expectArrivedAsMeant(const StoredMessage& got, const Netmail& want) {
   EXPECT_EQ(got.fromName, want.fromName);
   EXPECT_EQ(got.toName, want.toName);
-  EXPECT_EQ(got.subject, "Netmail");
+  EXPECT_EQ(got.subject, want.subject);
   EXPECT_EQ(got.dateTime, want.dateTime);
   EXPECT_EQ((Address{got.origZone, got.origNet, got.origNode, got.origPoint}), want.origin);
   EXPECT_EQ((Address{got.destZone, got.destNet, got.destNode, got.destPoint}), want.destination);

@@ -149,6 +149,7 @@ struct Netmail {
   Address origin;
   Address destination;
   std::vector<std::string> kludges;  // in order, without the byte 1
+  std::string subject = "Netmail";   // the packed message's; a reply's names what it answers
 };
 
 // Checks a tossed message against what was meant: names, subject, date,

@@ -52,8 +52,8 @@ std::string packetOf(std::vector<PacketMessage> messages) {
 }
 
 // The echomail of an area the board carries is a public message of its
-// conference, to ALL, with its subject and the export mark, its text as a
-// caller reads it; netmail beside it goes into MAINM.DEF as ever.
+// conference, to ALL, with its subject, the date it was written and the
+// export mark, its text as a caller reads it; netmail beside it goes into MAINM.DEF as ever.
 TEST_F(EchomailTossTest, EchomailIsPostedAsThePublicMessageTheBoardStores) {
   putInbound("0000ABCD.PKT", packetOf({echomailIn("FIDOTEST", 2), netmailTo("Jane Sysop", 1)}));
   EXPECT_EQ(runTossInProcess(), 0) << log();
@@ -67,7 +67,8 @@ TEST_F(EchomailTossTest, EchomailIsPostedAsThePublicMessageTheBoardStores) {
   std::string header = recordOf(file, 3);
   std::string time = header.substr(58, 8);
   std::string date = header.substr(67, 8);
-  EXPECT_EQ(time[5], '.') << "the export mark in the time field";
+  EXPECT_EQ(time, "12:34.56") << "written at the packet's date, with the export mark in the time field";
+  EXPECT_EQ(date, "05-07-93");
   std::string expected = std::string(" ") + "1   " + "PETER POINT" + std::string(20, ' ') + "ALL" + std::string(19, ' ') +
                          time + " " + date + "Letter 2*" + std::string(16, ' ') + std::string(15, ' ') + "\xE1" +
                          " 2  " + "  " + "   " + "   ";

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "msgbase/new_message.h"
 #include "support/board.h"
 #include "support/inbound_packets.h"
 #include "toss/dupe_history.h"
@@ -71,6 +72,27 @@ TEST_F(PacketTossTest, TheSubjectFollowsTheRulesOfTheText) {
   EXPECT_EQ(lines[1], std::string(72, '?'));
   EXPECT_EQ(lines[2], "line 1");
   EXPECT_EQ(lines.back(), kCutLine);
+}
+
+// The header shows when the netmail was written, in either form a packet
+// carries it; a date string that names no moment gives the time of the toss.
+TEST_F(PacketTossTest, TheHeaderShowsTheDateAndTimeTheNetmailWasWritten) {
+  PacketMessage fts = netmailTo("Jane Sysop", 1);
+  fts.dateTime = "07 May 93  12:34:56";
+  PacketMessage seadog = netmailTo("Jane Sysop", 2);
+  seadog.dateTime = "Mon 31 Jan 26 09:05";
+  PacketMessage unreadable = netmailTo("Jane Sysop", 3);
+  unreadable.dateTime = "31 Feb 93  12:34:56";
+  PostingTime before = localPostingTime();
+  std::vector<StoredBoardMessage> got = toss({fts, seadog, unreadable});
+  PostingTime after = localPostingTime();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].time, "12:34.56") << "with the export mark";
+  EXPECT_EQ(got[0].date, "05-07-93");
+  EXPECT_EQ(got[1].time, "09:05.00");
+  EXPECT_EQ(got[1].date, "01-31-26");
+  EXPECT_TRUE(got[2].date == before.date || got[2].date == after.date) << got[2].date;
+  EXPECT_EQ(got[2].time.size(), 8u);
 }
 
 TEST_F(PacketTossTest, NetmailToNobodyGoesToTheSysop) {
