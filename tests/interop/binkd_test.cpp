@@ -648,9 +648,7 @@ TEST(BinkdEchomail, EchoFromTheUplinkIsPostedInTheConferenceAndTheCallersReplyGo
   // with the tear and origin lines, without AREA, kludges, SEEN-BY and
   // PATH; the export mark keeps it from going out again. Nothing is posted
   // as netmail, and the packet is gone from the inbound.
-  const std::string dayBefore = localPostingTime().date;
   ASSERT_EQ(runTool({TARSIER_TOSS_BINARY}, &output), 0) << output;
-  const std::string dayAfter = localPostingTime().date;
   const std::string tossLog = board.readFile("TARSIER.LOG");
   std::vector<StoredBoardMessage> conference = boardMessages(board.readFile(kConferenceFile));
   ASSERT_EQ(conference.size(), 1u) << tossLog;
@@ -663,9 +661,8 @@ TEST(BinkdEchomail, EchoFromTheUplinkIsPostedInTheConferenceAndTheCallersReplyGo
   EXPECT_EQ(tossed.lines, kUplinkLines);
   ASSERT_EQ(tossed.time.size(), 8u);
   EXPECT_EQ(tossed.time[5], '.') << "the export mark";
-  // The date: the packet's, 05-07-93 (a toss that dates what it posts by
-  // its own day gives that day).
-  EXPECT_TRUE(tossed.date == "05-07-93" || tossed.date == dayBefore || tossed.date == dayAfter) << tossed.date;
+  // When it was written: the packet's date, as the uplink's message has it.
+  EXPECT_EQ(tossed.date, "05-07-93");
   EXPECT_EQ(board.readFile("MAINM.DEF"), mainAsWritten);
   EXPECT_TRUE(filesUnder("inbound").empty()) << tossLog;
 
@@ -698,7 +695,8 @@ TEST(BinkdEchomail, EchoFromTheUplinkIsPostedInTheConferenceAndTheCallersReplyGo
   hub.stop();
 
   // CrashMail tosses it into its area after the message it answers: from
-  // the caller to the writer, the subject without Tarsier's mark, the text,
+  // the caller to the writer, the subject in FidoNet's form (Re: and the
+  // subject answered, where the board wrote (R) and its own), the text,
   // Tarsier's tear line and the board's origin, SEEN-BY with the board and
   // the uplink, PATH through the board to the uplink, the board's MSGID.
   // SEEN-BY names the board, so the uplink sends it nowhere.
@@ -708,7 +706,7 @@ TEST(BinkdEchomail, EchoFromTheUplinkIsPostedInTheConferenceAndTheCallersReplyGo
   const StoredMessage& got = area[1];
   EXPECT_EQ(got.fromName, "John Caller");
   EXPECT_EQ(got.toName, "Peter Point");
-  EXPECT_EQ(got.subject, "(R)Echoes over binkd");
+  EXPECT_EQ(got.subject, "Re: Echoes over binkd");
   const std::vector<std::string> lines = got.lines();
   ASSERT_GE(lines.size(), 2u) << got.text;
   EXPECT_EQ(lines[0], kReplyLine);
