@@ -114,14 +114,6 @@ std::string encoded(const std::wstring& characters, iconv_t encoder) {
   return text;
 }
 
-// Without the system's conversion: ASCII as it is, every other byte missing.
-std::string asciiOnly(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) >= 0x80) c = kMissingCharacter;
-  return out;
-}
-
 }  // namespace
 
 std::string inCp437(std::string_view text, TextCharset from) {

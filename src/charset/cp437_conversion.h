@@ -34,3 +34,12 @@ inline constexpr size_t kMostConvertedBytes = 1 << 24;
 // differ: Windows gives one for each broken sequence, iconv one for each
 // byte.
 std::string inCp437(std::string_view text, TextCharset from);
+
+// The text as inCp437 gives it where the system cannot convert: ASCII as
+// it is, every other byte kMissingCharacter.
+inline std::string asciiOnly(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) >= 0x80) c = kMissingCharacter;
+  return out;
+}
