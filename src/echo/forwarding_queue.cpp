@@ -1,0 +1,96 @@
+#include "echo/forwarding_queue.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "common/bytes.h"
+#include "common/check.h"
+
+namespace {
+
+using namespace ForwardingQueueLayout;
+
+// The mark the export batch has raised and not yet written.
+struct ForwardedMark {
+  uint64_t upTo = 0;
+  bool changed = false;
+};
+ForwardedMark forwarded;
+
+}  // namespace
+
+std::string queuedCopyEntry(const FidoAddress& link, std::string_view packed) {
+  std::string entry;
+  entry.reserve(kEntryFrontSize + packed.size() + kCheckSize);
+  putU16le(entry, link.zone);
+  putU16le(entry, link.net);
+  putU16le(entry, link.node);
+  putU16le(entry, link.point);
+  putU32le(entry, static_cast<uint32_t>(packed.size()));
+  entry += packed;
+  putU32le(entry, checkOf(entry));
+  return entry;
+}
+
+QueueMarks readQueueMarks(File& queue) {
+  std::string bytes = queue.readAt(0, kMarksSize);
+  if (bytes.size() < kMarksSize) return {};
+  return {getU64le(bytes, 0), getU64le(bytes, 8)};
+}
+
+void writeQueueMarks(File& queue, const QueueMarks& marks) {
+  std::string bytes;
+  putU64le(bytes, marks.committed);
+  putU64le(bytes, marks.sent);
+  queue.writeAt(0, bytes);
+}
+
+bool readQueuedCopy(File& queue, uint64_t at, uint64_t limit, QueuedCopy& copy) {
+  if (at < kQueueStart || limit < at || limit - at < kEntryFrontSize + kCheckSize) return false;
+  std::string front = queue.readAt(static_cast<int64_t>(at), kEntryFrontSize);
+  if (front.size() < kEntryFrontSize) return false;
+  uint32_t length = getU32le(front, 8);
+  if (length > kMostQueuedBytes || limit - at < kEntryFrontSize + length + kCheckSize) return false;
+  std::string rest = queue.readAt(static_cast<int64_t>(at + kEntryFrontSize), length + kCheckSize);
+  if (rest.size() < length + kCheckSize) return false;
+  std::string_view packed = std::string_view(rest).substr(0, length);
+  std::string checked = front;
+  checked += packed;
+  if (checkOf(checked) != getU32le(rest, length)) return false;
+  copy.link = {getU16le(front, 0), getU16le(front, 2), getU16le(front, 4), getU16le(front, 6)};
+  copy.packed.assign(packed);
+  copy.end = at + kEntryFrontSize + length + kCheckSize;
+  return true;
+}
+
+bool wholeEntries(File& queue, uint64_t start, uint64_t end) {
+  QueuedCopy copy;
+  while (start < end) {
+    if (!readQueuedCopy(queue, start, end, copy)) return false;
+    start = copy.end;
+  }
+  return start == end;
+}
+
+void noteForwardedUpTo(uint64_t end) {
+  if (end <= forwarded.upTo) return;
+  forwarded.upTo = end;
+  forwarded.changed = true;
+}
+
+void saveForwardedMark() {
+  if (!forwarded.changed) return;
+  std::string name(kForwardingQueueName);
+  std::unique_ptr<File> queue = fileSystem().open(name, OpenMode::kUpdateExisting);
+  QueueMarks marks = readQueueMarks(*queue);
+  // A queue emptied since the copies were written has nothing of them left.
+  if (forwarded.upTo <= marks.committed) {
+    marks.sent = std::max(marks.sent, forwarded.upTo);
+    writeQueueMarks(*queue, marks);
+    queue->sync();
+  }
+  queue->close();
+  forwarded.changed = false;
+}
+
+void forgetForwardedMark() { forwarded = ForwardedMark{}; }

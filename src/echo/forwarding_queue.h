@@ -1,0 +1,89 @@
+// The forwarding queue: TARSIER.FWD in the board directory, the copies of
+// tossed echomail that wait to go on to the area's other links. The toss
+// adds them with its batch; the export writes them into the links' packets
+// with its batch and empties the queue once all of it is sent.
+//
+//   TARSIER.FWD ::= marks { entry }
+//   marks  ::= committed:u64le sent:u64le
+//   entry  ::= zone:u16le net:u16le node:u16le point:u16le length:u32le
+//              packed[length] check:u32le
+//
+// An entry is one copy for the link zone:net/node.point: its packed message
+// (FTS-0001) followed by the packet terminator, as it goes over a packet's
+// terminator, length bytes, at most kMostQueuedBytes; its check is the
+// CRC-32 of the entry's bytes before it. Offsets are from the file's start.
+//
+// committed: the entries before it are those of toss batches that ended
+// (toss/toss_batch.h); what follows it is a batch's in progress, or one that
+// a stopped run left, and is never sent. sent: the entries before it are on
+// disk in their links' packets; it moves with the export batch
+// (packet/export_batch.h) and never passes committed. A file shorter than
+// the marks is an empty queue: both marks at kQueueStart.
+//
+// Emptying: once sent reaches committed, both marks go back to kQueueStart
+// in one write, and then the file is cut there. A stop between the two
+// leaves entries past committed, which the toss cuts off before it adds
+// any.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "address/fido_address.h"
+#include "common/file_system.h"
+
+inline constexpr std::string_view kForwardingQueueName = "TARSIER.FWD";
+
+namespace ForwardingQueueLayout {
+inline constexpr size_t kMarksSize = 16;
+inline constexpr size_t kEntryFrontSize = 2 + 2 + 2 + 2 + 4;
+inline constexpr size_t kCheckSize = 4;
+}  // namespace ForwardingQueueLayout
+
+// Where the first entry stands.
+inline constexpr uint64_t kQueueStart = ForwardingQueueLayout::kMarksSize;
+
+// The most bytes of one queued copy: a forwarded text of the toss's 64 KiB
+// with SEEN-BY for any area (echo/forwarded_echomail.h) and its header fit
+// many times over.
+inline constexpr size_t kMostQueuedBytes = 1024 * 1024;
+
+struct QueueMarks {
+  uint64_t committed = kQueueStart;
+  uint64_t sent = kQueueStart;
+};
+
+// The entry of the copy to link; packed is at most kMostQueuedBytes.
+std::string queuedCopyEntry(const FidoAddress& link, std::string_view packed);
+
+// The marks as the file holds them. Fails as the file system fails.
+QueueMarks readQueueMarks(File& queue);
+// The marks written over the file's first bytes in one write.
+void writeQueueMarks(File& queue, const QueueMarks& marks);
+
+// One entry as read.
+struct QueuedCopy {
+  FidoAddress link;
+  std::string packed;
+  uint64_t end = 0;  // where the next entry begins
+};
+
+// The entry at offset at, when it lies whole before limit with its check
+// right; false otherwise (the end of the queue, or an entry cut short or
+// damaged). Fails as the file system fails.
+bool readQueuedCopy(File& queue, uint64_t at, uint64_t limit, QueuedCopy& copy);
+
+// True when the bytes from start to end are whole entries, one after the
+// other, each with its check right. Fails as the file system fails.
+bool wholeEntries(File& queue, uint64_t start, uint64_t end);
+
+// The export's high-water mark of the queue, raised as the export batch's
+// forwarded copies are on disk (never lowered), and written into the
+// queue's marks by saveForwardedMark when it has changed; the committed
+// mark is left as it is. saveForwardedMark fails as the file system fails.
+void noteForwardedUpTo(uint64_t end);
+void saveForwardedMark();
+// Back to nothing noted (a new run in the same process).
+void forgetForwardedMark();
