@@ -35,23 +35,25 @@ std::string queuedCopyEntry(const FidoAddress& link, std::string_view packed) {
 QueueMarks readQueueMarks(File& queue) {
   std::string bytes = queue.readAt(0, kMarksSize);
   if (bytes.size() < kMarksSize) return {};
-  return {getU64le(bytes, 0), getU64le(bytes, 8)};
+  return {getU64le(bytes, 0), getU64le(bytes, 8), getU64le(bytes, 16)};
 }
 
 void writeQueueMarks(File& queue, const QueueMarks& marks) {
   std::string bytes;
+  putU64le(bytes, marks.base);
   putU64le(bytes, marks.committed);
   putU64le(bytes, marks.sent);
   queue.writeAt(0, bytes);
 }
 
-bool readQueuedCopy(File& queue, uint64_t at, uint64_t limit, QueuedCopy& copy) {
-  if (at < kQueueStart || limit < at || limit - at < kEntryFrontSize + kCheckSize) return false;
-  std::string front = queue.readAt(static_cast<int64_t>(at), kEntryFrontSize);
+bool readQueuedCopy(File& queue, const QueueMarks& marks, uint64_t at, uint64_t limit, QueuedCopy& copy) {
+  if (at < marks.base || limit < at || limit - at < kEntryFrontSize + kCheckSize) return false;
+  int64_t inFile = placeInFile(marks, at);
+  std::string front = queue.readAt(inFile, kEntryFrontSize);
   if (front.size() < kEntryFrontSize) return false;
   uint32_t length = getU32le(front, 8);
   if (length > kMostQueuedBytes || limit - at < kEntryFrontSize + length + kCheckSize) return false;
-  std::string rest = queue.readAt(static_cast<int64_t>(at + kEntryFrontSize), length + kCheckSize);
+  std::string rest = queue.readAt(inFile + static_cast<int64_t>(kEntryFrontSize), length + kCheckSize);
   if (rest.size() < length + kCheckSize) return false;
   std::string_view packed = std::string_view(rest).substr(0, length);
   std::string checked = front;
@@ -63,10 +65,10 @@ bool readQueuedCopy(File& queue, uint64_t at, uint64_t limit, QueuedCopy& copy) 
   return true;
 }
 
-bool wholeEntries(File& queue, uint64_t start, uint64_t end) {
+bool wholeEntries(File& queue, const QueueMarks& marks, uint64_t start, uint64_t end) {
   QueuedCopy copy;
   while (start < end) {
-    if (!readQueuedCopy(queue, start, end, copy)) return false;
+    if (!readQueuedCopy(queue, marks, start, end, copy)) return false;
     start = copy.end;
   }
   return start == end;
@@ -83,12 +85,9 @@ void saveForwardedMark() {
   std::string name(kForwardingQueueName);
   std::unique_ptr<File> queue = fileSystem().open(name, OpenMode::kUpdateExisting);
   QueueMarks marks = readQueueMarks(*queue);
-  // A queue emptied since the copies were written has nothing of them left.
-  if (forwarded.upTo <= marks.committed) {
-    marks.sent = std::max(marks.sent, forwarded.upTo);
-    writeQueueMarks(*queue, marks);
-    queue->sync();
-  }
+  marks.sent = std::max(marks.sent, std::min(forwarded.upTo, marks.committed));
+  writeQueueMarks(*queue, marks);
+  queue->sync();
   queue->close();
   forwarded.changed = false;
 }

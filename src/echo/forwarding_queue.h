@@ -4,26 +4,31 @@
 // with its batch and empties the queue once all of it is sent.
 //
 //   TARSIER.FWD ::= marks { entry }
-//   marks  ::= committed:u64le sent:u64le
+//   marks  ::= base:u64le committed:u64le sent:u64le
 //   entry  ::= zone:u16le net:u16le node:u16le point:u16le length:u32le
 //              packed[length] check:u32le
 //
 // An entry is one copy for the link zone:net/node.point: its packed message
 // (FTS-0001) followed by the packet terminator, as it goes over a packet's
 // terminator, length bytes, at most kMostQueuedBytes; its check is the
-// CRC-32 of the entry's bytes before it. Offsets are from the file's start.
+// CRC-32 of the entry's bytes before it.
+//
+// Places in the queue are counted from the first entry ever queued and only
+// ever grow, so that a place names one entry for good, whatever was emptied
+// since: base is the place of the file's first entry, which stands right
+// after the marks (placeInFile).
 //
 // committed: the entries before it are those of toss batches that ended
 // (toss/toss_batch.h); what follows it is a batch's in progress, or one that
 // a stopped run left, and is never sent. sent: the entries before it are on
 // disk in their links' packets; it moves with the export batch
 // (packet/export_batch.h) and never passes committed. A file shorter than
-// the marks is an empty queue: both marks at kQueueStart.
+// the marks is an empty queue, all three at 0.
 //
-// Emptying: once sent reaches committed, both marks go back to kQueueStart
-// in one write, and then the file is cut there. A stop between the two
-// leaves entries past committed, which the toss cuts off before it adds
-// any.
+// Emptying: once sent reaches committed, base moves to committed in one
+// write of the marks, and then the file is cut after them. A stop between
+// the two leaves entries past committed, which the toss cuts off before it
+// adds any.
 #pragma once
 
 #include <cstddef>
@@ -37,12 +42,12 @@
 inline constexpr std::string_view kForwardingQueueName = "TARSIER.FWD";
 
 namespace ForwardingQueueLayout {
-inline constexpr size_t kMarksSize = 16;
+inline constexpr size_t kMarksSize = 24;
 inline constexpr size_t kEntryFrontSize = 2 + 2 + 2 + 2 + 4;
 inline constexpr size_t kCheckSize = 4;
 }  // namespace ForwardingQueueLayout
 
-// Where the first entry stands.
+// Where the file's first entry stands.
 inline constexpr uint64_t kQueueStart = ForwardingQueueLayout::kMarksSize;
 
 // The most bytes of one queued copy: a forwarded text of the toss's 64 KiB
@@ -51,9 +56,15 @@ inline constexpr uint64_t kQueueStart = ForwardingQueueLayout::kMarksSize;
 inline constexpr size_t kMostQueuedBytes = 1024 * 1024;
 
 struct QueueMarks {
-  uint64_t committed = kQueueStart;
-  uint64_t sent = kQueueStart;
+  uint64_t base = 0;
+  uint64_t committed = 0;
+  uint64_t sent = 0;
 };
+
+// Where in the file the entry at place stands (place at least base).
+inline int64_t placeInFile(const QueueMarks& marks, uint64_t place) {
+  return static_cast<int64_t>(kQueueStart + (place - marks.base));
+}
 
 // The entry of the copy to link; packed is at most kMostQueuedBytes.
 std::string queuedCopyEntry(const FidoAddress& link, std::string_view packed);
@@ -67,22 +78,24 @@ void writeQueueMarks(File& queue, const QueueMarks& marks);
 struct QueuedCopy {
   FidoAddress link;
   std::string packed;
-  uint64_t end = 0;  // where the next entry begins
+  uint64_t end = 0;  // the place of the next entry
 };
 
-// The entry at offset at, when it lies whole before limit with its check
-// right; false otherwise (the end of the queue, or an entry cut short or
-// damaged). Fails as the file system fails.
-bool readQueuedCopy(File& queue, uint64_t at, uint64_t limit, QueuedCopy& copy);
+// The entry at place at of the queue whose marks are marks, when it lies
+// whole before place limit with its check right; false otherwise (the end
+// of the queue, a place before base, an entry cut short or damaged). Fails
+// as the file system fails.
+bool readQueuedCopy(File& queue, const QueueMarks& marks, uint64_t at, uint64_t limit, QueuedCopy& copy);
 
-// True when the bytes from start to end are whole entries, one after the
+// True when the places from start to end hold whole entries, one after the
 // other, each with its check right. Fails as the file system fails.
-bool wholeEntries(File& queue, uint64_t start, uint64_t end);
+bool wholeEntries(File& queue, const QueueMarks& marks, uint64_t start, uint64_t end);
 
-// The export's high-water mark of the queue, raised as the export batch's
-// forwarded copies are on disk (never lowered), and written into the
-// queue's marks by saveForwardedMark when it has changed; the committed
-// mark is left as it is. saveForwardedMark fails as the file system fails.
+// The export's high-water mark of the queue (a place), raised as the export
+// batch's forwarded copies are on disk (never lowered), and written into
+// the queue's sent mark by saveForwardedMark when it has changed, up to
+// committed; the other marks are left as they are. saveForwardedMark
+// fails as the file system fails.
 void noteForwardedUpTo(uint64_t end);
 void saveForwardedMark();
 // Back to nothing noted (a new run in the same process).

@@ -21,8 +21,9 @@ std::unique_ptr<File> queueHolding(const ScratchBoard& board, const std::string&
   return fileSystem().open(std::string(kForwardingQueueName), OpenMode::kUpdateExisting);
 }
 
-std::string marksBytes(uint64_t committed, uint64_t sent) {
+std::string marksBytes(uint64_t base, uint64_t committed, uint64_t sent) {
   std::string out;
+  putU64le(out, base);
   putU64le(out, committed);
   putU64le(out, sent);
   return out;
@@ -39,33 +40,38 @@ TEST(ForwardingQueue, TheMarksAreTheFirstBytesAndAShortFileIsAnEmptyQueue) {
   ScratchBoard board;
   std::unique_ptr<File> queue = queueHolding(board, "");
   QueueMarks marks = readQueueMarks(*queue);
-  EXPECT_EQ(marks.committed, kQueueStart);
-  EXPECT_EQ(marks.sent, kQueueStart);
-  writeQueueMarks(*queue, {0x0102030405060708ULL, 40});
+  EXPECT_EQ(marks.base, 0u);
+  EXPECT_EQ(marks.committed, 0u);
+  EXPECT_EQ(marks.sent, 0u);
+  writeQueueMarks(*queue, {30, 0x0102030405060708ULL, 40});
   queue->close();
-  EXPECT_EQ(board.readFile(std::string(kForwardingQueueName)), marksBytes(0x0102030405060708ULL, 40));
+  EXPECT_EQ(board.readFile(std::string(kForwardingQueueName)), marksBytes(30, 0x0102030405060708ULL, 40));
 }
 
-TEST(ForwardingQueue, EntriesAreReadInOrderUpToTheLimit) {
+// Places count from the first entry ever queued: a queue emptied at place
+// 1000 has its next entry there, right after the marks.
+TEST(ForwardingQueue, EntriesAreReadInOrderByTheirPlacesUpToTheLimit) {
   ScratchBoard board;
   std::string first = queuedCopyEntry(kLink, "first copy");
   std::string second = queuedCopyEntry({1, 234, 40, 0}, "second copy");
-  uint64_t end = kQueueStart + first.size() + second.size();
-  std::unique_ptr<File> queue = queueHolding(board, marksBytes(end, kQueueStart) + first + second);
+  const QueueMarks marks{1000, 1000 + first.size() + second.size(), 1000};
+  const uint64_t end = marks.committed;
+  std::unique_ptr<File> queue = queueHolding(board, marksBytes(marks.base, end, marks.sent) + first + second);
   QueuedCopy copy;
-  ASSERT_TRUE(readQueuedCopy(*queue, kQueueStart, end, copy));
+  ASSERT_TRUE(readQueuedCopy(*queue, marks, 1000, end, copy));
   EXPECT_EQ(copy.link, kLink);
   EXPECT_EQ(copy.packed, "first copy");
-  EXPECT_EQ(copy.end, kQueueStart + first.size());
-  ASSERT_TRUE(readQueuedCopy(*queue, copy.end, end, copy));
+  EXPECT_EQ(copy.end, 1000 + first.size());
+  ASSERT_TRUE(readQueuedCopy(*queue, marks, copy.end, end, copy));
   EXPECT_EQ(copy.link.node, 40);
   EXPECT_EQ(copy.packed, "second copy");
   EXPECT_EQ(copy.end, end);
-  EXPECT_FALSE(readQueuedCopy(*queue, end, end, copy)) << "the end of the queue";
-  EXPECT_FALSE(readQueuedCopy(*queue, kQueueStart + first.size(), end - 1, copy)) << "past the limit";
-  EXPECT_TRUE(wholeEntries(*queue, kQueueStart, end));
-  EXPECT_FALSE(wholeEntries(*queue, kQueueStart, end - 1));
-  EXPECT_FALSE(wholeEntries(*queue, kQueueStart + 1, end)) << "not at an entry's start";
+  EXPECT_FALSE(readQueuedCopy(*queue, marks, end, end, copy)) << "the end of the queue";
+  EXPECT_FALSE(readQueuedCopy(*queue, marks, 1000 + first.size(), end - 1, copy)) << "past the limit";
+  EXPECT_FALSE(readQueuedCopy(*queue, marks, 999, end, copy)) << "before the base";
+  EXPECT_TRUE(wholeEntries(*queue, marks, 1000, end));
+  EXPECT_FALSE(wholeEntries(*queue, marks, 1000, end - 1));
+  EXPECT_FALSE(wholeEntries(*queue, marks, 1001, end)) << "not at an entry's start";
   queue->close();
 }
 
@@ -84,9 +90,9 @@ TEST(ForwardingQueue, AnEntryCutShortDamagedOrTooLongIsNotRead) {
   for (const Case& each : {Case{"cut short", entry.substr(0, entry.size() - 1)}, Case{"damaged", damaged},
                            Case{"too long", tooLong}}) {
     SCOPED_TRACE(each.what);
-    std::unique_ptr<File> queue = queueHolding(board, marksBytes(kQueueStart, kQueueStart) + each.bytes);
+    std::unique_ptr<File> queue = queueHolding(board, marksBytes(0, 0, 0) + each.bytes);
     QueuedCopy copy;
-    EXPECT_FALSE(readQueuedCopy(*queue, kQueueStart, kQueueStart + entry.size() + 1000, copy));
+    EXPECT_FALSE(readQueuedCopy(*queue, QueueMarks{}, 0, entry.size() + 1000, copy));
     queue->close();
   }
 }
