@@ -1,23 +1,11 @@
 #include "echo/forwarding_queue.h"
 
-#include <algorithm>
 #include <memory>
 
 #include "common/bytes.h"
 #include "common/check.h"
 
-namespace {
-
 using namespace ForwardingQueueLayout;
-
-// The mark the export batch has raised and not yet written.
-struct ForwardedMark {
-  uint64_t upTo = 0;
-  bool changed = false;
-};
-ForwardedMark forwarded;
-
-}  // namespace
 
 std::string queuedCopyEntry(const FidoAddress& link, std::string_view packed) {
   std::string entry;
@@ -35,14 +23,13 @@ std::string queuedCopyEntry(const FidoAddress& link, std::string_view packed) {
 QueueMarks readQueueMarks(File& queue) {
   std::string bytes = queue.readAt(0, kMarksSize);
   if (bytes.size() < kMarksSize) return {};
-  return {getU64le(bytes, 0), getU64le(bytes, 8), getU64le(bytes, 16)};
+  return {getU64le(bytes, 0), getU64le(bytes, 8)};
 }
 
 void writeQueueMarks(File& queue, const QueueMarks& marks) {
   std::string bytes;
   putU64le(bytes, marks.base);
   putU64le(bytes, marks.committed);
-  putU64le(bytes, marks.sent);
   queue.writeAt(0, bytes);
 }
 
@@ -73,23 +60,3 @@ bool wholeEntries(File& queue, const QueueMarks& marks, uint64_t start, uint64_t
   }
   return start == end;
 }
-
-void noteForwardedUpTo(uint64_t end) {
-  if (end <= forwarded.upTo) return;
-  forwarded.upTo = end;
-  forwarded.changed = true;
-}
-
-void saveForwardedMark() {
-  if (!forwarded.changed) return;
-  std::string name(kForwardingQueueName);
-  std::unique_ptr<File> queue = fileSystem().open(name, OpenMode::kUpdateExisting);
-  QueueMarks marks = readQueueMarks(*queue);
-  marks.sent = std::max(marks.sent, std::min(forwarded.upTo, marks.committed));
-  writeQueueMarks(*queue, marks);
-  queue->sync();
-  queue->close();
-  forwarded.changed = false;
-}
-
-void forgetForwardedMark() { forwarded = ForwardedMark{}; }

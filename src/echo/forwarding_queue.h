@@ -4,7 +4,7 @@
 // with its batch and empties the queue once all of it is sent.
 //
 //   TARSIER.FWD ::= marks { entry }
-//   marks  ::= base:u64le committed:u64le sent:u64le
+//   marks  ::= base:u64le committed:u64le
 //   entry  ::= zone:u16le net:u16le node:u16le point:u16le length:u32le
 //              packed[length] check:u32le
 //
@@ -20,15 +20,14 @@
 //
 // committed: the entries before it are those of toss batches that ended
 // (toss/toss_batch.h); what follows it is a batch's in progress, or one that
-// a stopped run left, and is never sent. sent: the entries before it are on
-// disk in their links' packets; it moves with the export batch
-// (packet/export_batch.h) and never passes committed. A file shorter than
-// the marks is an empty queue, all three at 0.
+// a stopped run left, and is never sent. What each link has been sent is
+// its high-water place in TARSIER.FWS (echo/forwarded_marks.h). A file
+// shorter than the marks is an empty queue, both at 0.
 //
-// Emptying: once sent reaches committed, base moves to committed in one
-// write of the marks, and then the file is cut after them. A stop between
-// the two leaves entries past committed, which the toss cuts off before it
-// adds any.
+// Emptying: once every committed entry is sent, base moves to committed in
+// one write of the marks, and then the file is cut after them. A stop
+// between the two leaves entries past committed, which the toss cuts off
+// before it adds any.
 #pragma once
 
 #include <cstddef>
@@ -42,7 +41,7 @@
 inline constexpr std::string_view kForwardingQueueName = "TARSIER.FWD";
 
 namespace ForwardingQueueLayout {
-inline constexpr size_t kMarksSize = 24;
+inline constexpr size_t kMarksSize = 16;
 inline constexpr size_t kEntryFrontSize = 2 + 2 + 2 + 2 + 4;
 inline constexpr size_t kCheckSize = 4;
 }  // namespace ForwardingQueueLayout
@@ -58,7 +57,6 @@ inline constexpr size_t kMostQueuedBytes = 1024 * 1024;
 struct QueueMarks {
   uint64_t base = 0;
   uint64_t committed = 0;
-  uint64_t sent = 0;
 };
 
 // Where in the file the entry at place stands (place at least base).
@@ -90,13 +88,3 @@ bool readQueuedCopy(File& queue, const QueueMarks& marks, uint64_t at, uint64_t 
 // True when the places from start to end hold whole entries, one after the
 // other, each with its check right. Fails as the file system fails.
 bool wholeEntries(File& queue, const QueueMarks& marks, uint64_t start, uint64_t end);
-
-// The export's high-water mark of the queue (a place), raised as the export
-// batch's forwarded copies are on disk (never lowered), and written into
-// the queue's sent mark by saveForwardedMark when it has changed, up to
-// committed; the other marks are left as they are. saveForwardedMark
-// fails as the file system fails.
-void noteForwardedUpTo(uint64_t end);
-void saveForwardedMark();
-// Back to nothing noted (a new run in the same process).
-void forgetForwardedMark();

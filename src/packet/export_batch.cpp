@@ -17,7 +17,7 @@
 #include "common/file_system.h"
 #include "common/program_state.h"
 #include "echo/exported_echomail.h"
-#include "echo/forwarding_queue.h"
+#include "echo/forwarded_marks.h"
 #include "msgbase/export_mark.h"
 #include "packet/batch_marks.h"
 #include "packet/export_journal.h"
@@ -363,7 +363,7 @@ JournalMarks::JournalMarks() { marks_.reserve(kMarksAtOnce); }
 
 void JournalMarks::take(const JournalMessage& message) {
   if (message.forwardedUpTo != 0) {
-    noteForwardedUpTo(message.forwardedUpTo);
+    noteForwardedTo(message.link, message.forwardedUpTo);
     return;
   }
   if (!message.echoTag.empty()) {
@@ -382,7 +382,7 @@ void endBatchWithMarks(JournalMarks& marks) {
   writeExportMarks(messageBase(), marks.marks_);
   messageBase().sync();
   saveSentMarks();
-  saveForwardedMark();
+  saveForwardedMarks();
   File& file = journalFile();
   file.writeAt(0, std::string(1, '\0'));
   file.sync();
@@ -502,5 +502,5 @@ void resetExportBatch() {
   journal.reset();
   takenBackEarlier = 0;
   forgetSentMarks();
-  forgetForwardedMark();
+  forgetForwardedMarks();
 }

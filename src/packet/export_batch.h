@@ -61,9 +61,9 @@ PacketPlace placeOfPacket(const std::string& builtName);
 // number once the batch is on disk; it needs no export-mark step.
 //
 // A forwarded copy (a tossed echomail's, from the forwarding queue, tag
-// empty) names the end of its entry in the queue: its mark is the queue's
-// sent mark (echo/forwarding_queue.h), raised there once the batch is on
-// disk.
+// empty) names the place of the end of its entry in the queue: its mark is
+// its link's in TARSIER.FWS (echo/forwarded_marks.h), raised there once the
+// batch is on disk.
 struct EchomailCopy {
   std::string_view tag;
   FidoAddress link;

@@ -138,6 +138,10 @@ bool readForwardedBody(std::string_view body, JournalMessage& message) {
   message.check = in.u32();
   message.asRead = {};
   message.forwardedUpTo = in.u64();
+  message.link.zone = in.u16();
+  message.link.net = in.u16();
+  message.link.node = in.u16();
+  message.link.point = 0;
   return in.ok() && message.forwardedUpTo != 0;
 }
 
@@ -149,6 +153,9 @@ void appendForwardedEntry(std::string& out, uint32_t batch, const JournalMessage
   putU32le(out, message.length);
   putU32le(out, message.check);
   putU64le(out, message.forwardedUpTo);
+  putU16le(out, message.link.zone);
+  putU16le(out, message.link.net);
+  putU16le(out, message.link.node);
   endJournalEntry(out, begin);
 }
 

@@ -13,7 +13,7 @@
 //   renamed  ::= (empty)                                                        (kind 'R')
 //   echomail ::= placing number:u16le zone:u16le net:u16le node:u16le
 //                tagLength:u8 tag                                               (kind 'E')
-//   forwarded ::= placing upTo:u64le                                            (kind 'W')
+//   forwarded ::= placing upTo:u64le zone:u16le net:u16le node:u16le             (kind 'W')
 //
 // A message's packet is the number of a packet entry before it, or
 // kNoPacket for a message marked without a packet (skipped). Its start and
@@ -26,8 +26,9 @@
 // link's high-water mark in TARSIER.ECH (echo/exported_echomail.h), raised
 // to the message's number; the conference's message file is not touched.
 // A forwarded entry is one copy of a tossed echomail from the forwarding
-// queue (echo/forwarding_queue.h), its record 0: its mark is the queue's
-// sent mark, raised to upTo, the end of its entry in the queue.
+// queue (echo/forwarding_queue.h) to the link, its record 0: its mark is the
+// link's in TARSIER.FWS (echo/forwarded_marks.h), raised to upTo, the place
+// of the end of its entry in the queue.
 //
 // Earlier versions wrote a message entry in one of two other forms, which a
 // journal such a version left unfinished still holds:

@@ -1,12 +1,14 @@
 #include "run/forwarded_export.h"
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "address/fido_address.h"
 #include "common/number.h"
 #include "common/program_state.h"
 #include "console/stop_request.h"
+#include "echo/forwarded_marks.h"
 #include "echo/forwarding_queue.h"
 #include "packet/echomail_packet.h"
 #include "packet/export_batch.h"
@@ -15,26 +17,15 @@
 
 namespace {
 
-// Emptied once everything committed is sent; a queue empty already is left as it is.
-void emptyWhenSent(File& queue, QueueMarks marks) {
+// Every committed entry was sent before this run: the queue emptied, unless
+// it is empty already.
+void empty(File& queue, QueueMarks marks) {
   if (marks.base == marks.committed && queue.size() <= static_cast<int64_t>(kQueueStart)) return;
   marks.base = marks.committed;
-  marks.sent = marks.committed;
   writeQueueMarks(queue, marks);
   queue.sync();
   queue.truncate(static_cast<int64_t>(kQueueStart));
   queue.sync();
-}
-
-// The copy at at and every committed one after it, left for the next run
-// behind the busy flag of its link.
-void leaveTheRest(File& queue, const QueueMarks& marks, uint64_t at, const std::string& flag) {
-  QueuedCopy copy;
-  while (readQueuedCopy(queue, marks, at, marks.committed, copy)) {
-    noteNodeLeft(flag, addressText(copy.link));
-    runState.leftForNextRun = add16(runState.leftForNextRun, 1);
-    at = copy.end;
-  }
 }
 
 }  // namespace
@@ -44,25 +35,25 @@ Outcome exportForwarded() {
   if (!fileSystem().isRegularFile(name)) return Outcome::kDone;
   std::unique_ptr<File> queue = fileSystem().open(name, OpenMode::kUpdateExisting);
   QueueMarks marks = readQueueMarks(*queue);
-  if (marks.sent >= marks.committed) {
-    emptyWhenSent(*queue, marks);
-    queue->close();
-    return Outcome::kDone;
-  }
-  uint64_t at = marks.sent;
+  std::set<std::string> busyFlags;  // of the links left for the next run
+  bool anyUnsent = false;
   QueuedCopy copy;
-  while (readQueuedCopy(*queue, marks, at, marks.committed, copy)) {
+  for (uint64_t at = marks.base; readQueuedCopy(*queue, marks, at, marks.committed, copy); at = copy.end) {
+    if (copy.end <= forwardedTo(copy.link)) continue;
+    anyUnsent = true;
     if (stopSignal() != 0) {
       queue->close();
       return Outcome::kStopAsked;
     }
-    if (!writeForwardedPacket(copy.link, copy.packed, copy.end)) {
-      leaveTheRest(*queue, marks, at, destinationFlagPath());
-      break;
+    if (busyFlags.count(addressText(copy.link)) == 0 && writeForwardedPacket(copy.link, copy.packed, copy.end)) {
+      if (batchDue()) commitBatch();
+      continue;
     }
-    at = copy.end;
-    if (batchDue()) commitBatch();
+    busyFlags.insert(addressText(copy.link));
+    noteNodeLeft(destinationFlagPath(), addressText(copy.link));
+    runState.leftForNextRun = add16(runState.leftForNextRun, 1);
   }
+  if (!anyUnsent) empty(*queue, marks);
   queue->close();
   return Outcome::kDone;
 }

@@ -21,11 +21,10 @@ std::unique_ptr<File> queueHolding(const ScratchBoard& board, const std::string&
   return fileSystem().open(std::string(kForwardingQueueName), OpenMode::kUpdateExisting);
 }
 
-std::string marksBytes(uint64_t base, uint64_t committed, uint64_t sent) {
+std::string marksBytes(uint64_t base, uint64_t committed) {
   std::string out;
   putU64le(out, base);
   putU64le(out, committed);
-  putU64le(out, sent);
   return out;
 }
 
@@ -42,10 +41,9 @@ TEST(ForwardingQueue, TheMarksAreTheFirstBytesAndAShortFileIsAnEmptyQueue) {
   QueueMarks marks = readQueueMarks(*queue);
   EXPECT_EQ(marks.base, 0u);
   EXPECT_EQ(marks.committed, 0u);
-  EXPECT_EQ(marks.sent, 0u);
-  writeQueueMarks(*queue, {30, 0x0102030405060708ULL, 40});
+  writeQueueMarks(*queue, {30, 0x0102030405060708ULL});
   queue->close();
-  EXPECT_EQ(board.readFile(std::string(kForwardingQueueName)), marksBytes(30, 0x0102030405060708ULL, 40));
+  EXPECT_EQ(board.readFile(std::string(kForwardingQueueName)), marksBytes(30, 0x0102030405060708ULL));
 }
 
 // Places count from the first entry ever queued: a queue emptied at place
@@ -54,9 +52,9 @@ TEST(ForwardingQueue, EntriesAreReadInOrderByTheirPlacesUpToTheLimit) {
   ScratchBoard board;
   std::string first = queuedCopyEntry(kLink, "first copy");
   std::string second = queuedCopyEntry({1, 234, 40, 0}, "second copy");
-  const QueueMarks marks{1000, 1000 + first.size() + second.size(), 1000};
+  const QueueMarks marks{1000, 1000 + first.size() + second.size()};
   const uint64_t end = marks.committed;
-  std::unique_ptr<File> queue = queueHolding(board, marksBytes(marks.base, end, marks.sent) + first + second);
+  std::unique_ptr<File> queue = queueHolding(board, marksBytes(marks.base, end) + first + second);
   QueuedCopy copy;
   ASSERT_TRUE(readQueuedCopy(*queue, marks, 1000, end, copy));
   EXPECT_EQ(copy.link, kLink);
@@ -90,7 +88,7 @@ TEST(ForwardingQueue, AnEntryCutShortDamagedOrTooLongIsNotRead) {
   for (const Case& each : {Case{"cut short", entry.substr(0, entry.size() - 1)}, Case{"damaged", damaged},
                            Case{"too long", tooLong}}) {
     SCOPED_TRACE(each.what);
-    std::unique_ptr<File> queue = queueHolding(board, marksBytes(0, 0, 0) + each.bytes);
+    std::unique_ptr<File> queue = queueHolding(board, marksBytes(0, 0) + each.bytes);
     QueuedCopy copy;
     EXPECT_FALSE(readQueuedCopy(*queue, QueueMarks{}, 0, entry.size() + 1000, copy));
     queue->close();

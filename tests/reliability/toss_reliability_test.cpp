@@ -145,7 +145,6 @@ std::map<std::pair<int, int>, int> queuedCopies(const ScratchBoard& board) {
   QueueMarks marks = readQueueMarks(*queue);
   EXPECT_EQ(queue->size(), placeInFile(marks, marks.committed));
   EXPECT_EQ(marks.base, 0u);
-  EXPECT_EQ(marks.sent, 0u);
   QueuedCopy copy;
   uint64_t at = 0;
   while (readQueuedCopy(*queue, marks, at, marks.committed, copy)) {
