@@ -180,4 +180,25 @@ TEST_F(ForwardingBetweenLinks, ATossStoppedAtItsJournalsEndForwardsOnceThoughThe
   EXPECT_EQ(readPacketFile(board.path() + "/OUT/00EA0014.OUT").messages.size(), 1u) << log();
 }
 
+// A link whose busy flag the mailer holds gets nothing in that run; the
+// other link gets its copy. Once the session is over, the next run sends
+// the busy link its copy, and nobody anything twice.
+TEST_F(ForwardingBetweenLinks, ABusyLinksCopyWaitsForTheNextRunWhileTheOtherLinkGetsItsOwn) {
+  ASSERT_EQ(runInProcess(), 0);
+  putInbound("a.pkt", packetBytes({1, 234, 10, 1, 234, 5, {echomailIn("FIDOTEST", 1)}}));
+  ASSERT_EQ(runTossInProcess(), 0) << log();
+  board.writeFile("OUT/00ea0014.bsy", "1\n");  // binkd's flag: PID 1 runs
+  ASSERT_EQ(runInProcess(), 3) << "mail left for the next run" << log();
+  EXPECT_EQ(readPacketFile(board.path() + "/OUT/00EA001E.OUT").messages.size(), 1u) << log();
+  EXPECT_FALSE(sentTo("00EA0014"));
+  EXPECT_NE(log().find("Left for the next run: 1 netmail for busy node 1:234/20 (OUT/00ea0014.bsy)"), std::string::npos)
+      << log();
+  fs::remove(board.path() + "/OUT/00ea0014.bsy");
+  ASSERT_EQ(runInProcess(), 0) << log();
+  ASSERT_EQ(runInProcess(), 0) << log();
+  EXPECT_EQ(readPacketFile(board.path() + "/OUT/00EA0014.OUT").messages.size(), 1u) << log();
+  EXPECT_EQ(readPacketFile(board.path() + "/OUT/00EA001E.OUT").messages.size(), 1u) << log();
+  EXPECT_EQ(queue().size(), kQueueStart);
+}
+
 }  // namespace
