@@ -38,7 +38,8 @@ Outcome exportForwarded() {
   std::set<std::string> busyFlags;  // of the links left for the next run
   bool anyUnsent = false;
   QueuedCopy copy;
-  for (uint64_t at = marks.base; readQueuedCopy(*queue, marks, at, marks.committed, copy); at = copy.end) {
+  uint64_t at = marks.base;
+  for (; readQueuedCopy(*queue, marks, at, marks.committed, copy); at = copy.end) {
     if (copy.end <= forwardedTo(copy.link)) continue;
     anyUnsent = true;
     if (stopSignal() != 0) {
@@ -53,7 +54,9 @@ Outcome exportForwarded() {
     noteNodeLeft(destinationFlagPath(), addressText(copy.link));
     runState.leftForNextRun = add16(runState.leftForNextRun, 1);
   }
-  if (!anyUnsent) empty(*queue, marks);
+  // A committed entry that does not read (the disk damaged it) keeps the
+  // queue from being emptied, and what follows it from being sent.
+  if (!anyUnsent && at == marks.committed) empty(*queue, marks);
   queue->close();
   return Outcome::kDone;
 }
