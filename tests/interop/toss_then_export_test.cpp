@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "pktformat/packet_reader.h"
 #include "support/board.h"
 #include "support/crashmail.h"
+#include "support/faulty_file_system.h"
 #include "support/export_run.h"
 #include "support/inbound_packets.h"
 #include "support/tools.h"
@@ -199,6 +201,55 @@ TEST_F(ForwardingBetweenLinks, ABusyLinksCopyWaitsForTheNextRunWhileTheOtherLink
   EXPECT_EQ(readPacketFile(board.path() + "/OUT/00EA0014.OUT").messages.size(), 1u) << log();
   EXPECT_EQ(readPacketFile(board.path() + "/OUT/00EA001E.OUT").messages.size(), 1u) << log();
   EXPECT_EQ(queue().size(), kQueueStart);
+}
+
+// Every file operation of the export run that sends the queued copies fails
+// in turn (a torn write too), on a fresh copy of the tossed board; then two
+// runs: each copy is once in its link's packet and the queue is emptied.
+TEST_F(ForwardingBetweenLinks, AFailureAtAnyFileOperationThenARerunSendsEachCopyOnce) {
+  ASSERT_EQ(runInProcess(), 0);
+  putInbound("a.pkt", packetBytes({1, 234, 10, 1, 234, 5,
+                                   {echomailIn("FIDOTEST", 1), seenByB(2), echomailIn("FIDOTEST", 3)}}));
+  ASSERT_EQ(runTossInProcess(), 0) << log();
+  ScratchBoard tossed;
+  for (const auto& entry : fs::directory_iterator(board.path()))
+    fs::copy(entry.path(), tossed.path() / entry.path().filename(), fs::copy_options::recursive);
+  auto letters = [](const ScratchBoard& on, const std::string& packet) {
+    std::vector<std::string> subjects;
+    if (on.exists(packet))
+      for (const MessageView& message : readPacketFile(on.path() + "/" + packet).messages)
+        subjects.push_back(message.subject);
+    return subjects;
+  };
+  FaultyFileSystem counting(FaultPlan{});
+  {
+    ScratchBoard clean;
+    for (const auto& entry : fs::directory_iterator(tossed.path()))
+      fs::copy(entry.path(), clean.path() / entry.path().filename(), fs::copy_options::recursive);
+    ASSERT_EQ(runInProcess({}, &counting), 0);
+  }
+  int operations = counting.counted();
+  ASSERT_GT(operations, 20);
+  for (size_t torn : {size_t{0}, size_t{7}}) {
+    for (int failAt = 1; failAt <= operations; ++failAt) {
+      SCOPED_TRACE("fail at operation " + std::to_string(failAt) + ", torn " + std::to_string(torn));
+      ScratchBoard run;
+      for (const auto& entry : fs::directory_iterator(tossed.path()))
+        fs::copy(entry.path(), run.path() / entry.path().filename(), fs::copy_options::recursive);
+      FaultPlan plan;
+      plan.failAt = failAt;
+      plan.platformError = ENOSPC;
+      plan.tornWriteBytes = torn;
+      FaultyFileSystem faulty(plan);
+      runInProcess({}, &faulty);
+      EXPECT_EQ(runInProcess(), 0) << run.readFile("TARSIER.LOG");
+      EXPECT_EQ(runInProcess(), 0);
+      EXPECT_EQ(letters(run, "OUT/00EA001E.OUT"), (std::vector<std::string>{"Letter 1", "Letter 2", "Letter 3"}));
+      EXPECT_EQ(letters(run, "OUT/00EA0014.OUT"), (std::vector<std::string>{"Letter 1", "Letter 3"}));
+      EXPECT_EQ(run.readFile(std::string(kForwardingQueueName)).size(), kQueueStart);
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
 }
 
 }  // namespace
