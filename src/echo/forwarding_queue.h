@@ -19,8 +19,9 @@
 // after the marks (placeInFile).
 //
 // committed: the entries before it are those of toss batches that ended
-// (toss/toss_batch.h); what follows it is a batch's in progress, or one that
-// a stopped run left, and is never sent. What each link has been sent is
+// (toss/toss_batch.h), or that a stop caught after their end had moved it,
+// whose recovery keeps them; what follows it is a batch's in progress, or
+// one that a stopped run left, and is never sent. What each link has been sent is
 // its high-water place in TARSIER.FWS (echo/forwarded_marks.h). A file
 // shorter than the marks is an empty queue, both at 0.
 //
