@@ -21,6 +21,9 @@
 //                     node whose packet took it
 //   echomail      ::= "  Echomail " tag ":  From:  " name " @ " origin " To:  " name " @ " link
 //                     one line for each link the echomail's copy went to
+//   forwarded     ::= "  Forwarded echomail " tag ":  From:  " name " @ " origin " To:  " name " @ " link
+//                     one line for each copy of a tossed echomail sent on
+//                     to another link of its area, the names as they came
 //   renewed       ::= "  Packet password renewed in " packet path
 //   report        ::= left | taken back | a failure report (the run's
 //                     failure handlers: the expletive line, the context,
@@ -78,6 +81,7 @@ inline constexpr std::string_view kLineTo = " To:  ";
 inline constexpr std::string_view kLineVia = " via ";
 inline constexpr std::string_view kEchomailLabel = "  Echomail ";
 inline constexpr std::string_view kEchomailFrom = ":  From:  ";
+inline constexpr std::string_view kForwardedLabel = "  Forwarded echomail ";
 inline constexpr std::string_view kPasswordRenewed = "  Packet password renewed in ";
 inline constexpr std::string_view kTossedLabel = "  Tossed:  From:  ";
 inline constexpr std::string_view kDuplicateLabel = "  Duplicate, not posted again:  From:  ";

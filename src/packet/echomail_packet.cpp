@@ -1,5 +1,6 @@
 #include "packet/echomail_packet.h"
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,67 @@ std::string logLine(const EchoArea& area, const EchomailLink& link) {
   return line;
 }
 
+// Two digits of a date or time part, as the board writes them.
+std::string twoDigits(int value) {
+  return std::string{static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
+}
+
+// The packet globals for a forwarded copy to link from board; a new
+// packet's date is the run's time.
+void takeForwardedCopy(const FidoAddress& link, const FidoAddress& board) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  messageDate.month = twoDigits(local.tm_mon + 1);
+  messageDate.day = twoDigits(local.tm_mday);
+  messageDate.year = twoDigits(local.tm_year % 100);
+  messageDate.hour = twoDigits(local.tm_hour);
+  messageDate.minute = twoDigits(local.tm_min);
+  messageDate.second = twoDigits(local.tm_sec);
+  originAddress = board;
+  destinationAddress = link;
+  packetAddress = link;
+  packetHexPairs = hexPairsOf(link);
+  packetOriginAddress = board;
+  packetRouted = false;
+}
+
+// The fields of a packed message (FTS-0001) as they came: after its
+// fixed 14 bytes and date, the NUL-ended names and subject, then its text.
+struct PackedFields {
+  std::string_view toName, fromName, subject, areaTag;
+};
+
+PackedFields packedFields(std::string_view packed) {
+  constexpr size_t kNamesStart = 14 + 20;
+  PackedFields fields;
+  if (packed.size() < kNamesStart) return fields;
+  std::string_view rest = packed.substr(kNamesStart);
+  auto field = [&rest]() {
+    size_t end = std::min(rest.find('\0'), rest.size());
+    std::string_view value = rest.substr(0, end);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    return value;
+  };
+  fields.toName = field();
+  fields.fromName = field();
+  fields.subject = field();
+  constexpr std::string_view kArea = "AREA:";
+  if (rest.substr(0, kArea.size()) == kArea) {
+    rest.remove_prefix(kArea.size());
+    fields.areaTag = rest.substr(0, rest.find_first_of("\r\n"));
+  }
+  return fields;
+}
+
+std::string forwardedLogLine(const PackedFields& fields, const std::string& board, const std::string& link) {
+  std::string line(kForwardedLabel);
+  for (std::string_view piece : {fields.areaTag, kEchomailFrom, fields.fromName, kLineAt, std::string_view(board),
+                                 kLineTo, fields.toName, kLineAt, std::string_view(link)})
+    line += piece;
+  return line;
+}
+
 }  // namespace
 
 FidoAddress boardAddressInZone(uint16_t zone) {
@@ -99,5 +161,25 @@ bool writeEchomailPacket(const EchoArea& area, const ConferenceMessage& message,
   addToPacket(node.packetName, place, bytes, &copy);
   runState.sentCount = add16(runState.sentCount, 1);
   activityLog.writeLine(logLine(area, link));
+  return true;
+}
+
+bool writeForwardedPacket(const FidoAddress& link, const std::string& packed, uint64_t upTo) {
+  FidoAddress board = boardAddressInZone(link.zone);
+  takeForwardedCopy(link, board);
+  const NodePaths& node = packetNodePaths();
+  if (!holdNodeFlag(node.flagPath)) return false;
+  std::string linkText = addressText(link);
+  PackedFields fields = packedFields(packed);
+  PacketPlace place = placeOfPacket(node.packetName);
+  console.writeLine({place.exists ? kAppending : kCreating, linkText, " (", fields.areaTag, ")"});
+  console.writeLine({"From:  ", fields.fromName, "     To:  ", fields.toName});
+  EchomailCopy copy;
+  copy.link = link;
+  copy.forwardedUpTo = upTo;
+  runState.exportedCount = add16(runState.exportedCount, 1);
+  addToPacket(node.packetName, place, packed, &copy);
+  runState.sentCount = add16(runState.sentCount, 1);
+  activityLog.writeLine(forwardedLogLine(fields, addressText(board), linkText));
   return true;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <optional>
 
@@ -45,3 +46,13 @@ EchomailLink echomailLinkOf(const EchoArea& area, const FidoAddress& link);
 // it, nothing is written and the result is false. Needs the board lock.
 bool writeEchomailPacket(const EchoArea& area, const ConferenceMessage& message, const EchomailLink& link,
                          int64_t serial, const std::optional<RepliedMessage>& answered);
+
+// Adds a queued copy of a tossed echomail (echo/forwarding_queue.h: its
+// packed message and the packet terminator) to the packet of link in the
+// export batch, from the board's address in the link's zone; its mark is
+// the link's in TARSIER.FWS (echo/forwarded_marks.h), raised to upTo (the
+// place of the end of its entry) once the batch is on disk. A new packet's header carries the time of the run.
+// Counts it, shows its progress and writes its log line. The link's busy
+// flag is taken first for the rest of the run: when someone else holds it,
+// nothing is written and the result is false. Needs the board lock.
+bool writeForwardedPacket(const FidoAddress& link, const std::string& packed, uint64_t upTo);

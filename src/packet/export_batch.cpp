@@ -17,6 +17,7 @@
 #include "common/file_system.h"
 #include "common/program_state.h"
 #include "echo/exported_echomail.h"
+#include "echo/forwarded_marks.h"
 #include "msgbase/export_mark.h"
 #include "packet/batch_marks.h"
 #include "packet/export_journal.h"
@@ -308,7 +309,7 @@ void dropEmptyNewPackets() {
 // long, with check, in the packet numbered packet; or no packet).
 void journalCurrentMessage(const JournalMessage& where) {
   JournalMessage entry = where;
-  if (entry.echoTag.empty()) {
+  if (entry.echoTag.empty() && entry.forwardedUpTo == 0) {
     entry.record = currentHeaderRecord();
     entry.asRead = headerAsRead;
   }
@@ -361,6 +362,10 @@ File& journalFile() {
 JournalMarks::JournalMarks() { marks_.reserve(kMarksAtOnce); }
 
 void JournalMarks::take(const JournalMessage& message) {
+  if (message.forwardedUpTo != 0) {
+    noteForwardedTo(message.link, message.forwardedUpTo);
+    return;
+  }
   if (!message.echoTag.empty()) {
     noteSentTo(message.echoTag, message.link, message.echoNumber);
     return;
@@ -377,6 +382,7 @@ void endBatchWithMarks(JournalMarks& marks) {
   writeExportMarks(messageBase(), marks.marks_);
   messageBase().sync();
   saveSentMarks();
+  saveForwardedMarks();
   File& file = journalFile();
   file.writeAt(0, std::string(1, '\0'));
   file.sync();
@@ -419,6 +425,7 @@ void addToPacket(const std::string& builtName, const PacketPlace& where, const s
     placed.link = echomail->link;
     placed.echoNumber = echomail->number;
     placed.record = echomail->record;
+    placed.forwardedUpTo = echomail->forwardedUpTo;
   }
   uint32_t number = batch.messageEntries;
   journalCurrentMessage(placed);
@@ -495,4 +502,5 @@ void resetExportBatch() {
   journal.reset();
   takenBackEarlier = 0;
   forgetSentMarks();
+  forgetForwardedMarks();
 }

@@ -59,11 +59,17 @@ PacketPlace placeOfPacket(const std::string& builtName);
 // An echomail's copy to one link names itself: its mark is the link's
 // high-water mark (echo/exported_echomail.h), raised to the message's
 // number once the batch is on disk; it needs no export-mark step.
+//
+// A forwarded copy (a tossed echomail's, from the forwarding queue, tag
+// empty) names the place of the end of its entry in the queue: its mark is
+// its link's in TARSIER.FWS (echo/forwarded_marks.h), raised there once the
+// batch is on disk.
 struct EchomailCopy {
   std::string_view tag;
   FidoAddress link;
   uint16_t number = 0;
   int16_t record = 0;  // its header record in the conference's file
+  uint64_t forwardedUpTo = 0;
 };
 void addToPacket(const std::string& builtName, const PacketPlace& place, const std::string& packedMessage,
                  const EchomailCopy* echomail = nullptr);

@@ -129,6 +129,36 @@ void appendEchomailEntry(std::string& out, uint32_t batch, const JournalMessage&
   endJournalEntry(out, begin);
 }
 
+bool readForwardedBody(std::string_view body, JournalMessage& message) {
+  BodyReader in(body);
+  message.packet = in.u32();
+  message.record = static_cast<int16_t>(in.u16());
+  message.start = in.u64();
+  message.length = in.u32();
+  message.check = in.u32();
+  message.asRead = {};
+  message.forwardedUpTo = in.u64();
+  message.link.zone = in.u16();
+  message.link.net = in.u16();
+  message.link.node = in.u16();
+  message.link.point = 0;
+  return in.ok() && message.forwardedUpTo != 0;
+}
+
+void appendForwardedEntry(std::string& out, uint32_t batch, const JournalMessage& message) {
+  size_t begin = beginJournalEntry(out, kForwardedKind, batch);
+  putU32le(out, message.packet);
+  putU16le(out, static_cast<uint16_t>(message.record));
+  putU64le(out, message.start);
+  putU32le(out, message.length);
+  putU32le(out, message.check);
+  putU64le(out, message.forwardedUpTo);
+  putU16le(out, message.link.zone);
+  putU16le(out, message.link.net);
+  putU16le(out, message.link.node);
+  endJournalEntry(out, begin);
+}
+
 }  // namespace
 
 void appendJournalEntry(std::string& out, uint32_t batch, const JournalPacket& packet) {
@@ -145,6 +175,7 @@ void appendJournalEntry(std::string& out, uint32_t batch, const JournalPacket& p
 }
 
 void appendJournalEntry(std::string& out, uint32_t batch, const JournalMessage& message) {
+  if (message.forwardedUpTo != 0) return appendForwardedEntry(out, batch, message);
   if (!message.echoTag.empty()) return appendEchomailEntry(out, batch, message);
   size_t begin = out.size();
   out.resize(begin + kFrameSize + kMessageBodySize);
@@ -229,10 +260,18 @@ int64_t readJournal(File& journal, const std::function<void(const JournalPacket&
       message.echoTag = {};
       message.link = {};
       message.echoNumber = 0;
+      message.forwardedUpTo = 0;
       if (!readMessageBody(body, kind, message)) return taken;
       onMessage(message);
     } else if (kind == kEchomailKind) {
+      message.forwardedUpTo = 0;
       if (!readEchomailBody(body, message)) return taken;
+      onMessage(message);
+    } else if (kind == kForwardedKind) {
+      message.echoTag = {};
+      message.link = {};
+      message.echoNumber = 0;
+      if (!readForwardedBody(body, message)) return taken;
       onMessage(message);
     } else if (kind == kRenamedKind && body.empty()) {
       onRenamed();

@@ -13,6 +13,7 @@
 //   renamed  ::= (empty)                                                        (kind 'R')
 //   echomail ::= placing number:u16le zone:u16le net:u16le node:u16le
 //                tagLength:u8 tag                                               (kind 'E')
+//   forwarded ::= placing upTo:u64le zone:u16le net:u16le node:u16le             (kind 'W')
 //
 // A message's packet is the number of a packet entry before it, or
 // kNoPacket for a message marked without a packet (skipped). Its start and
@@ -24,6 +25,10 @@
 // area: the message's number, the link and the area's tag. Its mark is the
 // link's high-water mark in TARSIER.ECH (echo/exported_echomail.h), raised
 // to the message's number; the conference's message file is not touched.
+// A forwarded entry is one copy of a tossed echomail from the forwarding
+// queue (echo/forwarding_queue.h) to the link, its record 0: its mark is the
+// link's in TARSIER.FWS (echo/forwarded_marks.h), raised to upTo, the place
+// of the end of its entry in the queue.
 //
 // Earlier versions wrote a message entry in one of two other forms, which a
 // journal such a version left unfinished still holds:
@@ -68,6 +73,7 @@ inline constexpr char kEarlierWholeMessageKind = 'M';  // read only: an earlier 
 inline constexpr char kEarlierNamedMessageKind = 'N';  // read only: an earlier version's journal
 inline constexpr char kRenamedKind = 'R';
 inline constexpr char kEchomailKind = 'E';
+inline constexpr char kForwardedKind = 'W';
 using namespace JournalFrame;
 inline constexpr size_t kPlacingSize = 4 + 2 + 8 + 4 + 4;
 inline constexpr size_t kMessageBodySize = kPlacingSize + kRecordSize;  // every message entry's
@@ -101,6 +107,9 @@ struct JournalMessage {
   std::string_view echoTag;
   FidoAddress link;
   uint16_t echoNumber = 0;
+  // A forwarded copy: the end of its entry in the forwarding queue; 0 for
+  // any other message.
+  uint64_t forwardedUpTo = 0;
 };
 
 // The entries as written by the batch numbered batch, added to the end of

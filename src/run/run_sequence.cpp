@@ -30,6 +30,7 @@
 #include "packet/packed_message.h"
 #include "packet/packet_file.h"
 #include "run/echomail_export.h"
+#include "run/forwarded_export.h"
 #include "run/exit_status.h"
 #include "run/failure_handlers.h"
 #include "run/run_outcome.h"
@@ -201,6 +202,12 @@ Outcome echomailStep() {
   setStage(FailureStage::kEchomail);       return exportEchomail();
 }
 
+// The copies of tossed echomail for the areas' other links, once the
+// areas' own messages are out; nothing without TARSIER.FWD.
+Outcome forwardingStep() {
+  setStage(FailureStage::kEchomail);       return exportForwarded();
+}
+
 // The normal end: the last batch put on disk with its marks.
 Outcome normalEnd() {
   setStage(FailureStage::kExportMark);     commitBatch();  reportMessagesTakenBack();  closeBatchFiles();
@@ -276,6 +283,7 @@ enum class RunPoint {
   kExportMarkStep,   // the message marked exported; on to the next header
   kLeaveForNextRun,  // its node is busy: left unmarked; on to the next header
   kEchomail,         // the netmail done: the echo areas' new messages to their links
+  kForwarding,       // the tossed echomail's queued copies to the areas' other links
   kBoardBusy,        // another run holds the board lock: one log line, then the end
   kNormalEnd,        // "No New Mail" when nothing went out; the end line logged
   kAbnormalEnd,      // after a reported failure
@@ -316,7 +324,8 @@ constexpr PointRow kRunPoints[] = {
                                              {O::kNoMoreMail, P::kEchomail}, {O::kStopAsked, P::kStopped}}},
     {P::kExportMarkStep,   exportMarkStep,  {{O::kDone, P::kNextMessage}, {O::kNoMoreMail, P::kEchomail}}},
     {P::kLeaveForNextRun,  leaveForNextRun, {{O::kDone, P::kNextMessage}, {O::kNoMoreMail, P::kEchomail}}},
-    {P::kEchomail,         echomailStep,    {{O::kDone, P::kNormalEnd}, {O::kStopAsked, P::kStopped}}},
+    {P::kEchomail,         echomailStep,    {{O::kDone, P::kForwarding}, {O::kStopAsked, P::kStopped}}},
+    {P::kForwarding,       forwardingStep,  {{O::kDone, P::kNormalEnd}, {O::kStopAsked, P::kStopped}}},
     {P::kBoardBusy,        boardBusy,       {{O::kDone, P::kExit}}},
     {P::kNormalEnd,        normalEnd,       {{O::kDone, P::kClosingSequence}}},
     {P::kAbnormalEnd,      abnormalEnd,     {{O::kDone, P::kClosingSequence}}},

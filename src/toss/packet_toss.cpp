@@ -20,6 +20,7 @@
 #include "console/console.h"
 #include "msgbase/record_layout.h"
 #include "toss/dupe_history.h"
+#include "toss/forwarded_copies.h"
 #include "toss/netmail_text.h"
 #include "toss/sender_check.h"
 #include "toss/toss_batch.h"
@@ -282,6 +283,8 @@ void tossEchomail(TossConference& conference, const InboundNetmail& inbound) {
                                                    conference.area.messageFile, conference.area.tag, nullptr);
   if (!posted) return;
   conference.postedInBatch = true;
+  // Its copies for the area's other links, journaled with it; the export sends them.
+  queueForwardedCopies(forwardedCopyEntries(conference.area, inbound));
   reportEchomail(kTossedEchomailLabel, conference, echomail, " (message " + std::to_string(posted->number) + ")");
   if (!text.unknownCharset.empty()) activityLog.writeLine(std::string(kUnknownCharsetLabel) + text.unknownCharset);
 }

@@ -14,6 +14,7 @@
 #include "common/number.h"
 #include "common/program_state.h"
 #include "common/text.h"
+#include "echo/forwarding_queue.h"
 #include "msgbase/message_header.h"
 #include "msgbase/record_layout.h"
 #include "toss/dupe_history.h"
@@ -49,7 +50,13 @@ struct TossBatch {
   Clock::time_point started;
   std::vector<Removal> removals;
   std::string entry;            // the posted entry being written, its room kept
+  bool queued = false;          // copies added to the forwarding queue in the batch
 };
+
+// The forwarding queue's marks as the toss opened it, and where it adds to
+// it: the committed mark's place, moved on by every copy added.
+QueueMarks queueMarks;
+uint64_t queueEnd = 0;
 
 TossBatch batch;
 
@@ -57,6 +64,32 @@ File& journalFile() {
   if (!tossFiles.journal)
     tossFiles.journal = fileSystem().open(std::string(kTossJournalName), OpenMode::kReadWriteCreate);
   return *tossFiles.journal;
+}
+
+// The forwarding queue, opened on first use in the run and cut back to its
+// committed mark: what lies past it is an emptying that stopped half-way.
+File& forwardingQueue() {
+  if (!tossFiles.forwardingQueue) {
+    std::unique_ptr<File> queue = fileSystem().open(std::string(kForwardingQueueName), OpenMode::kReadWriteCreate);
+    QueueMarks marks = readQueueMarks(*queue);
+    if (queue->size() < static_cast<int64_t>(kQueueStart)) writeQueueMarks(*queue, marks);
+    int64_t committed = placeInFile(marks, marks.committed);
+    if (queue->size() > committed) queue->truncate(committed);
+    queueMarks = marks;
+    queueEnd = marks.committed;
+    tossFiles.forwardingQueue = std::move(queue);
+  }
+  return *tossFiles.forwardingQueue;
+}
+
+// The queue put on disk with its committed mark at its end.
+void commitForwardingQueue() {
+  File& queue = forwardingQueue();
+  queue.sync();
+  QueueMarks marks = readQueueMarks(queue);
+  marks.committed = queueEnd;
+  writeQueueMarks(queue, marks);
+  queue.sync();
 }
 
 void startClock() {
@@ -97,24 +130,52 @@ class StoppedBatch {
   explicit StoppedBatch(MessageFile& base) { addFile(std::string(), &base, nullptr); }
 
   // Takes the next posted entry: its line kept while every entry so far
-  // has its message in its file.
+  // has its message in its file (an echomail's waits for its copies).
   void take(const JournaledPosting& posting, uint64_t historyLength) {
     if (!history_) openHistoryAt(historyLength);
+    settleEchomail(true);  // an earlier version's echomail, which has no forwarded entry
     StoppedFile& file = fileOf(posting.messageFile);
     if (!missingSeen_ && !inFile(file, posting)) missingSeen_ = true;
     if (missingSeen_) {
-      if (!file.firstGone) file.firstGone = StoppedFile::FirstGone{posting.number, posting.record};
+      markGone(file, posting.number, posting.record);
       return;
     }
-    lines_.append(posting.line);
-    if (lines_.size() >= kLinesAtOnce) writeLines();
+    if (!posting.messageFile.empty()) {
+      echomail_ = WaitingEchomail{std::string(posting.messageFile), posting.number, posting.record,
+                                  std::string(posting.line)};
+      return;
+    }
+    keepLine(posting.line);
+  }
+
+  // Takes the forwarded entry of the echomail before it: kept with it when
+  // the queue holds its copies whole, right after those kept before.
+  // Copies before the committed mark are the batch's whose end moved it
+  // there (and may have been sent and emptied since).
+  void takeForwarding(const JournaledForwarding& forwarding) {
+    if (!echomail_) return;
+    bool whole = forwarding.start == forwarding.end;
+    if (!whole) openQueue();
+    if (!whole && queue_ && forwarding.end > forwarding.start) {
+      if (forwarding.end <= marks_.committed) {
+        whole = true;
+      } else if (forwarding.start == queueKept_ && wholeEntries(*queue_, marks_, forwarding.start, forwarding.end)) {
+        whole = true;
+        queueKept_ = forwarding.end;
+      }
+    }
+    settleEchomail(whole);
   }
 
   // The history cut back to the batch's start and given the lines kept;
-  // each checkpoint put back where it lists a message that is not kept.
+  // each checkpoint put back where it lists a message that is not kept;
+  // the forwarding queue cut back to the copies kept.
   void finish(uint64_t historyLength) {
     if (!history_) openHistoryAt(historyLength);
+    settleEchomail(false);  // stopped before its forwarded entry
     writeLines();
+    openQueue();
+    finishQueue();
     history_->sync();
     history_->close();
     history_.reset();
@@ -133,6 +194,60 @@ class StoppedBatch {
   }
 
  private:
+  // An echomail whose message is in its file, waiting for its forwarded entry.
+  struct WaitingEchomail {
+    std::string file;
+    int number = 0;
+    int record = 0;
+    std::string line;
+  };
+
+  void keepLine(std::string_view line) {
+    lines_.append(line);
+    if (lines_.size() >= kLinesAtOnce) writeLines();
+  }
+
+  static void markGone(StoppedFile& file, int number, int record) {
+    if (!file.firstGone) file.firstGone = StoppedFile::FirstGone{number, record};
+  }
+
+  void settleEchomail(bool kept) {
+    if (!echomail_) return;
+    WaitingEchomail echomail = std::move(*echomail_);
+    echomail_.reset();
+    if (kept) {
+      keepLine(echomail.line);
+      return;
+    }
+    missingSeen_ = true;
+    markGone(fileOf(echomail.file), echomail.number, echomail.record);
+  }
+
+  // The queue, when there is one, opened at first need.
+  void openQueue() {
+    std::string name(kForwardingQueueName);
+    if (queue_ || queueLooked_ || !fileSystem().isRegularFile(name)) {
+      queueLooked_ = true;
+      return;
+    }
+    queueLooked_ = true;
+    queue_ = fileSystem().open(name, OpenMode::kUpdateExisting);
+    marks_ = readQueueMarks(*queue_);
+    queueKept_ = marks_.committed;
+  }
+
+  void finishQueue() {
+    if (!queue_) return;
+    QueueMarks marks = marks_;
+    marks.committed = std::max(marks.committed, queueKept_);
+    int64_t committed = placeInFile(marks, marks.committed);
+    if (queue_->size() > committed) queue_->truncate(committed);
+    writeQueueMarks(*queue_, marks);
+    queue_->sync();
+    queue_->close();
+    queue_.reset();
+  }
+
   void addFile(const std::string& name, MessageFile* file, std::unique_ptr<MessageFile> opened) {
     StoppedFile& stopped = files_[name];
     stopped.file = file;
@@ -189,6 +304,11 @@ class StoppedBatch {
   int64_t historyEnd_ = 0;
   std::string lines_;
   bool missingSeen_ = false;
+  std::optional<WaitingEchomail> echomail_;
+  std::unique_ptr<File> queue_;  // the forwarding queue, when there is one
+  bool queueLooked_ = false;
+  QueueMarks marks_;             // as the queue was found
+  uint64_t queueKept_ = 0;       // the end of the copies kept
 };
 
 }  // namespace
@@ -200,7 +320,8 @@ void finishStoppedTossBatch() {
   StoppedBatch stopped(*tossFiles.messageBase);
   uint64_t historyLength = 0;
   bool found = readTossJournal(*journal, historyLength,
-                               [&](const JournaledPosting& posting) { stopped.take(posting, historyLength); });
+                               [&](const JournaledPosting& posting) { stopped.take(posting, historyLength); },
+                               [&](const JournaledForwarding& forwarding) { stopped.takeForwarding(forwarding); });
   if (found) {
     stopped.finish(historyLength);
     journal->writeAt(0, kEnded);
@@ -225,6 +346,21 @@ void journalPosting(const PostedMessage& posted, std::string_view records, std::
   batch.journalLength += static_cast<int64_t>(batch.entry.size());
 }
 
+void queueForwardedCopies(std::string_view entries) {
+  JournaledForwarding forwarding;
+  if (!entries.empty()) {
+    forwardingQueue();
+    forwarding = {queueEnd, queueEnd + entries.size()};
+  }
+  std::string entry = tossJournalForwarding(batch.number, forwarding);
+  journalFile().writeAt(batch.journalLength, entry);
+  batch.journalLength += static_cast<int64_t>(entry.size());
+  if (entries.empty()) return;
+  forwardingQueue().writeAt(placeInFile(queueMarks, queueEnd), entries);
+  queueEnd = forwarding.end;
+  batch.queued = true;
+}
+
 void removeWhenBatchEnds(const std::string& path, const std::string& name) {
   batch.removals.push_back({path, name});
   startClock();
@@ -244,6 +380,7 @@ void endTossBatch() {
       conference.postedInBatch = false;
     }
     if (tossFiles.users) tossFiles.users->sync();
+    if (batch.queued) commitForwardingQueue();
     journalFile().writeAt(0, kEnded);
     batch.underWay = false;
   }

@@ -13,18 +13,27 @@
 //  2. A message's posted entry, naming the message file it goes into, is in
 //     the journal before its records are written; its records are written
 //     before the checkpoint lists them (MessageFile::append), and its
-//     history line after that.
+//     history line after that. An echomail's forwarded entry follows its
+//     posted entry once its records are written, and its copies for the
+//     area's other links go into the forwarding queue after that, each
+//     added where the last ended (echo/forwarding_queue.h).
 //  3. The batch ends in this order: the history's lines written, the
 //     message base, every conference's message file posted into, the
-//     history and the users file put on disk, the journal ended (a zero
+//     history and the users file put on disk, the forwarding queue put on
+//     disk and its committed mark moved to its end and put on disk, the
+//     journal ended (a zero
 //     over its first byte). Only then do the batch's
 //     packets leave the inbound, and only then is a packet kept under
 //     another name.
 //  4. A run that finds a journal not ended finishes it before it reads the
 //     history. Each posted entry in order whose message its file holds
 //     (the checkpoint lists its records, its header carries its number and
-//     its text records their check) keeps its history line; from the first
-//     one that is not there on, nothing of the batch is, in any file: each
+//     its text records their check) keeps its history line; an echomail
+//     only when its forwarded entry follows and the queue holds its copies
+//     whole where that entry says, right after those kept before it (or at
+//     the committed mark); from the first one that is not there on,
+//     nothing of the batch is, in any file: the queue is cut back to the
+//     end of the copies kept and its committed mark put there, each
 //     file's checkpoint is put back to the number and record of its first
 //     message from there on if it lists it (only a power loss leaves that
 //     past the first missing one), and the history is cut back to the
@@ -36,7 +45,9 @@
 // So every message a checkpoint lists is in the history and the other way
 // round, and a packet leaves the inbound only once everything posted from
 // it is on disk: a rerun posts what is missing and passes over the rest as
-// duplicates, each netmail and each echomail posted once.
+// duplicates, each netmail and each echomail posted once, and the copies
+// of each echomail that is posted are in the queue once, before its
+// committed mark, which is all the export sends.
 //
 // It rests on these: a write that has returned is seen by every later read,
 // whatever becomes of the process; a sync puts on disk everything written
@@ -65,6 +76,13 @@ void finishStoppedTossBatch();
 // netmail. Fails as the file system fails.
 void journalPosting(const PostedMessage& posted, std::string_view records, std::string_view historyLine,
                     std::string_view conferenceFile = {});
+
+// The copies (queue entries, echo/forwarding_queue.h) of the echomail just
+// posted: its forwarded entry journaled, then the copies added to the
+// forwarding queue (rule 2); an echomail without copies gets its entry
+// all the same. Cuts the queue back to its committed mark before it first
+// adds to it in the run. Fails as the file system fails.
+void queueForwardedCopies(std::string_view entries);
 
 // The packet or bundle at path (named name in reports), every netmail in it
 // posted or seen before: it is removed when the batch ends.

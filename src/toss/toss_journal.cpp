@@ -34,6 +34,13 @@ std::string tossJournalStart(uint32_t batch, uint64_t historyLength) {
   return endEntry(std::move(out));
 }
 
+std::string tossJournalForwarding(uint32_t batch, const JournaledForwarding& forwarding) {
+  std::string out = beginEntry(kForwardedKind, batch, kForwardedBodySize);
+  putU64le(out, forwarding.start);
+  putU64le(out, forwarding.end);
+  return endEntry(std::move(out));
+}
+
 std::string tossJournalPosting(uint32_t batch, const JournaledPosting& posting) {
   std::string out;
   writeTossJournalPosting(out, batch, posting);
@@ -59,7 +66,8 @@ void writeTossJournalPosting(std::string& out, uint32_t batch, const JournaledPo
 }
 
 bool readTossJournal(File& journal, uint64_t& historyLength,
-                     const std::function<void(const JournaledPosting&)>& onPosting) {
+                     const std::function<void(const JournaledPosting&)>& onPosting,
+                     const std::function<void(const JournaledForwarding&)>& onForwarding) {
   std::string held;
   size_t at = 0;
   int64_t readTo = 0;
@@ -92,6 +100,11 @@ bool readTossJournal(File& journal, uint64_t& historyLength,
       if (kind != kStartKind || body.size() != kStartBodySize) return false;
       historyLength = getU64le(body, 0);
       batch = entryBatch;
+      continue;
+    }
+    if (kind == kForwardedKind) {
+      if (body.size() != kForwardedBodySize) break;
+      onForwarding({getU64le(body, 0), getU64le(body, 8)});
       continue;
     }
     if ((kind != kPostedKind && kind != kConferencePostedKind) || body.size() < kPlaceSize) break;

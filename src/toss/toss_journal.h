@@ -7,6 +7,7 @@
 //   posted  ::= number:u16le record:u16le count:u16le textCheck:u32le line  (kind 'T')
 //   posted in a conference ::= number:u16le record:u16le count:u16le
 //               textCheck:u32le fileLength:u8 file line                  (kind 'C')
+//   forwarded ::= start:u64le end:u64le                                    (kind 'F')
 //
 // The start entry comes first: the history's length before the batch. A
 // posted entry gives the message's number, the record of its header, its
@@ -16,6 +17,13 @@
 // the message base (MSGBASE), a 'C' entry's into the conference's message
 // file named (as TARSIER.CFG's AREAn line names it, at most
 // kMostJournaledFileBytes).
+//
+// A 'C' entry is followed by a forwarded entry, written once its message
+// is in its file and before anything of it goes into the forwarding queue
+// (echo/forwarding_queue.h): the bytes from start to end of the queue are
+// its copies for the area's other links; both 0 when it has none. (An
+// earlier version wrote no forwarded entries: a 'C' entry followed by
+// another posted entry has no copies.)
 //
 // Every batch writes its entries from the start of the file, all with a
 // batch number of its own; the journal is the entries that carry the
@@ -39,8 +47,10 @@ namespace TossJournalLayout {
 inline constexpr char kStartKind = 'S';
 inline constexpr char kPostedKind = 'T';
 inline constexpr char kConferencePostedKind = 'C';
+inline constexpr char kForwardedKind = 'F';
 using namespace JournalFrame;
 inline constexpr size_t kStartBodySize = 8;
+inline constexpr size_t kForwardedBodySize = 16;
 inline constexpr size_t kPlaceSize = 2 + 2 + 2 + 4;  // a posted entry's body before its line
 inline constexpr size_t kLongestBody = 1024;          // longer bodies are damage, not entries
 }  // namespace TossJournalLayout
@@ -60,8 +70,15 @@ struct JournaledPosting {
   std::string_view messageFile;  // the conference's message file; empty: the message base
 };
 
+// The copies of the posted message before it: their place in the queue.
+struct JournaledForwarding {
+  uint64_t start = 0;
+  uint64_t end = 0;  // start when it has none
+};
+
 // The entries as the batch numbered batch writes them.
 std::string tossJournalStart(uint32_t batch, uint64_t historyLength);
+std::string tossJournalForwarding(uint32_t batch, const JournaledForwarding& forwarding);
 std::string tossJournalPosting(uint32_t batch, const JournaledPosting& posting);
 // The posted entry written into out in place of what it held, its room
 // kept from one entry to the next.
@@ -70,8 +87,11 @@ void writeTossJournalPosting(std::string& out, uint32_t batch, const JournaledPo
 // Reads the journal a stopped run left: false when it holds no batch (empty,
 // ended, or its start entry damaged); otherwise the history's length at the
 // batch's start into historyLength, and every whole posted entry handed to
-// onPosting in the order written, up to the first entry cut short, damaged
-// or of another batch. Reads the file in pieces, so a long journal is never
-// held whole. Fails as the file system fails.
+// onPosting, every forwarded entry to onForwarding, in the order written,
+// up to the first entry cut short, damaged or of another batch. Reads the
+// file in pieces, so a long journal is never held whole. Fails as the file
+// system fails.
 bool readTossJournal(File& journal, uint64_t& historyLength,
-                     const std::function<void(const JournaledPosting&)>& onPosting);
+                     const std::function<void(const JournaledPosting&)>& onPosting,
+                     const std::function<void(const JournaledForwarding&)>& onForwarding =
+                         [](const JournaledForwarding&) {});

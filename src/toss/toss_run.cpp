@@ -287,6 +287,7 @@ TossPoint closingSequence() {
   if (auto history = std::move(tossFiles.history)) history->close();
   if (auto users = std::move(tossFiles.users)) users->close();
   if (auto journal = std::move(tossFiles.journal)) journal->close();
+  if (auto queue = std::move(tossFiles.forwardingQueue)) queue->close();
   for (TossConference& conference : tossFiles.conferences)
     if (auto file = std::move(conference.file)) file->close();
   leaveTheBoard();

@@ -105,6 +105,7 @@ struct TossFiles {
   std::unique_ptr<File> history;  // openHistory, for the whole run
   std::unique_ptr<File> users;    // openTossMessageBase, when the users file exists
   std::unique_ptr<File> journal;  // the toss batch's journal, from its first batch on
+  std::unique_ptr<File> forwardingQueue;  // TARSIER.FWD, from the first copy queued on
   std::vector<TossConference> conferences;  // checkTossSettings: the areas carried, in AREAn order
 };
 

@@ -32,6 +32,9 @@
 #include <thread>
 #include <vector>
 
+#include "common/bytes.h"
+#include "echo/forwarded_echomail.h"
+#include "echo/forwarding_queue.h"
 #include "pktformat/packet_reader.h"
 #include "support/board.h"
 #include "support/outbound_check.h"
@@ -52,6 +55,10 @@ std::string tagOf(int message) { return "C" + std::to_string(message); }
 
 constexpr int kEchomail = 20;  // in the echo area's conference, for 1:234/10 and 1:234/30
 std::string echoTagOf(int message) { return "E" + std::to_string(message); }
+
+constexpr int kForwarded = 20;  // copies of tossed echomail in the forwarding queue, half for each link
+std::string forwardedTagOf(int copy) { return "EF" + std::to_string(copy); }
+FidoAddress forwardedLinkOf(int copy) { return {1, 234, static_cast<uint16_t>(copy % 2 == 0 ? 30 : 10), 0}; }
 
 BoardMessage echoMessage(int message) {
   BoardMessage board;
@@ -241,6 +248,7 @@ class CrashConsistencyTest : public ::testing::Test {
     for (const auto& [tag, count] : outbound.tags)
       if (tag.rfind("E", 0) != 0) duplicates_ += count - 1;
     for (const std::string& packet : echoPackets_) checkEchomailOnce(point, packet);
+    if (forwarding_) checkForwardedOnce(point);
   }
 
   // The board gets an echo area too: its conference holds kEchomail new
@@ -253,6 +261,42 @@ class CrashConsistencyTest : public ::testing::Test {
     board_.writeFile("ECHOM.DEF", conference.bytes());
     board_.writeFile("TARSIER.ECH", "TARSIER.CHAT 1:234/10 0\r\nTARSIER.CHAT 1:234/30 0\r\n");
     echoPackets_ = {"OUT/00EA000A.OUT", "OUT/00EA001E.OUT"};
+  }
+
+  // The board's echo area gets a forwarding queue too: kForwarded committed
+  // copies of tossed echomail, none sent yet, for its two links by turns.
+  void addForwardingQueue() {
+    addEchoArea();
+    std::string entries;
+    for (int copy = 1; copy <= kForwarded; ++copy) {
+      std::string text = "AREA:TARSIER.CHAT\rTossed echomail " + std::to_string(copy) + ".\r" +
+                         tagLine(forwardedTagOf(copy)) + "\r * Origin: Far (1:234/40)\rSEEN-BY: 5 10 30 40\r" +
+                         "\x01PATH: 234/40 5\r";
+      ReceivedHeader received{"All", "Far Caller", "Forwarded", "31 Dec 26  12:00:00"};
+      entries += queuedCopyEntry(forwardedLinkOf(copy),
+                                 forwardedMessageBytes(received, forwardedLinkOf(copy), {1, 234, 5, 0}, text));
+    }
+    std::string marks;
+    for (uint64_t mark : {uint64_t{0}, static_cast<uint64_t>(entries.size())}) putU64le(marks, mark);
+    board_.writeFile(std::string(kForwardingQueueName), marks + entries);
+    forwarding_ = true;
+  }
+
+  // Each queued copy once in its link's packet.
+  void checkForwardedOnce(const std::string& point) {
+    std::map<std::string, int> copies;
+    for (const std::string& packet : echoPackets_)
+      if (fs::exists(packet))
+        for (const MessageView& message : readPacketFile(packet).messages)
+          for (const std::string& line : message.textLines) ++copies[packet + " " + line];
+    for (int copy = 1; copy <= kForwarded; ++copy) {
+      std::string packet = forwardedLinkOf(copy).node == 30 ? "OUT/00EA001E.OUT" : "OUT/00EA000A.OUT";
+      int count = copies[packet + " " + tagLine(forwardedTagOf(copy))];
+      if (count != 1)
+        violation(point, "after the next run, forwarded copy not exactly once in " + packet + ": " +
+                             forwardedTagOf(copy) + " x" + std::to_string(count));
+      duplicates_ += std::max(0, count - 1);
+    }
   }
 
   // Each echomail once in the link's packet.
@@ -327,6 +371,7 @@ class CrashConsistencyTest : public ::testing::Test {
   int violationCount_ = 0;
   int duplicates_ = 0;
   std::vector<std::string> echoPackets_;  // the echo links' packets, when the board has an echo area
+  bool forwarding_ = false;               // the board has a forwarding queue
 };
 
 TEST_F(CrashConsistencyTest, KilledBeforeEachFileChangeOfTheRunThenRunAgain) {
@@ -338,6 +383,15 @@ TEST_F(CrashConsistencyTest, WithEchomailKilledBeforeEachFileChangeThenRunAgain)
   addEchoArea();
   killBeforeEachFileChange(std::to_string(kMessages) + " netmail to " + std::to_string(kNodes) + " nodes and " +
                            std::to_string(kEchomail) + " echomail to 2 links");
+}
+
+// The same with tossed echomail's copies in the forwarding queue: each once
+// in its link's packet.
+TEST_F(CrashConsistencyTest, WithForwardedEchomailKilledBeforeEachFileChangeThenRunAgain) {
+  addForwardingQueue();
+  killBeforeEachFileChange(std::to_string(kMessages) + " netmail to " + std::to_string(kNodes) + " nodes, " +
+                           std::to_string(kEchomail) + " echomail to 2 links and " + std::to_string(kForwarded) +
+                           " forwarded copies");
 }
 
 TEST_F(CrashConsistencyTest, KilledAfterDelaysSteppedAcrossTheRunThenRunAgain) {

@@ -5,7 +5,9 @@
 // echomail of areas the board does not carry, each kept once and nothing of
 // them posted. On a board carrying two areas, each echomail of theirs is in
 // its conference exactly once too, posted in the same batches as the
-// netmail beside it. The kill is made in a
+// netmail beside it; on a board whose area has three links, the copies of
+// each echomail for the links that have not seen it are in the forwarding
+// queue exactly once, all of them before its committed mark. The kill is made in a
 // forked child of this process by a file system that kills it just before
 // the chosen operation, or half-way through the chosen write. Last, the
 // program run as a user that may not change the inbound or the message
@@ -27,6 +29,7 @@
 #include <map>
 
 #include "common/file_system.h"
+#include "echo/forwarding_queue.h"
 #include "support/board.h"
 #include "support/faulty_file_system.h"
 #include "support/inbound_packets.h"
@@ -108,6 +111,61 @@ void expectEveryEchomailOnceAndOnlyTheUncarriedKept(const ScratchBoard& board) {
 }
 
 
+// The forwarding board: FIDOTEST with the links 1:234/10 (A, the sender of
+// every packet), 1:234/20 (B) and 1:234/30 (C), RBBS_PC with A alone. B has
+// seen 11 and 15; 11 comes twice; 14 goes to B and C.
+void fillForwardingInbound(const ScratchBoard& board) {
+  setUpTossBoard(board);
+  board.writeStandardConfig({"INBOUND IN", "AKA1 2:280/1",
+                             "AREA1 FIDOTEST " + conferenceFileOf("FIDOTEST") + " 1:234/10 1:234/20 1:234/30",
+                             "AREA2 RBBS_PC " + conferenceFileOf("RBBS_PC") + " 1:234/10"});
+  for (const char* tag : {"FIDOTEST", "RBBS_PC"}) MessageBaseBuilder().lastRecord(400).writeTo(conferenceFileOf(tag));
+  auto seenByB = [](int serial) {
+    PacketMessage message = echomailIn("FIDOTEST", serial);
+    message.text.replace(message.text.find("SEEN-BY: 234/5 10"), 17, "SEEN-BY: 234/5 10 20");
+    return message;
+  };
+  board.writeFile("IN/00000001.PKT", packetBytes({1, 234, 10, 1, 234, 5,
+                                                  {netmailTo("Jane Sysop", 1), seenByB(11), echomailIn("RBBS_PC", 12)}}));
+  board.writeFile("IN/00000002.pkt", packetBytes({1, 234, 10, 1, 234, 5,
+                                                  {echomailIn("FIDOTEST", 14), seenByB(11), netmailTo("Jane Sysop", 2)}}));
+  std::string third = packetBytes({1, 234, 10, 1, 234, 5, {seenByB(15), netmailTo("Jane Sysop", 3)}});
+#ifdef _WIN32
+  board.writeFile("IN/00000003.pkt", third);
+#else
+  board.writeFile("IN/00000003.SU1", zipBytes({{"3.pkt", third}}));
+#endif
+}
+
+// The queue's committed copies, counted by letter and link node; the file
+// ends at the committed mark.
+std::map<std::pair<int, int>, int> queuedCopies(const ScratchBoard& board) {
+  std::map<std::pair<int, int>, int> copies;
+  std::unique_ptr<File> queue = fileSystem().open(std::string(kForwardingQueueName), OpenMode::kReadOnly);
+  QueueMarks marks = readQueueMarks(*queue);
+  EXPECT_EQ(queue->size(), placeInFile(marks, marks.committed));
+  EXPECT_EQ(marks.base, 0u);
+  QueuedCopy copy;
+  uint64_t at = 0;
+  while (readQueuedCopy(*queue, marks, at, marks.committed, copy)) {
+    size_t letter = copy.packed.find("Letter ");
+    if (letter != std::string::npos) ++copies[{std::stoi(copy.packed.substr(letter + 7)), copy.link.node}];
+    at = copy.end;
+  }
+  EXPECT_EQ(at, marks.committed) << "every committed entry whole";
+  queue->close();
+  (void)board;
+  return copies;
+}
+
+void expectEveryEchomailOnceAndItsCopiesQueuedOnce(const ScratchBoard& board) {
+  EXPECT_EQ(lettersPosted(board), (std::map<int, int>{{1, 1}, {2, 1}, {3, 1}}));
+  EXPECT_EQ(lettersPosted(board, conferenceFileOf("FIDOTEST")), (std::map<int, int>{{11, 1}, {14, 1}, {15, 1}}));
+  EXPECT_EQ(lettersPosted(board, conferenceFileOf("RBBS_PC")), (std::map<int, int>{{12, 1}}));
+  EXPECT_EQ(queuedCopies(board), (std::map<std::pair<int, int>, int>{{{11, 30}, 1}, {{14, 20}, 1}, {{14, 30}, 1},
+                                                                     {{15, 30}, 1}}));
+  EXPECT_TRUE(fs::is_empty(board.path() + "/IN"));
+}
 
 void expectEveryLetterOnceAndOnlyTheEchomailKept(const ScratchBoard& board) {
   const std::map<int, int> once = {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}};
@@ -131,16 +189,18 @@ bool inOrder(int status) { return status == 0 || status == 3; }
 struct Inbound {
   std::function<void(const ScratchBoard&)> fill;
   std::function<void(const ScratchBoard&)> expect;
+  int cleanStatus = 3;  // a clean toss's exit status
 };
 const Inbound kNetmailInbound{fillInbound, expectEveryLetterOnceAndOnlyTheEchomailKept};
 const Inbound kEchomailInbound{fillEchoInbound, expectEveryEchomailOnceAndOnlyTheUncarriedKept};
+const Inbound kForwardingInbound{fillForwardingInbound, expectEveryEchomailOnceAndItsCopiesQueuedOnce, 0};
 
 // Operations counted in a clean toss of the inbound.
 int operationsOfACleanToss(const Inbound& inbound) {
   ScratchBoard board;
   inbound.fill(board);
   FaultyFileSystem counting(FaultPlan{});
-  EXPECT_EQ(runTossInProcess(&counting), 3);
+  EXPECT_EQ(runTossInProcess(&counting), inbound.cleanStatus);
   inbound.expect(board);
   return counting.counted();
 }
@@ -169,6 +229,10 @@ void failAtEachOperationThenRerun(const Inbound& inbound) {
 
 TEST(TossReliability, AFailureAtAnyFileOperationThenARerunPostsEverythingOnce) {
   failAtEachOperationThenRerun(kNetmailInbound);
+}
+
+TEST(TossReliability, AFailureAtAnyFileOperationThenARerunQueuesEachEchomailsCopiesOnce) {
+  failAtEachOperationThenRerun(kForwardingInbound);
 }
 
 TEST(TossReliability, AFailureAtAnyFileOperationThenARerunPostsEachEchomailOnceInItsConference) {
@@ -283,7 +347,7 @@ void killAtEachChangeThenRerun(const Inbound& inbound) {
     ScratchBoard board;
     inbound.fill(board);
     KillingFileSystem counting(0);
-    ASSERT_EQ(runTossInProcess(&counting), 3);
+    ASSERT_EQ(runTossInProcess(&counting), inbound.cleanStatus);
     changes = counting.changes();
   }
   ASSERT_GT(changes, 20);
@@ -302,6 +366,10 @@ TEST(TossReliability, AKillAtAnyChangeThenARerunPostsEverythingOnce) { killAtEac
 
 TEST(TossReliability, AKillAtAnyChangeThenARerunPostsEachEchomailOnceInItsConference) {
   killAtEachChangeThenRerun(kEchomailInbound);
+}
+
+TEST(TossReliability, AKillAtAnyChangeThenARerunQueuesEachEchomailsCopiesOnce) {
+  killAtEachChangeThenRerun(kForwardingInbound);
 }
 
 // The first batch has written its netmail and echomail into MAINM.DEF and
@@ -400,6 +468,9 @@ TEST(TossReliability, AKillAtAnyChangeThenARerunPostsEverythingOnce) {
   GTEST_SKIP() << "needs Linux: each toss runs in a child made by fork and killed with SIGKILL";
 }
 TEST(TossReliability, AKillAtAnyChangeThenARerunPostsEachEchomailOnceInItsConference) {
+  GTEST_SKIP() << "needs Linux: each toss runs in a child made by fork and killed with SIGKILL";
+}
+TEST(TossReliability, AKillAtAnyChangeThenARerunQueuesEachEchomailsCopiesOnce) {
   GTEST_SKIP() << "needs Linux: each toss runs in a child made by fork and killed with SIGKILL";
 }
 TEST(TossReliability, AKillBeforeTheConferencesAreOnDiskThenARerunPostsEachOnce) {

@@ -64,6 +64,33 @@ TEST(TossJournal, EntriesAreLaidOutAsTheGrammarSays) {
   framed = std::string("C") + static_cast<char>(body.size()) + std::string(3, '\0') + "\x04\x03\x02\x01" + body;
   putU32le(framed, checkOf(framed));
   EXPECT_EQ(inConference, framed);
+
+  // Its copies' place in the forwarding queue follows it.
+  std::string forwarded = tossJournalForwarding(kBatch, {0x0102030405060708ULL, 0x1112131415161718ULL});
+  framed = std::string("F") + std::string("\x10\x00\x00\x00", 4) + "\x04\x03\x02\x01" +
+           "\x08\x07\x06\x05\x04\x03\x02\x01" + "\x18\x17\x16\x15\x14\x13\x12\x11";
+  putU32le(framed, checkOf(framed));
+  EXPECT_EQ(forwarded, framed);
+}
+
+// The forwarded entries come in their place between the postings.
+TEST(TossJournal, EachEchomailsForwardedEntryIsReadAfterItsPosting) {
+  ScratchBoard board;
+  std::string whole = tossJournalStart(kBatch, 7) + tossJournalPosting(kBatch, posting(1, "+\tone\n", "ECHO1M.DEF")) +
+                      tossJournalForwarding(kBatch, {100, 250}) + tossJournalPosting(kBatch, posting(2, "+\ttwo\n")) +
+                      tossJournalPosting(kBatch, posting(3, "+\tthree\n", "ECHO1M.DEF")) +
+                      tossJournalForwarding(kBatch, {0, 0});
+  board.writeFile(std::string(kTossJournalName), whole);
+  std::unique_ptr<File> file = fileSystem().open(std::string(kTossJournalName), OpenMode::kReadOnly);
+  std::vector<std::string> order;
+  uint64_t historyLength = 0;
+  EXPECT_TRUE(readTossJournal(
+      *file, historyLength, [&](const JournaledPosting& p) { order.push_back("posted " + std::to_string(p.number)); },
+      [&](const JournaledForwarding& f) {
+        order.push_back("forwarded " + std::to_string(f.start) + "-" + std::to_string(f.end));
+      }));
+  file->close();
+  EXPECT_EQ(order, (std::vector<std::string>{"posted 1", "forwarded 100-250", "posted 2", "posted 3", "forwarded 0-0"}));
 }
 
 TEST(TossJournal, EachPostingIsReadWithTheFileItWentInto) {
