@@ -108,8 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < loaded.aka.size(); ++i) FUZZ_CHECK(loaded.aka[i] == values[7 + i], "AKAs in order");
   }
   for (const NumberedConfigurationKeyword& list : kNumberedConfigurationKeywords) {
-    std::vector<std::string> entries = readNumberedConfigList(list.name);
-    FUZZ_CHECK(entries.size() <= static_cast<size_t>(kMaxNumberedKeywords), "a list has at most 99 entries");
+    std::vector<std::string> entries = readNumberedConfigList(list.name, list.most);
+    FUZZ_CHECK(entries.size() <= static_cast<size_t>(list.most), "a list has at most its most entries");
     for (const std::string& entry : entries) {
       FUZZ_CHECK(!entry.empty(), "an empty value ends a list");
       FUZZ_CHECK(entry.find(';') == std::string::npos, "a list value holds no ';'");

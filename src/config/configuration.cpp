@@ -185,18 +185,18 @@ SettingLine lookUp(std::string_view keyword, bool numbered, size_t maxLength) {
 }  // namespace
 
 const std::array<NumberedConfigurationKeyword, 3> kNumberedConfigurationKeywords = {{
-    {"ROUTE", &Settings::routes},
-    {"PKTPWD", &Settings::packetPasswords},
-    {"AREA", &Settings::areas},
+    {"ROUTE", &Settings::routes, kMaxNumberedKeywords},
+    {"PKTPWD", &Settings::packetPasswords, kMaxNumberedKeywords},
+    {"AREA", &Settings::areas, kMaxAreaKeywords},
 }};
 
 SettingLine findSetting(std::string_view keyword, size_t maxLength) { return lookUp(keyword, false, maxLength); }
 
 SettingLine findNumberedSetting(std::string_view keyword) { return lookUp(keyword, true, std::string::npos); }
 
-std::vector<std::string> readNumberedConfigList(std::string_view keyword) {
+std::vector<std::string> readNumberedConfigList(std::string_view keyword, int most) {
   std::vector<std::string> values;
-  for (int number = 1; number <= kMaxNumberedKeywords; ++number) {
+  for (int number = 1; number <= most; ++number) {
     std::string name = std::string(keyword) + std::to_string(number);
     SettingLine found = findNumberedSetting(name);
     if (found.value.empty()) break;
@@ -239,16 +239,20 @@ namespace {
 
 bool isLetterOrDigit(char c) { return isDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// A numbered keyword of a list: the list's name and a number 1..99 written
-// without a leading zero (ROUTE1, PKTPWD12; not ROUTE0 or ROUTE01).
+// A numbered keyword of a list: the list's name and a number from 1 up to
+// the list's most, written without a leading zero (ROUTE1, PKTPWD12,
+// AREA120; not ROUTE0, ROUTE01 or ROUTE100).
 bool isNumberedKeyword(std::string_view word) {
   for (const NumberedConfigurationKeyword& list : kNumberedConfigurationKeywords) {
     if (word.size() <= list.name.size() || word.substr(0, list.name.size()) != list.name) continue;
     std::string_view number = word.substr(list.name.size());
-    if (number.size() > 2 || number[0] == '0') return false;
-    for (char c : number)
+    if (number.size() > std::to_string(list.most).size() || number[0] == '0') return false;
+    int value = 0;
+    for (char c : number) {
       if (!isDigit(c)) return false;
-    return true;
+      value = 10 * value + (c - '0');
+    }
+    return value <= list.most;
   }
   return false;
 }
@@ -342,7 +346,7 @@ void loadSettings() {
     }
   }
   for (const NumberedConfigurationKeyword& list : kNumberedConfigurationKeywords)
-    settings.*list.values = readNumberedConfigList(list.name);
+    settings.*list.values = readNumberedConfigList(list.name, list.most);
   checkListsHaveNoGap();
   auto file = std::move(fileSlots.config);
   file->close();
