@@ -863,7 +863,14 @@ int main(int argc, char** argv) {
     } else if (argument == "--echomail") {
       chosen.netmail = false;
     } else if (argument == "--write-echo-board" && i + 1 < argc) {
-      fs::path board = writeEchomailBoard(argv[++i], kEchomailForToss);
+      fs::path parent = argv[++i];
+      bool count = i + 1 < argc && argv[i + 1][0] >= '0' && argv[i + 1][0] <= '9';
+      int echomails = count ? std::atoi(argv[++i]) : kEchomailForToss;
+      if (echomails < 1 || echomails > kEchomailForToss) {
+        std::fprintf(stderr, "toss_benchmark: --write-echo-board takes 1 to %d echomails\n", kEchomailForToss);
+        return 2;
+      }
+      fs::path board = writeEchomailBoard(parent, echomails);
       std::printf("%s\n", board.c_str());
       return 0;
     } else if (argument == "--write-board" && i + 1 < argc) {
@@ -873,7 +880,7 @@ int main(int argc, char** argv) {
     } else {
       std::fputs("Usage: toss_benchmark [--disk] [--dir DIRECTORY]... [--netmail | --echomail]\n"
                  "       toss_benchmark --write-board DIRECTORY\n"
-                 "       toss_benchmark --write-echo-board DIRECTORY\n"
+                 "       toss_benchmark --write-echo-board DIRECTORY [N]\n"
                  "Tosses the workloads in /dev/shm and in the working directory (--disk: the\n"
                  "temporary directory; --dir: each DIRECTORY instead of both) four ways: the\n"
                  "plain floor, the durable floor, tarsier-toss and CrashMail's TOSS; prints a\n"
@@ -882,7 +889,8 @@ int main(int argc, char** argv) {
                  "With --write-board: only writes the board of 9000 netmails in 90 packets into a\n"
                  "new directory in DIRECTORY, to run or profile tarsier-toss there by hand.\n"
                  "With --write-echo-board: only writes the board of 100 echo areas and an\n"
-                 "inbound of 10000 echomails from their links into a new directory in DIRECTORY.\n",
+                 "inbound of 10000 (or N) echomails from their links into a new directory in\n"
+                 "DIRECTORY.\n",
                  stderr);
       return 2;
     }
