@@ -116,6 +116,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(entry.back() != ' ' && entry.back() != '\t', "a list value has no trailing blanks or tabs");
     }
     if (!overflowed) FUZZ_CHECK(loaded.*list.values == entries, "loadSettings stores each list");
+    // The list read in one pass is what the lookup of each number finds.
+    for (size_t i = 0; i <= entries.size() && i < static_cast<size_t>(list.most); ++i) {
+      std::string looked = findNumberedSetting(std::string(list.name) + std::to_string(i + 1)).value;
+      FUZZ_CHECK(i < entries.size() ? looked == entries[i] : looked.empty(), "a list is its numbers' lookups");
+    }
   }
   fileSlots = {};
   setFileSystem(nullptr);

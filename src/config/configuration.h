@@ -111,7 +111,8 @@ SettingLine findSetting(std::string_view keyword, size_t maxLength);
 SettingLine findNumberedSetting(std::string_view keyword);
 
 // The values of the list KEYWORD1, KEYWORD2, ... up to the first number
-// that no line gives (or that gives an empty value), at most most of them;
+// that no line gives (or that gives an empty value), at most most of them,
+// each as findNumberedSetting finds it, all in one reading of the file;
 // the line of each goes into settings.lines. ROUTE and PKTPWD hold up to
 // kMaxNumberedKeywords entries, AREA, one line per conference the board
 // carries, up to kMaxAreaKeywords.

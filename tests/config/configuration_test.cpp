@@ -188,6 +188,8 @@ TEST_F(ConfigurationTest, NumberedLists) {
       {"ROUTE1 * 1:234/1\r\n", {"* 1:234/1"}},
       {"ROUTE2 2:* 2:280/2\r\nROUTE1 * 1:234/1\r\n", {"* 1:234/1", "2:* 2:280/2"}},
       {"route1=2:* 2:280/2 ;via the zone hub\r\n", {"2:* 2:280/2"}},
+      // The first line of a number decides, as for any keyword.
+      {"ROUTE1 * 1:234/1\r\nROUTE1 2:* 2:280/2\r\nROUTE2 3:* 3:1/1\r\n", {"* 1:234/1", "3:* 3:1/1"}},
       // Whole values: a cut target or password would send mail the wrong way.
       {"ROUTE1 32767:32767/* 32767:32767/32767\r\n", {"32767:32767/* 32767:32767/32767"}},
       // The keyword alone is "1", as any flag line; the check refuses it.
