@@ -601,8 +601,8 @@ bool floorEchomail(bool durable) {
       text += '\r';
       std::string to = trimmed(record + 36, 22), from = trimmed(record + 5, 31);
       recase(to), recase(from);
-      char msgid[40];
-      std::snprintf(msgid, sizeof msgid, "\x01MSGID: %s %08X\r", kBoardAddress, ++serial);
+      char msgid[64];  // with the CHRS line after it, as Tarsier writes both
+      std::snprintf(msgid, sizeof msgid, "\x01MSGID: %s %08X\r\x01CHRS: CP437 2\r", kBoardAddress, ++serial);
       for (int link : area.links) {
         EchoLink address = linkOf(link);
         auto found = packets.find(link);
@@ -669,8 +669,8 @@ bool floorEchomail(bool durable) {
 std::string storedEchomail(int area, int index) {
   std::string from = writerOf(index);
   recase(from);
-  char msgid[40];
-  std::snprintf(msgid, sizeof msgid, "\x01MSGID: %s %08x\r", kBoardAddress, area * 10000 + index + 1);
+  char msgid[64];  // and the CHRS line, as an editor of the board's code page writes it
+  std::snprintf(msgid, sizeof msgid, "\x01MSGID: %s %08x\r\x01CHRS: CP437 2\r", kBoardAddress, area * 10000 + index + 1);
   std::string text = "Echo message " + std::to_string(index + 1) + " of " + benchArea(area).tag +
                      ".\rIt goes out to every link of the area.\r\rRegards\r";
   text += std::string(PacketLayout::kTearLine) + "\r * Origin: " + kOriginText + " (" + kBoardAddress + ")\r";
