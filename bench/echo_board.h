@@ -1,9 +1,8 @@
-// The benchmarks' echomail board: 99 conferences of the board, each an
-// echo area of TARSIER.CFG (AREA1 to AREA99, as many as its numbered
-// lists hold) exchanged with one to three of ten links, as a busy board
-// carries them.
+// The benchmarks' echomail board: 100 conferences of the board, each an
+// echo area of TARSIER.CFG (AREA1 to AREA100) exchanged with one to three
+// of ten links, as a busy board carries them.
 //
-//   area n (0 to 98)  tag BENCH.ECHOnnn, conference file EnnnM.DEF in
+//   area n (0 to 99)  tag BENCH.ECHOnnn, conference file EnnnM.DEF in
 //                     MAINM.DEF's format, links linkOf(n % 10),
 //                     linkOf((n + 3) % 10) and linkOf((n + 6) % 10), the
 //                     first 1 + n % 3 of them
@@ -17,7 +16,7 @@
 #include <string>
 #include <vector>
 
-inline constexpr int kEchoAreas = 99;
+inline constexpr int kEchoAreas = 100;
 inline constexpr int kEchoLinks = 10;
 inline constexpr const char* kBoardAddress = "1:234/5";
 inline constexpr const char* kOriginText = "The Tarsier Benchmark Board, Springfield";

@@ -16,7 +16,7 @@
 //                  netmail area, when crashmail is installed.
 // It prints the times, their ratios, and the peak resident size of each.
 //
-// Then it builds echomail boards of 1000 and 10000 messages in the 99 echo
+// Then it builds echomail boards of 1000 and 10000 messages in the 100 echo
 // areas of echo_board.h (each area's conference holding its share, each
 // area with one to three links, about two copies per message) and exports
 // each the same ways, the contestants taking turns, five times:
@@ -505,7 +505,7 @@ bool compare(int messages, const fs::path& parent, bool withCrashMail) {
 
 // -- The echomail board ------------------------------------------------------
 //
-// The board of echo_board.h without netmail: its 99 conferences hold the
+// The board of echo_board.h without netmail: its 100 conferences hold the
 // messages between them (as evenly as they go), every one a public
 // message that a caller wrote, and TARSIER.ECH has every link at 0, so
 // that the export sends every message once to each link of its area.
@@ -601,8 +601,8 @@ bool floorEchomail(bool durable) {
       text += '\r';
       std::string to = trimmed(record + 36, 22), from = trimmed(record + 5, 31);
       recase(to), recase(from);
-      char msgid[40];
-      std::snprintf(msgid, sizeof msgid, "\x01MSGID: %s %08X\r", kBoardAddress, ++serial);
+      char msgid[64];  // with the CHRS line after it, as Tarsier writes both
+      std::snprintf(msgid, sizeof msgid, "\x01MSGID: %s %08X\r\x01CHRS: CP437 2\r", kBoardAddress, ++serial);
       for (int link : area.links) {
         EchoLink address = linkOf(link);
         auto found = packets.find(link);
@@ -669,8 +669,8 @@ bool floorEchomail(bool durable) {
 std::string storedEchomail(int area, int index) {
   std::string from = writerOf(index);
   recase(from);
-  char msgid[40];
-  std::snprintf(msgid, sizeof msgid, "\x01MSGID: %s %08x\r", kBoardAddress, area * 10000 + index + 1);
+  char msgid[64];  // and the CHRS line, as an editor of the board's code page writes it
+  std::snprintf(msgid, sizeof msgid, "\x01MSGID: %s %08x\r\x01CHRS: CP437 2\r", kBoardAddress, area * 10000 + index + 1);
   std::string text = "Echo message " + std::to_string(index + 1) + " of " + benchArea(area).tag +
                      ".\rIt goes out to every link of the area.\r\rRegards\r";
   text += std::string(PacketLayout::kTearLine) + "\r * Origin: " + kOriginText + " (" + kBoardAddress + ")\r";
@@ -803,7 +803,7 @@ void usage() {
       "       export_benchmark --write-board DIRECTORY N\n"
       "       export_benchmark --write-echo-board DIRECTORY N\n"
       "Without --variant: boards of 4000 and 16000 netmails (or N, --messages) to 100\n"
-      "nodes, and boards of 1000 and 10000 echomails (or N, --echomail) in 99 echo\n"
+      "nodes, and boards of 1000 and 10000 echomails (or N, --echomail) in 100 echo\n"
       "areas of one to three links, in the working directory (or DIRECTORY), each\n"
       "exported by the floor, the durable floor and tarsier (and crashmail SCAN of the\n"
       "same mail when crashmail is installed); prints the median times, their ratios\n"

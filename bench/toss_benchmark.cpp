@@ -25,7 +25,15 @@
 // Workloads: 9 000 netmails in 90 packets; 4 500 in 45 (time linear in the
 // messages); 9 000 in one packet (memory at any packet's size); 9 000 in
 // 90 packets over a history of 10 000 lines (time and memory at the
-// history's length).
+// history's length). Then echomail: 10 000 and 1 000 echomails (time and
+// memory against the messages) for the 100 echo areas of echo_board.h, in
+// one packet from each of the ten links, tossed into the areas' empty
+// conferences. For echomail the floors post into the conferences (per area
+// one open and one checkpoint read at its first echomail; per echomail the
+// caller check in MAINM.DEF, one write of its records and one of its
+// conference's checkpoint; the durable floor syncs each conference and the
+// history), and CrashMail tosses into one *.MSG echo area per conference,
+// with dupe checking on, as tarsier-toss checks each area's dupes.
 //
 // It runs in /dev/shm and in the working directory (or in each --dir given;
 // --disk: the temporary directory instead of the working one), and prints
@@ -46,6 +54,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -67,12 +76,17 @@ constexpr int kLastRecord = 32767;
 constexpr int kRounds = 7;
 constexpr int kHistoryLines = 10000;
 
+// A netmail workload (packets of perPacket netmails each), or with
+// echomails an echomail one (echomails for the echo areas, see
+// writeEchomailBoard).
 struct Workload {
   const char* name;
   int packets;
   int perPacket;
   bool longHistory;
+  int echomails = 0;
   int netmails() const { return packets * perPacket; }
+  bool echomail() const { return echomails > 0; }
 };
 
 const Workload kWorkloads[] = {
@@ -80,6 +94,8 @@ const Workload kWorkloads[] = {
     {"4500 netmails in 45 packets", 45, 100, false},
     {"9000 netmails in one packet", 1, 9000, false},
     {"9000 in 90 packets, history of 10000 lines", 90, 100, true},
+    {"10000 echomails in 100 areas, 10 packets", 0, 0, false, 10000},
+    {"1000 echomails in 100 areas, 10 packets", 0, 0, false, 1000},
 };
 
 std::string padded(std::string_view text, size_t width) {
@@ -88,7 +104,10 @@ std::string padded(std::string_view text, size_t width) {
   return out;
 }
 
-std::string blankAndNumber(int number) { return " " + std::to_string(number); }
+std::string blankAndNumber(int number) {
+  std::string text(1, ' ');
+  return text += std::to_string(number);
+}
 
 void word(std::string& out, int value) { putU16le(out, static_cast<uint16_t>(value)); }
 
@@ -178,16 +197,13 @@ fs::path writeBoard(const fs::path& parent, const Workload& workload) {
 
 // -- The echomail inbound ---------------------------------------------------
 //
-// The echomail board of echo_board.h for the toss: its 99 conferences
+// The echomail board of echo_board.h for the toss: its 100 conferences
 // empty, each with room for its share; in the inbound one packet from each
 // link, holding the echomail of the areas it is the first link of (the
 // area's uplink), the areas taking turns message by message. Each
 // echomail is as the uplink's tosser sends it: AREA, MSGID, the text, tear
 // and origin lines, SEEN-BY with the uplink and the board, PATH with the
-// uplink, so that the toss forwards it to the area's other links. Not yet
-// a workload: it becomes one when the toss posts echomail into the
-// conferences (until then tarsier-toss keeps these packets in the inbound);
-// --write-echo-board writes it to toss by hand.
+// uplink. --write-echo-board writes it to toss by hand.
 
 constexpr int kEchomailForToss = 10000;
 
@@ -261,37 +277,88 @@ struct FloorBase {
   int next = 0;
 };
 
-std::string headerRecordOf(int number, std::string_view from, std::string_view to, std::string_view subject,
-                           int records) {
+std::string upperAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+// A header record as the board writes it: status '*' for a private
+// message, ' ' for a public one; password "^READ^" for a private one; the
+// names in upper case, as the board keeps them.
+std::string headerRecordOf(char status, int number, std::string_view from, std::string_view to,
+                           std::string_view subject, std::string_view password, int records) {
   std::string record;
   record.reserve(kRecordSize);
-  record += '*';
+  record += status;
   record += padded(std::to_string(number), 4);
-  record += padded(from, 31);
-  record += padded(to, 22);
+  record += upperAscii(padded(from, 31));
+  record += upperAscii(padded(to, 22));
   record += "12:00:00 12-31-26";
   record += padded(subject, 25);
-  record += padded("^READ^", 15);
+  record += padded(password, 15);
   record += '\xE1';
-  record += padded(std::to_string(records), 4);
+  record += padded(blankAndNumber(records), 4);
   record += padded("", 8);
   return record;
 }
 
-// The board's text of a packed text: lines behind CR, kludges left out,
-// each line ended with E3h, the last record filled with blanks.
-void boardTextOf(std::string_view text, std::string& out) {
+// The board's text of a packed text: lines behind CR, kludges left out
+// (and, for echomail, the area line and SEEN-BY lines), each line ended
+// with E3h.
+void boardTextOf(std::string_view text, std::string& out, bool echomail = false) {
   out.clear();
   size_t start = 0;
+  if (echomail) start = text.find('\r') + 1;  // behind AREA:tag
   while (start < text.size()) {
     size_t end = text.find('\r', start);
     if (end == std::string_view::npos) end = text.size();
-    if (text[start] != '\x01') {
-      out.append(text.substr(start, end - start));
+    std::string_view line = text.substr(start, end - start);
+    if (!line.starts_with('\x01') && !(echomail && line.starts_with("SEEN-BY:"))) {
+      out.append(line);
       out += '\xE3';
     }
     start = end + 1;
   }
+}
+
+// The text's records: the text filled up with blanks to a whole record.
+int fillRecords(std::string& text) {
+  size_t records = (text.size() + kRecordSize - 1) / kRecordSize;
+  text.resize(records * kRecordSize, ' ');
+  return static_cast<int>(records);
+}
+
+// The fields of a packed message: type:2 origNode destNode origNet
+// destNet attribute cost date:20, then to, from, subject and text, each
+// ended by NUL.
+struct PackedFields {
+  std::string_view to, from, subject, text, msgid;
+};
+
+PackedFields packedFields(std::string_view packed) {
+  PackedFields fields;
+  std::string_view rest = packed.substr(34);
+  fields.to = rest.substr(0, rest.find('\0'));
+  rest.remove_prefix(fields.to.size() + 1);
+  fields.from = rest.substr(0, rest.find('\0'));
+  rest.remove_prefix(fields.from.size() + 1);
+  fields.subject = rest.substr(0, rest.find('\0'));
+  rest.remove_prefix(fields.subject.size() + 1);
+  fields.text = rest.substr(0, rest.size() - 1);  // without its NUL
+  if (size_t at = fields.text.find("\x01MSGID: "); at != std::string_view::npos) {
+    fields.msgid = fields.text.substr(at + 8);
+    fields.msgid = fields.msgid.substr(0, fields.msgid.find('\r'));
+  }
+  return fields;
+}
+
+// The checkpoint record with its highest message number and next record.
+void updateCheckpoint(char* checkpoint, int number, int next) {
+  std::string highest = padded(blankAndNumber(number), 8);
+  std::string free = padded(blankAndNumber(next), 7);
+  std::memcpy(checkpoint, highest.data(), highest.size());
+  std::memcpy(checkpoint + 74, free.data(), free.size());
 }
 
 // Tosses one packet's bytes (the piece reader feeds it) into the base.
@@ -302,49 +369,96 @@ class FloorToss {
 
   // Takes one packed message; false when the base cannot take it.
   bool message(std::string_view packed) {
-    // type:2 origNode destNode origNet destNet attribute cost date:20, then
-    // to, from, subject and text, each ended by NUL.
-    std::string_view rest = packed.substr(34);
-    std::string_view to = rest.substr(0, rest.find('\0'));
-    rest.remove_prefix(to.size() + 1);
-    std::string_view from = rest.substr(0, rest.find('\0'));
-    rest.remove_prefix(from.size() + 1);
-    std::string_view subject = rest.substr(0, rest.find('\0'));
-    rest.remove_prefix(subject.size() + 1);
-    std::string_view text = rest;
-    std::string_view msgid;
-    if (size_t at = text.find("\x01MSGID: "); at != std::string_view::npos) {
-      msgid = text.substr(at + 8);
-      msgid = msgid.substr(0, msgid.find('\r'));
-    }
-    std::string key = "MSGID " + std::string(msgid);
+    PackedFields fields = packedFields(packed);
+    std::string key = "MSGID " + std::string(fields.msgid);
     if (!keys_.insert(key).second) return true;
 
     char start[2 * kRecordSize];
     if (::pread(base_.fd, start, sizeof start, 0) != static_cast<ssize_t>(sizeof start)) return false;
     if (start[kRecordSize] == 'A') return false;  // a caller on node 1
-    boardTextOf(text, text_);
-    size_t textRecords = (text_.size() + kRecordSize - 1) / kRecordSize;
-    text_.resize(textRecords * kRecordSize, ' ');
+    boardTextOf(fields.text, text_);
+    int records = 1 + fillRecords(text_);
     int number = ++base_.number;
-    int records = static_cast<int>(1 + textRecords);
-    std::string all = headerRecordOf(number, from, to, subject, records) + text_;
+    std::string all = headerRecordOf('*', number, fields.from, fields.to, fields.subject, "^READ^", records) + text_;
     off_t at = static_cast<off_t>(base_.next - 1) * kRecordSize;
     if (::pwrite(base_.fd, all.data(), all.size(), at) != static_cast<ssize_t>(all.size())) return false;
-    std::string checkpoint(start, kRecordSize);
-    checkpoint.replace(0, 8, padded(blankAndNumber(number), 8));
-    checkpoint.replace(74, 7, padded(blankAndNumber(base_.next + records), 7));
-    if (::pwrite(base_.fd, checkpoint.data(), kRecordSize, 0) != kRecordSize) return false;
-    history_ += "+\t" + std::to_string(number) + "\t" + std::to_string(base_.next) + "\t" + std::string(to) + "\t" +
-                key + "\n";
-    log_ += "  Tossed:  From:  " + std::string(from) + " @ 1:234/10 To:  " + std::string(to) + " @ 1:234/5 (message " +
-            std::to_string(number) + ")\n";
+    updateCheckpoint(start, number, base_.next + records);
+    if (::pwrite(base_.fd, start, kRecordSize, 0) != kRecordSize) return false;
+    history_ += "+\t" + std::to_string(number) + "\t" + std::to_string(base_.next) + "\t" + std::string(fields.to) +
+                "\t" + key + "\n";
+    log_ += "  Tossed:  From:  " + std::string(fields.from) + " @ 1:234/10 To:  " + std::string(fields.to) +
+            " @ 1:234/5 (message " + std::to_string(number) + ")\n";
     base_.next += records;
     return true;
   }
 
  private:
   FloorBase& base_;
+  std::unordered_set<std::string>& keys_;
+  std::string& history_;
+  std::string& log_;
+  std::string text_;
+};
+
+// A conference of the echo board as the echomail floor posts into it,
+// opened at its area's first echomail.
+struct FloorConference {
+  std::string tag;
+  std::string file;
+  FloorBase base;
+  char checkpoint[kRecordSize];
+};
+
+// Tosses one packet's echomail into the conferences of its areas.
+class FloorEchoToss {
+ public:
+  FloorEchoToss(int messageBase, std::vector<FloorConference>& conferences, std::unordered_set<std::string>& keys,
+                std::string& history, std::string& log)
+      : messageBase_(messageBase), conferences_(conferences), keys_(keys), history_(history), log_(log) {
+    for (size_t index = 0; index < conferences.size(); ++index) byTag_.emplace(conferences[index].tag, index);
+  }
+
+  // Takes one packed echomail; false when its conference cannot take it.
+  bool message(std::string_view packed) {
+    PackedFields fields = packedFields(packed);
+    std::string_view tag = fields.text.substr(5, fields.text.find('\r') - 5);  // behind AREA:
+    auto carried = byTag_.find(tag);
+    if (carried == byTag_.end()) return false;
+    FloorConference& conference = conferences_[carried->second];
+    std::string key = "AREA " + conference.tag + " MSGID " + std::string(fields.msgid);
+    if (!keys_.insert(key).second) return true;
+
+    char start[2 * kRecordSize];  // the caller check, in the main message file's node records
+    if (::pread(messageBase_, start, sizeof start, 0) != static_cast<ssize_t>(sizeof start)) return false;
+    if (start[kRecordSize] == 'A') return false;
+    FloorBase& base = conference.base;
+    if (base.fd < 0) {
+      base.fd = ::open(conference.file.c_str(), O_RDWR);
+      if (base.fd < 0 || ::pread(base.fd, conference.checkpoint, kRecordSize, 0) != kRecordSize) return false;
+      base.number = std::atoi(std::string(conference.checkpoint, 8).c_str());
+      base.next = std::atoi(std::string(conference.checkpoint + 74, 7).c_str());
+    }
+    boardTextOf(fields.text, text_, true);
+    int records = 1 + fillRecords(text_);
+    int number = ++base.number;
+    std::string subject = std::string(fields.subject) + '*';  // the export mark
+    std::string all = headerRecordOf(' ', number, fields.from, fields.to, subject, "", records) + text_;
+    off_t at = static_cast<off_t>(base.next - 1) * kRecordSize;
+    if (::pwrite(base.fd, all.data(), all.size(), at) != static_cast<ssize_t>(all.size())) return false;
+    updateCheckpoint(conference.checkpoint, number, base.next + records);
+    if (::pwrite(base.fd, conference.checkpoint, kRecordSize, 0) != kRecordSize) return false;
+    history_ += "+\t" + std::to_string(number) + "\t" + std::to_string(base.next) + "\t" + std::string(fields.to) +
+                "\t" + key + "\n";
+    log_ += "  Tossed echomail:  From:  " + std::string(fields.from) + " To:  " + std::string(fields.to) + " in " +
+            conference.tag + " (message " + std::to_string(number) + ")\n";
+    base.next += records;
+    return true;
+  }
+
+ private:
+  int messageBase_;
+  std::vector<FloorConference>& conferences_;
+  std::unordered_map<std::string_view, size_t> byTag_;
   std::unordered_set<std::string>& keys_;
   std::string& history_;
   std::string& log_;
@@ -362,7 +476,8 @@ size_t messageEnd(const std::string& held, size_t at) {
 }
 
 // Reads the packet at path in pieces and tosses each whole message.
-bool floorPacket(const std::string& path, FloorToss& toss) {
+template <class Toss>
+bool floorPacket(const std::string& path, Toss& toss) {
   int fd = ::open(path.c_str(), O_RDONLY);
   if (fd < 0) return false;
   std::string held;
@@ -395,6 +510,77 @@ bool floorPacket(const std::string& path, FloorToss& toss) {
   return ok;
 }
 
+// The history and the log as both floors keep them: the history's keys
+// read once at the start, the lines of both written once per packet.
+struct FloorRecords {
+  std::unordered_set<std::string> keys;
+  int history = -1;
+  off_t historyEnd = 0;
+  int log = -1;
+  std::string historyLines, logLines;
+
+  bool open() {
+    history = ::open("TARSIER.DUP", O_RDWR | O_CREAT, 0644);
+    if (history < 0) return false;
+    std::string lines;
+    char piece[64 * 1024];
+    for (ssize_t got; (got = ::read(history, piece, sizeof piece)) > 0;) lines.append(piece, static_cast<size_t>(got));
+    for (size_t start = 0; start < lines.size();) {
+      size_t end = lines.find('\n', start);
+      std::string_view line = std::string_view(lines).substr(start, end - start);
+      keys.insert(std::string(line.substr(line.rfind('\t') + 1)));
+      start = end + 1;
+    }
+    historyEnd = static_cast<off_t>(lines.size());
+    log = ::open("TARSIER.LOG", O_WRONLY | O_CREAT | O_APPEND, 0644);
+    return log >= 0;
+  }
+
+  bool writeLines() {
+    if (::pwrite(history, historyLines.data(), historyLines.size(), historyEnd) !=
+        static_cast<ssize_t>(historyLines.size()))
+      return false;
+    historyEnd += static_cast<off_t>(historyLines.size());
+    if (::write(log, logLines.data(), logLines.size()) != static_cast<ssize_t>(logLines.size())) return false;
+    historyLines.clear();
+    logLines.clear();
+    return true;
+  }
+
+  void close() {
+    ::close(log);
+    ::close(history);
+  }
+};
+
+// The packets in the inbound, in the order of their names.
+std::vector<std::string> inboundPackets() {
+  std::vector<std::string> packets;
+  DIR* inbound = ::opendir("IN");
+  if (!inbound) return packets;
+  while (dirent* entry = ::readdir(inbound))
+    if (entry->d_name[0] != '.') packets.push_back(std::string("IN/") + entry->d_name);
+  ::closedir(inbound);
+  std::sort(packets.begin(), packets.end());
+  return packets;
+}
+
+// Tosses each packet, writing the lines of each once it is tossed.
+template <class Toss>
+bool floorPackets(const std::vector<std::string>& packets, Toss& toss, FloorRecords& records) {
+  for (const std::string& packet : packets) {
+    records.logLines += "  " + packet.substr(3) + "\n";
+    if (!floorPacket(packet, toss) || !records.writeLines()) return false;
+  }
+  return true;
+}
+
+bool removePackets(const std::vector<std::string>& packets) {
+  for (const std::string& packet : packets)
+    if (::unlink(packet.c_str()) != 0) return false;
+  return true;
+}
+
 bool floorToss(bool durable) {
   FloorBase base;
   base.fd = ::open("MAINM.DEF", O_RDWR);
@@ -403,51 +589,42 @@ bool floorToss(bool durable) {
   if (::pread(base.fd, checkpoint, kRecordSize, 0) != kRecordSize) return false;
   base.number = std::atoi(std::string(checkpoint, 8).c_str());
   base.next = std::atoi(std::string(checkpoint + 74, 7).c_str());
-
-  std::unordered_set<std::string> keys;
-  int history = ::open("TARSIER.DUP", O_RDWR | O_CREAT, 0644);
-  if (history < 0) return false;
-  std::string lines;
-  char piece[64 * 1024];
-  for (ssize_t got; (got = ::read(history, piece, sizeof piece)) > 0;) lines.append(piece, static_cast<size_t>(got));
-  for (size_t start = 0; start < lines.size();) {
-    size_t end = lines.find('\n', start);
-    std::string_view line = std::string_view(lines).substr(start, end - start);
-    keys.insert(std::string(line.substr(line.rfind('\t') + 1)));
-    start = end + 1;
-  }
-  off_t historyEnd = static_cast<off_t>(lines.size());
-  std::string().swap(lines);
-  int log = ::open("TARSIER.LOG", O_WRONLY | O_CREAT | O_APPEND, 0644);
-  if (log < 0) return false;
-
-  std::vector<std::string> packets;
-  DIR* inbound = ::opendir("IN");
-  if (!inbound) return false;
-  while (dirent* entry = ::readdir(inbound))
-    if (entry->d_name[0] != '.') packets.push_back(std::string("IN/") + entry->d_name);
-  ::closedir(inbound);
-  std::sort(packets.begin(), packets.end());
-
-  std::string historyLines, logLines;
-  FloorToss toss(base, keys, historyLines, logLines);
-  for (const std::string& packet : packets) {
-    logLines += "  " + packet.substr(3) + "\n";
-    if (!floorPacket(packet, toss)) return false;
-    if (::pwrite(history, historyLines.data(), historyLines.size(), historyEnd) !=
-        static_cast<ssize_t>(historyLines.size()))
-      return false;
-    historyEnd += static_cast<off_t>(historyLines.size());
-    if (::write(log, logLines.data(), logLines.size()) != static_cast<ssize_t>(logLines.size())) return false;
-    historyLines.clear();
-    logLines.clear();
-  }
-  if (durable && (::fdatasync(base.fd) != 0 || ::fdatasync(history) != 0)) return false;
-  for (const std::string& packet : packets)
-    if (::unlink(packet.c_str()) != 0) return false;
-  ::close(log);
-  ::close(history);
+  FloorRecords records;
+  if (!records.open()) return false;
+  std::vector<std::string> packets = inboundPackets();
+  FloorToss toss(base, records.keys, records.historyLines, records.logLines);
+  if (packets.empty() || !floorPackets(packets, toss, records)) return false;
+  if (durable && (::fdatasync(base.fd) != 0 || ::fdatasync(records.history) != 0)) return false;
+  if (!removePackets(packets)) return false;
+  records.close();
   ::close(base.fd);
+  return true;
+}
+
+// The echomail floor: MAINM.DEF opened for the caller check alone, each
+// conference at its area's first echomail; the durable floor syncs each
+// conference posted into and the history before the packets go.
+bool floorEchoToss(bool durable) {
+  int messageBase = ::open("MAINM.DEF", O_RDONLY);
+  if (messageBase < 0) return false;
+  std::vector<FloorConference> conferences(kEchoAreas);
+  for (int area = 0; area < kEchoAreas; ++area) {
+    conferences[area].tag = benchArea(area).tag;
+    conferences[area].file = benchArea(area).file;
+  }
+  FloorRecords records;
+  if (!records.open()) return false;
+  std::vector<std::string> packets = inboundPackets();
+  FloorEchoToss toss(messageBase, conferences, records.keys, records.historyLines, records.logLines);
+  if (packets.empty() || !floorPackets(packets, toss, records)) return false;
+  for (FloorConference& conference : conferences)
+    if (durable && conference.base.fd >= 0 && ::fdatasync(conference.base.fd) != 0) return false;
+  if (durable && ::fdatasync(records.history) != 0) return false;
+  if (!removePackets(packets)) return false;
+  records.close();
+  for (FloorConference& conference : conferences)
+    if (conference.base.fd >= 0) ::close(conference.base.fd);
+  ::close(messageBase);
   return true;
 }
 
@@ -464,6 +641,12 @@ bool tarsierToss() {
       [] { return runToss({}); });
 }
 
+size_t filesIn(const fs::path& directory) {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(directory)) ++count;
+  return count;
+}
+
 bool crashMailInstalled() { return std::system("command -v crashmail >/dev/null 2>&1") == 0; }
 
 void writeCrashMailSystem(const fs::path& run) {
@@ -471,6 +654,35 @@ void writeCrashMailSystem(const fs::path& run) {
   std::string home = fs::absolute(run).string();
   std::ofstream prefs(run / "crashmail.prefs", std::ios::binary);
   prefs << crashMailPrefs({"Jane Sysop", home, home + "/inbound", home + "/outbound", {"1:234/5"}, {}, {}});
+}
+
+// The echo board's areas as CrashMail's *.MSG echo areas, one directory
+// per area in echo/, each exchanged with its uplink alone (the toss posts
+// each echomail into its area and sends it nowhere else), its links known
+// as nodes; dupe checking on, as the toss checks each area's dupes, its
+// file large enough for every echomail.
+void writeCrashMailEchoSystem(const fs::path& run) {
+  for (const char* sub : {"netmail", "bad", "inbound", "outbound", "tmp", "echo"}) fs::create_directory(run / sub);
+  std::string home = fs::absolute(run).string();
+  std::vector<std::string> lines = {"DUPEFILE \"" + home + "/crashmail.dupes\" 50000", "DUPEMODE KILL"};
+  for (int link = 0; link < kEchoLinks; ++link) lines.push_back("NODE " + linkOf(link).text() + " \"\" \"\"");
+  std::vector<std::string> areas;
+  for (int index = 0; index < kEchoAreas; ++index) {
+    BenchArea area = benchArea(index);
+    fs::path directory = run / "echo" / area.tag;
+    fs::create_directory(directory);
+    areas.push_back("AREA \"" + area.tag + "\" " + kBoardAddress + " MSG \"" + directory.string() + "\"");
+    areas.push_back("EXPORT " + linkOf(area.links.front()).text());
+  }
+  std::ofstream prefs(run / "crashmail.prefs", std::ios::binary);
+  prefs << crashMailPrefs({"Jane Sysop", home, home + "/inbound", home + "/outbound", {kBoardAddress}, lines, {}, areas});
+}
+
+// The echomail CrashMail stored: the messages in its echo areas.
+size_t crashMailEchomail(const fs::path& run) {
+  size_t messages = 0;
+  for (const auto& area : fs::directory_iterator(run / "echo")) messages += filesIn(area.path());
+  return messages;
 }
 
 // CrashMail's TOSS of cm-toss in the working directory, its output into
@@ -492,12 +704,6 @@ bool crashMailToss() {
   return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-size_t filesIn(const fs::path& directory) {
-  size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(directory)) ++count;
-  return count;
-}
-
 // -- Measuring --------------------------------------------------------------
 
 enum Contestant { kPlainFloor, kDurableFloor, kTarsier, kCrashMail, kContestants };
@@ -508,33 +714,57 @@ struct Measured {
   bool ok = false;
 };
 
-// The message base holds every netmail once.
-bool baseHoldsAll(const fs::path& run, int netmails) {
-  std::ifstream in(run / "MAINM.DEF", std::ios::binary);
+// The message file holds messages messages.
+bool fileHoldsAll(const fs::path& file, int messages) {
+  std::ifstream in(file, std::ios::binary);
   char checkpoint[kRecordSize];
   in.read(checkpoint, kRecordSize);
-  return std::atoi(std::string(checkpoint, 8).c_str()) == netmails;
+  return in && std::atoi(std::string(checkpoint, 8).c_str()) == messages;
+}
+
+// Every conference holds its area's share of the echomail.
+bool conferencesHoldAll(const fs::path& run, int echomails) {
+  for (int area = 0; area < kEchoAreas; ++area)
+    if (!fileHoldsAll(run / benchArea(area).file, messagesInArea(area, echomails))) return false;
+  return true;
+}
+
+// The toss the contestant makes of the workload's inbound.
+bool tossBy(Contestant contestant, const Workload& workload) {
+  switch (contestant) {
+    case kTarsier: return tarsierToss();
+    case kCrashMail: return crashMailToss();
+    default: break;
+  }
+  bool durable = contestant == kDurableFloor;
+  return workload.echomail() ? floorEchoToss(durable) : floorToss(durable);
+}
+
+// Every message of the workload is where the contestant tosses it.
+bool allTossed(Contestant contestant, const fs::path& run, const Workload& workload) {
+  if (contestant == kCrashMail)
+    return workload.echomail() ? crashMailEchomail(run) >= static_cast<size_t>(workload.echomails) &&
+                                     fs::is_empty(run / "bad")
+                               : filesIn(run / "netmail") >= static_cast<size_t>(workload.netmails());
+  bool posted = workload.echomail() ? conferencesHoldAll(run, workload.echomails)
+                                    : fileHoldsAll(run / "MAINM.DEF", workload.netmails());
+  return posted && fs::is_empty(run / "IN");
 }
 
 Measured measure(Contestant contestant, const fs::path& board, const fs::path& parent, const Workload& workload) {
   fs::path run = newDirectory(parent, "run");
   fs::copy(board, run, fs::copy_options::recursive);
-  if (contestant == kCrashMail) writeCrashMailSystem(run);
-  ChildRun<double> timed = runInChild<double>(run, [contestant] {
+  if (contestant == kCrashMail) workload.echomail() ? writeCrashMailEchoSystem(run) : writeCrashMailSystem(run);
+  ChildRun<double> timed = runInChild<double>(run, [contestant, &workload] {
     auto start = std::chrono::steady_clock::now();
-    bool ok = contestant == kTarsier ? tarsierToss() : contestant == kCrashMail ? crashMailToss()
-                                                                                : floorToss(contestant == kDurableFloor);
+    bool ok = tossBy(contestant, workload);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return ok ? seconds : -1.0;
   });
   Measured measured;
   measured.seconds = timed.result;
   measured.peakMiB = static_cast<double>(timed.peakKiB) / 1024.0;
-  measured.ok = timed.exitedCleanly && timed.result >= 0;
-  if (contestant == kCrashMail)
-    measured.ok = measured.ok && filesIn(run / "netmail") >= static_cast<size_t>(workload.netmails());
-  else
-    measured.ok = measured.ok && baseHoldsAll(run, workload.netmails()) && fs::is_empty(run / "IN");
+  measured.ok = timed.exitedCleanly && timed.result >= 0 && allTossed(contestant, run, workload);
   std::error_code ignored;
   fs::remove_all(run, ignored);
   return measured;
@@ -549,7 +779,7 @@ struct Row {
 // The contestants take turns round by round, so that a change in the
 // machine's load falls on all of them alike.
 Row measureWorkload(const fs::path& parent, const Workload& workload, bool withCrashMail) {
-  fs::path board = writeBoard(parent, workload);
+  fs::path board = workload.echomail() ? writeEchomailBoard(parent, workload.echomails) : writeBoard(parent, workload);
   Row row;
   std::vector<double> times[kContestants];
   for (int round = 0; round < kRounds; ++round) {
@@ -584,7 +814,13 @@ std::string fileSystemName(const fs::path& directory) {
   return "other";
 }
 
-bool measurePlace(const fs::path& parent, bool withCrashMail) {
+// Which workloads a run measures.
+struct Chosen {
+  bool netmail = true;
+  bool echomail = true;
+};
+
+bool measurePlace(const fs::path& parent, bool withCrashMail, Chosen chosen) {
   std::printf("\n%s (%s), medians of %d runs, ms; peak resident MiB\n\n", parent.c_str(),
               fileSystemName(parent).c_str(), kRounds);
   std::printf("| %s | plain floor | durable floor | tarsier-toss | CrashMail TOSS | toss / plain floor | "
@@ -593,6 +829,7 @@ bool measurePlace(const fs::path& parent, bool withCrashMail) {
   std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   bool ok = true;
   for (const Workload& workload : kWorkloads) {
+    if (!(workload.echomail() ? chosen.echomail : chosen.netmail)) continue;
     Row row = measureWorkload(parent, workload, withCrashMail);
     ok = ok && row.ok;
     const double* ms = row.medianMs;
@@ -614,14 +851,26 @@ bool measurePlace(const fs::path& parent, bool withCrashMail) {
 int main(int argc, char** argv) {
   std::vector<fs::path> places;
   bool disk = false;
+  Chosen chosen;
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
     if (argument == "--disk") {
       disk = true;
     } else if (argument == "--dir" && i + 1 < argc) {
       places.push_back(argv[++i]);
+    } else if (argument == "--netmail") {
+      chosen.echomail = false;
+    } else if (argument == "--echomail") {
+      chosen.netmail = false;
     } else if (argument == "--write-echo-board" && i + 1 < argc) {
-      fs::path board = writeEchomailBoard(argv[++i], kEchomailForToss);
+      fs::path parent = argv[++i];
+      bool count = i + 1 < argc && argv[i + 1][0] >= '0' && argv[i + 1][0] <= '9';
+      int echomails = count ? std::atoi(argv[++i]) : kEchomailForToss;
+      if (echomails < 1 || echomails > kEchomailForToss) {
+        std::fprintf(stderr, "toss_benchmark: --write-echo-board takes 1 to %d echomails\n", kEchomailForToss);
+        return 2;
+      }
+      fs::path board = writeEchomailBoard(parent, echomails);
       std::printf("%s\n", board.c_str());
       return 0;
     } else if (argument == "--write-board" && i + 1 < argc) {
@@ -629,17 +878,19 @@ int main(int argc, char** argv) {
       std::printf("%s\n", board.c_str());
       return 0;
     } else {
-      std::fputs("Usage: toss_benchmark [--disk] [--dir DIRECTORY]...\n"
+      std::fputs("Usage: toss_benchmark [--disk] [--dir DIRECTORY]... [--netmail | --echomail]\n"
                  "       toss_benchmark --write-board DIRECTORY\n"
-                 "       toss_benchmark --write-echo-board DIRECTORY\n"
+                 "       toss_benchmark --write-echo-board DIRECTORY [N]\n"
                  "Tosses the workloads in /dev/shm and in the working directory (--disk: the\n"
                  "temporary directory; --dir: each DIRECTORY instead of both) four ways: the\n"
                  "plain floor, the durable floor, tarsier-toss and CrashMail's TOSS; prints a\n"
                  "markdown table of the median times, their ratios and peak memory per place.\n"
+                 "--netmail or --echomail: only the netmail or only the echomail workloads.\n"
                  "With --write-board: only writes the board of 9000 netmails in 90 packets into a\n"
                  "new directory in DIRECTORY, to run or profile tarsier-toss there by hand.\n"
-                 "With --write-echo-board: only writes a board of 99 echo areas and an inbound\n"
-                 "of 10000 echomails from their links into a new directory in DIRECTORY.\n",
+                 "With --write-echo-board: only writes the board of 100 echo areas and an\n"
+                 "inbound of 10000 (or N) echomails from their links into a new directory in\n"
+                 "DIRECTORY.\n",
                  stderr);
       return 2;
     }
@@ -652,6 +903,6 @@ int main(int argc, char** argv) {
   bool withCrashMail = crashMailInstalled();
   if (!withCrashMail) std::printf("(crashmail is not installed: its TOSS is left out)\n");
   bool ok = true;
-  for (const fs::path& place : places) ok = measurePlace(place, withCrashMail) && ok;
+  for (const fs::path& place : places) ok = measurePlace(place, withCrashMail, chosen) && ok;
   return ok ? 0 : 1;
 }

@@ -108,14 +108,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < loaded.aka.size(); ++i) FUZZ_CHECK(loaded.aka[i] == values[7 + i], "AKAs in order");
   }
   for (const NumberedConfigurationKeyword& list : kNumberedConfigurationKeywords) {
-    std::vector<std::string> entries = readNumberedConfigList(list.name);
-    FUZZ_CHECK(entries.size() <= static_cast<size_t>(kMaxNumberedKeywords), "a list has at most 99 entries");
+    std::vector<std::string> entries = readNumberedConfigList(list.name, list.most);
+    FUZZ_CHECK(entries.size() <= static_cast<size_t>(list.most), "a list has at most its most entries");
     for (const std::string& entry : entries) {
       FUZZ_CHECK(!entry.empty(), "an empty value ends a list");
       FUZZ_CHECK(entry.find(';') == std::string::npos, "a list value holds no ';'");
       FUZZ_CHECK(entry.back() != ' ' && entry.back() != '\t', "a list value has no trailing blanks or tabs");
     }
     if (!overflowed) FUZZ_CHECK(loaded.*list.values == entries, "loadSettings stores each list");
+    // The list read in one pass is what the lookup of each number finds.
+    for (size_t i = 0; i <= entries.size() && i < static_cast<size_t>(list.most); ++i) {
+      std::string looked = findNumberedSetting(std::string(list.name) + std::to_string(i + 1)).value;
+      FUZZ_CHECK(i < entries.size() ? looked == entries[i] : looked.empty(), "a list is its numbers' lookups");
+    }
   }
   fileSlots = {};
   setFileSystem(nullptr);

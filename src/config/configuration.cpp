@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "common/error_number.h"
@@ -158,50 +159,95 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The next line the lookups look at, without its trailing comment: lines
+// shorter than kShortLine and comment lines are passed over. False at the
+// end of the file; lineNumber counts every line read.
+bool nextLookedAtLine(LineReader& reader, std::string& line, int& lineNumber) {
+  while (!reader.atEnd()) {
+    line = reader.readLine();
+    ++lineNumber;
+    if (line.size() < kShortLine || line[0] == ';') continue;
+    line = withoutTrailingComment(line);
+    return true;
+  }
+  return false;
+}
+
+// The value a looked-at line gives the keyword, at most maxLength
+// characters of it; nothing when the line does not begin with the keyword
+// (or, for a numbered one, goes on with a digit after it).
+std::optional<std::string> valueInLine(const std::string& line, std::string_view keyword, bool numbered,
+                                       size_t maxLength) {
+  size_t keywordLength = keyword.size();
+  if (line.size() == keywordLength && upperCase(trimTrailingBlanks(line)) == keyword) return "1";
+  if (line.size() < keywordLength || upperCase(line.substr(0, keywordLength)) != keyword) return std::nullopt;
+  if (numbered && line.size() > keywordLength && isDigit(line[keywordLength])) return std::nullopt;
+  size_t start = valueStart(line, keywordLength);
+  if (line.size() <= start) return "";
+  return std::string(trimTrailingSpace(std::string_view(line).substr(start, maxLength)));
+}
+
 // The lookup of both kinds of keyword: the first line from the top that
 // begins with the keyword (and, for a numbered one, does not go on with a
 // digit) gives the value, at most maxLength characters of it.
 SettingLine lookUp(std::string_view keyword, bool numbered, size_t maxLength) {
   if (!fileSlots.config) fail(ErrorNumber::kBadFileNumber, "configuration file not open");
-  size_t keywordLength = keyword.size();
   LineReader reader(*fileSlots.config);
   int lineNumber = 0;
-  while (!reader.atEnd()) {
-    std::string line = reader.readLine();
-    ++lineNumber;
-    if (line.size() < kShortLine || line[0] == ';') continue;
-    line = withoutTrailingComment(line);
-    if (line.size() == keywordLength && upperCase(trimTrailingBlanks(line)) == keyword) return {"1", lineNumber};
-    if (line.size() >= keywordLength && upperCase(line.substr(0, keywordLength)) == keyword) {
-      if (numbered && line.size() > keywordLength && isDigit(line[keywordLength])) continue;
-      size_t start = valueStart(line, keywordLength);
-      if (line.size() <= start) return {"", lineNumber};
-      return {std::string(trimTrailingSpace(std::string_view(line).substr(start, maxLength))), lineNumber};
-    }
-  }
+  std::string line;
+  while (nextLookedAtLine(reader, line, lineNumber))
+    if (std::optional<std::string> value = valueInLine(line, keyword, numbered, maxLength))
+      return {std::move(*value), lineNumber};
   return {"", 0};
+}
+
+// The number of the list's keyword a looked-at line begins with, when it is
+// one the list reads (1 up to most, no leading zero): the only number whose
+// lookup takes the line.
+std::optional<int> listNumberInLine(const std::string& line, std::string_view list, int most) {
+  if (line.size() <= list.size() || upperCase(line.substr(0, list.size())) != list) return std::nullopt;
+  size_t end = list.size();
+  while (end < line.size() && isDigit(line[end])) ++end;
+  std::string_view digits = std::string_view(line).substr(list.size(), end - list.size());
+  if (digits.empty() || digits[0] == '0' || digits.size() > std::to_string(most).size()) return std::nullopt;
+  int number = 0;
+  for (char c : digits) number = 10 * number + (c - '0');
+  if (number > most) return std::nullopt;
+  return number;
 }
 
 }  // namespace
 
 const std::array<NumberedConfigurationKeyword, 3> kNumberedConfigurationKeywords = {{
-    {"ROUTE", &Settings::routes},
-    {"PKTPWD", &Settings::packetPasswords},
-    {"AREA", &Settings::areas},
+    {"ROUTE", &Settings::routes, kMaxNumberedKeywords},
+    {"PKTPWD", &Settings::packetPasswords, kMaxNumberedKeywords},
+    {"AREA", &Settings::areas, kMaxAreaKeywords},
 }};
 
 SettingLine findSetting(std::string_view keyword, size_t maxLength) { return lookUp(keyword, false, maxLength); }
 
 SettingLine findNumberedSetting(std::string_view keyword) { return lookUp(keyword, true, std::string::npos); }
 
-std::vector<std::string> readNumberedConfigList(std::string_view keyword) {
+// The whole list in one reading from the top, not one per number (a board
+// with hundreds of AREA lines would read its file hundreds of times): each
+// number's first line decides, as findNumberedSetting's lookup of it would.
+std::vector<std::string> readNumberedConfigList(std::string_view keyword, int most) {
+  if (!fileSlots.config) fail(ErrorNumber::kBadFileNumber, "configuration file not open");
+  std::vector<SettingLine> found(static_cast<size_t>(most) + 1);
+  LineReader reader(*fileSlots.config);
+  int lineNumber = 0;
+  std::string line;
+  while (nextLookedAtLine(reader, line, lineNumber)) {
+    std::optional<int> number = listNumberInLine(line, keyword, most);
+    if (!number || found[*number].line != 0) continue;
+    std::string name = std::string(keyword) + std::to_string(*number);
+    if (std::optional<std::string> value = valueInLine(line, name, true, std::string::npos))
+      found[*number] = {std::move(*value), lineNumber};
+  }
   std::vector<std::string> values;
-  for (int number = 1; number <= kMaxNumberedKeywords; ++number) {
-    std::string name = std::string(keyword) + std::to_string(number);
-    SettingLine found = findNumberedSetting(name);
-    if (found.value.empty()) break;
-    settings.lines[name] = found.line;
-    values.push_back(std::move(found.value));
+  for (int number = 1; number <= most && !found[number].value.empty(); ++number) {
+    settings.lines[std::string(keyword) + std::to_string(number)] = found[number].line;
+    values.push_back(std::move(found[number].value));
   }
   return values;
 }
@@ -239,16 +285,20 @@ namespace {
 
 bool isLetterOrDigit(char c) { return isDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// A numbered keyword of a list: the list's name and a number 1..99 written
-// without a leading zero (ROUTE1, PKTPWD12; not ROUTE0 or ROUTE01).
+// A numbered keyword of a list: the list's name and a number from 1 up to
+// the list's most, written without a leading zero (ROUTE1, PKTPWD12,
+// AREA120; not ROUTE0, ROUTE01 or ROUTE100).
 bool isNumberedKeyword(std::string_view word) {
   for (const NumberedConfigurationKeyword& list : kNumberedConfigurationKeywords) {
     if (word.size() <= list.name.size() || word.substr(0, list.name.size()) != list.name) continue;
     std::string_view number = word.substr(list.name.size());
-    if (number.size() > 2 || number[0] == '0') return false;
-    for (char c : number)
+    if (number.size() > std::to_string(list.most).size() || number[0] == '0') return false;
+    int value = 0;
+    for (char c : number) {
       if (!isDigit(c)) return false;
-    return true;
+      value = 10 * value + (c - '0');
+    }
+    return value <= list.most;
   }
   return false;
 }
@@ -342,7 +392,7 @@ void loadSettings() {
     }
   }
   for (const NumberedConfigurationKeyword& list : kNumberedConfigurationKeywords)
-    settings.*list.values = readNumberedConfigList(list.name);
+    settings.*list.values = readNumberedConfigList(list.name, list.most);
   checkListsHaveNoGap();
   auto file = std::move(fileSlots.config);
   file->close();

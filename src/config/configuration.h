@@ -80,7 +80,7 @@ void loadSettings();
 
 // Every line of the open configuration file is a comment, blank, or begins
 // with a keyword that some program reads: one of the twenty-two, or a number
-// 1..99 of a numbered list (ROUTE7). The keyword is the line's leading run
+// of a numbered list up to its most (ROUTE7, AREA120). The keyword is the line's leading run
 // of letters and digits, in any case. Fails with 5 and a report naming the
 // line, its text and what is wrong, before any keyword is read, so that a
 // mistyped keyword never leaves its setting silently empty:
@@ -111,10 +111,14 @@ SettingLine findSetting(std::string_view keyword, size_t maxLength);
 SettingLine findNumberedSetting(std::string_view keyword);
 
 // The values of the list KEYWORD1, KEYWORD2, ... up to the first number
-// that no line gives (or that gives an empty value), at most
-// kMaxNumberedKeywords of them; the line of each goes into settings.lines.
+// that no line gives (or that gives an empty value), at most most of them,
+// each as findNumberedSetting finds it, all in one reading of the file;
+// the line of each goes into settings.lines. ROUTE and PKTPWD hold up to
+// kMaxNumberedKeywords entries, AREA, one line per conference the board
+// carries, up to kMaxAreaKeywords.
 inline constexpr int kMaxNumberedKeywords = 99;
-std::vector<std::string> readNumberedConfigList(std::string_view keyword);
+inline constexpr int kMaxAreaKeywords = 999;
+std::vector<std::string> readNumberedConfigList(std::string_view keyword, int most);
 
 // Fails with the error number and a report that names the keyword and its
 // line: "TARSIER.CFG line 5: ADDRESS \"1:234\": problem", or "TARSIER.CFG:
@@ -142,5 +146,6 @@ extern const std::array<ConfigurationKeyword, 22> kConfigurationKeywords;
 struct NumberedConfigurationKeyword {
   std::string_view name;  // without its number: "ROUTE" for ROUTE1, ROUTE2, ...
   std::vector<std::string> Settings::*values;
+  int most;  // the highest number: ROUTE99, AREA999
 };
 extern const std::array<NumberedConfigurationKeyword, 3> kNumberedConfigurationKeywords;

@@ -278,9 +278,12 @@ void tossEchomail(TossConference& conference, const InboundNetmail& inbound) {
   // caller is in; the main message file's node records say who is on.
   if ((tossState.callerOnNode = nodeWithCallerOn(*tossFiles.messageBase)) != 0) return;
   MessageFile& file = openConference(conference);
+  // Read once for the posting and its update, as the netmail's with the
+  // node records: only the posting's own writes come between.
+  CheckpointRecord checkpoint = file.readCheckpoint();
   NewMessage message = tossedMessage(echomail, echomail.subject, text, false);
   std::optional<PostedMessage> posted = postTossed(file, conference.activeMessages, message, key,
-                                                   conference.area.messageFile, conference.area.tag, nullptr);
+                                                   conference.area.messageFile, conference.area.tag, &checkpoint);
   if (!posted) return;
   conference.postedInBatch = true;
   // Its copies for the area's other links, journaled with it; the export sends them.

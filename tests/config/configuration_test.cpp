@@ -188,6 +188,8 @@ TEST_F(ConfigurationTest, NumberedLists) {
       {"ROUTE1 * 1:234/1\r\n", {"* 1:234/1"}},
       {"ROUTE2 2:* 2:280/2\r\nROUTE1 * 1:234/1\r\n", {"* 1:234/1", "2:* 2:280/2"}},
       {"route1=2:* 2:280/2 ;via the zone hub\r\n", {"2:* 2:280/2"}},
+      // The first line of a number decides, as for any keyword.
+      {"ROUTE1 * 1:234/1\r\nROUTE1 2:* 2:280/2\r\nROUTE2 3:* 3:1/1\r\n", {"* 1:234/1", "3:* 3:1/1"}},
       // Whole values: a cut target or password would send mail the wrong way.
       {"ROUTE1 32767:32767/* 32767:32767/32767\r\n", {"32767:32767/* 32767:32767/32767"}},
       // The keyword alone is "1", as any flag line; the check refuses it.
@@ -227,23 +229,39 @@ TEST_F(ConfigurationTest, NumberedLists) {
       EXPECT_EQ(std::string(failure.what()), c.report);
     }
   }
-  std::string many;
-  for (int n = 1; n <= kMaxNumberedKeywords; ++n)
-    many += "PKTPWD" + std::to_string(n) + " 1:1/" + std::to_string(n) + " pw\r\n";
-  resetProgramState();
-  board.writeFile("TARSIER.CFG", many + "SYSOP Jane\r\n");
-  loadSettings();
-  ASSERT_EQ(settings.packetPasswords.size(), static_cast<size_t>(kMaxNumberedKeywords));
-  EXPECT_EQ(settings.packetPasswords.back(), "1:1/99 pw");
-  EXPECT_EQ(settings.sysop, "Jane");
-  // A hundredth is no keyword: refused, its password not shown.
-  resetProgramState();
-  board.writeFile("TARSIER.CFG", many + "PKTPWD100 1:1/100 pw\r\n");
-  try {
+  // ROUTE and PKTPWD hold up to 99 entries, AREA (a line per conference)
+  // up to 999; one number more is no keyword: refused, a password not shown.
+  const struct {
+    std::string name;
+    std::vector<std::string> Settings::*values;
+    int most;
+    std::string report;
+  } kLongest[] = {
+      {"PKTPWD", &Settings::packetPasswords, 99, "TARSIER.CFG line 100: PKTPWD100: not a keyword of TARSIER.CFG"},
+      {"ROUTE", &Settings::routes, 99,
+       "TARSIER.CFG line 100: ROUTE100 \"1:1/100 pw\": not a keyword of TARSIER.CFG"},
+      {"AREA", &Settings::areas, 999,
+       "TARSIER.CFG line 1000: AREA1000 \"1:1/1000 pw\": not a keyword of TARSIER.CFG"},
+  };
+  for (const auto& c : kLongest) {
+    SCOPED_TRACE(c.name);
+    auto line = [&](int n) { return c.name + std::to_string(n) + " 1:1/" + std::to_string(n) + " pw\r\n"; };
+    std::string many;
+    for (int n = 1; n <= c.most; ++n) many += line(n);
+    resetProgramState();
+    board.writeFile("TARSIER.CFG", many + "SYSOP Jane\r\n");
     loadSettings();
-    ADD_FAILURE() << "not refused";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(std::string(failure.what()), "TARSIER.CFG line 100: PKTPWD100: not a keyword of TARSIER.CFG");
+    ASSERT_EQ((settings.*c.values).size(), static_cast<size_t>(c.most));
+    EXPECT_EQ((settings.*c.values).back(), "1:1/" + std::to_string(c.most) + " pw");
+    EXPECT_EQ(settings.sysop, "Jane");
+    resetProgramState();
+    board.writeFile("TARSIER.CFG", many + line(c.most + 1));
+    try {
+      loadSettings();
+      ADD_FAILURE() << "not refused";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(std::string(failure.what()), c.report);
+    }
   }
 }
 
