@@ -13,11 +13,12 @@
 //
 // And echomail: the board has a conference, made as the sysop makes one (its
 // message file pre-formatted, the CONFENCE list naming it), that is an echo
-// area of Tarsier's with the other system as its uplink. An echomail from the
-// uplink is in it as the toss posts one; a new caller J)oins the conference,
-// reads it, replies publicly and writes a message of his own to All; Tarsier
-// sends these two, and only them, as echomail, and the uplink's CrashMail
-// tosses them into its area of the echo.
+// area of Tarsier's with the other system as its uplink. An echomail written
+// in the uplink's area is packed by its CrashMail's SCAN, and tarsier-toss
+// posts the packet from the board's inbound into the conference; a new
+// caller J)oins the conference, reads it, replies publicly and writes a
+// message of his own to All; Tarsier sends these two, and only them, as
+// echomail, and the uplink's CrashMail tosses them into its area of the echo.
 //
 // The sample board is the distribution's as it comes, with five settings of
 // RBBS-PC.DEF changed for the emulated line (kLineSettings): the board on
@@ -43,7 +44,7 @@
 #include <vector>
 
 #include "common/text.h"
-#include "msgbase/message_file.h"
+#include "pktformat/packet_reader.h"
 #include "msgbase/record_layout.h"
 #include "support/binkd.h"
 #include "support/board.h"
@@ -589,33 +590,31 @@ constexpr char kConferenceFile[] = "CHATM.DEF";
 constexpr char kEchoTag[] = "TARSIER.CHAT";
 constexpr char kOriginText[] = "The Tarsier Real Board";
 
-// An echomail from the uplink as it arrived: its header's fields and its
-// text, the tear and origin lines kept (AREA, kludges, SEEN-BY and PATH are
-// not part of what a caller reads).
-struct ArrivedEchomail {
+// An echomail written in the uplink's area of the echo, as its editor left
+// it there for CrashMail to send: its header's fields and its text, with
+// tear and origin lines, and no MSGID (SEEN-BY, PATH and AREA are
+// CrashMail's to add as it packs the message).
+struct UplinkEchomail {
   std::string fromName, toName, subject;
-  PostingTime written;
   std::vector<std::string> lines;
 };
 
-const ArrivedEchomail kFromTheUplink = {
-    "Ann Remote", "All", "Echoes, real board", {"21:05:00", "12-30-26"},
-    {"Hello everyone in TARSIER.CHAT,", "this came from the uplink.", "--- CrashMail II",
+const UplinkEchomail kFromTheUplink = {
+    "Ann Remote", "All", "Echoes, real board",
+    {"Hello everyone in TARSIER.CHAT,", "this came from the uplink.", "--- Uplink Editor 1.0",
      " * Origin: The Uplink Board (1:234/10)"}};
 
-// The echomail posted into the conference's message file as tarsier-toss
-// posts what it tosses: a public message to its to-name, from its writer,
-// at the time it was written, with the export mark that keeps it from
-// going out again. This is where the real toss of a packet from the uplink
-// comes in; it posts through the same message file library.
-PostedMessage postArrivedEchomail(const std::string& conferenceFile, const ArrivedEchomail& echomail) {
-  NewMessage message{.fromName = echomail.fromName, .toName = echomail.toName, .subject = echomail.subject,
-                     .textLines = echomail.lines, .when = echomail.written, .privateMessage = false,
-                     .exportMark = true};
-  std::unique_ptr<MessageFile> file = MessageFile::open(conferenceFile);
-  const PostedMessage posted = file->append(message);
-  file->close();
-  return posted;
+// What CrashMail's SCAN left in its outbound for the board: a packet,
+// sent unpacked, named by the flow file beside it.
+struct ScannedForTheBoard {
+  std::vector<fs::path> packets, others;
+};
+ScannedForTheBoard scannedFiles(const std::string& outbound) {
+  ScannedForTheBoard found;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(outbound))
+    if (entry.is_regular_file())
+      (entry.path().extension() == ".pkt" ? found.packets : found.others).push_back(entry.path());
+  return found;
 }
 
 const std::string kConferenceReply = "Hello Ann, the board's caller answers in the echo.";
@@ -691,9 +690,10 @@ TEST_F(RealBoard, CallersReplyInAConferenceGoesOutAsEchomailAndTheUplinkTossesIt
   ASSERT_NO_THROW(preformatConference(root, kConference));
   scratch.writeFile("TEXT/CONFENCE", readWholeFile(std::string(TARSIER_REAL_BOARD_FIXTURES) + "/CONFENCE"));
   scratch.writeConfig({"SYSOP Jane Sysop", "MSGBASE MAINM.DEF", "ADDRESS 1:234/5", "FLAVOR OUT", "OUTBOUND OUT",
-                       std::string("AREA1 ") + kEchoTag + " " + kConferenceFile + " 1:234/10",
+                       "INBOUND INBOUND", std::string("AREA1 ") + kEchoTag + " " + kConferenceFile + " 1:234/10",
                        std::string("ORIGIN ") + kOriginText});
   scratch.makeDirectory("OUT");
+  scratch.makeDirectory("INBOUND");
 
   // Tarsier's first run with the area: nothing to send, the uplink's mark
   // set at the empty conference's last message.
@@ -701,8 +701,43 @@ TEST_F(RealBoard, CallersReplyInAConferenceGoesOutAsEchomailAndTheUplinkTossesIt
   ASSERT_EQ(runBinary({}, &console), 0) << console << "\n" << scratch.readFile("TARSIER.LOG");
   EXPECT_EQ(scratch.readFile("TARSIER.ECH"), std::string(kEchoTag) + " 1:234/10 0\r\n");
 
-  const PostedMessage arrived = postArrivedEchomail(kConferenceFile, kFromTheUplink);
-  const std::string arrivedNumber = std::to_string(arrived.number);
+  // The uplink, CrashMail at 1:234/10 carrying the echo with the board:
+  // a message written in its area, packed by its SCAN for the board with
+  // AREA, SEEN-BY and PATH, and (its editor wrote none) no MSGID.
+  CrashMail uplink("UPLINK", {"1:234/10"}, PacketChecks::kNone, {{"1:234/5", ""}}, {}, {{kEchoTag, {"1:234/5"}}});
+  std::string written;
+  for (const std::string& line : kFromTheUplink.lines) written += line + "\r";
+  writeText(uplink.areaDirectory(kEchoTag) + "/2.msg",
+            storedMessageBytes(kFromTheUplink.fromName, kFromTheUplink.toName, kFromTheUplink.subject, written,
+                               {1, 234, 10, 0}, {1, 234, 10, 0}, kStoredLocal));
+  ASSERT_EQ(uplink.scan(&console), 0) << console;
+  const ScannedForTheBoard scanned = scannedFiles(uplink.outboundDirectory());
+  ASSERT_EQ(scanned.packets.size(), 1u) << console << uplink.log();
+  const PacketView packed = readPacketFile(scanned.packets.front().string());
+  ASSERT_EQ(packed.messages.size(), 1u);
+  const std::vector<std::string>& packedKludges = packed.messages.front().kludges;
+  EXPECT_EQ(packed.messages.front().textLines.front(), std::string("AREA:") + kEchoTag);
+  EXPECT_NE(std::find(packedKludges.begin(), packedKludges.end(), "PATH: 234/10"), packedKludges.end())
+      << packed.messages.front().text;
+  EXPECT_EQ(std::find_if(packedKludges.begin(), packedKludges.end(),
+                         [](const std::string& k) { return k.rfind("MSGID:", 0) == 0; }),
+            packedKludges.end())
+      << "CrashMail's SCAN wrote a MSGID: " << packed.messages.front().text;
+
+  // The packet moved into the board's inbound, as the mailer leaves it
+  // (its flow file gone with it), and tarsier-toss, run while no caller is
+  // on, posts the echomail into the conference and nothing into the main
+  // message base.
+  const std::string mainAsUnpacked = scratch.readFile("MAINM.DEF");
+  fs::rename(scanned.packets.front(), "INBOUND/" + scanned.packets.front().filename().string());
+  for (const fs::path& flow : scanned.others) fs::remove(flow);
+  ASSERT_EQ(runTool({TARSIER_TOSS_BINARY}, &console), 0) << console << scratch.readFile("TARSIER.LOG");
+  EXPECT_TRUE(fs::is_empty("INBOUND")) << scratch.readFile("TARSIER.LOG");
+  EXPECT_EQ(scratch.readFile("MAINM.DEF"), mainAsUnpacked);
+  const std::optional<BoardHeader> arrived = headerWithSubject(kConferenceFile, kFromTheUplink.subject);
+  ASSERT_TRUE(arrived.has_value()) << scratch.readFile("TARSIER.LOG");
+  EXPECT_EQ(arrived->field(HeaderLayout::kDate), "05-07-93") << "the day it was written at the uplink";
+  const std::string arrivedNumber(trimTrailingBlanks(arrived->field(HeaderLayout::kNumber)));
 
   // While the caller types his reply in the conference, the board's node
   // record in MAINM.DEF says he is on; the conference's own node record
@@ -716,7 +751,9 @@ TEST_F(RealBoard, CallersReplyInAConferenceGoesOutAsEchomailAndTheUplinkTossesIt
                                       "Thanks and please call again!", Stop::kAfterHangUp, typingTheReply);
   ASSERT_FALSE(HasFailure());
   // The caller finds the conference in the list, joins it, and the board
-  // counts the echomail in it.
+  // counts the echomail in it and shows it as a caller reads it: from its
+  // writer to ALL, written when the uplink's message says, its subject, its
+  // text with the tear and origin lines, no AREA, kludge, SEEN-BY or PATH.
   const size_t joined = transcript.find("Welcome to CHAT Conference");
   ASSERT_NE(joined, std::string::npos) << "the caller could not join the conference";
   EXPECT_NE(transcript.rfind("\r\nCHAT      The FidoNet echo TARSIER.CHAT", joined), std::string::npos);
@@ -726,7 +763,11 @@ TEST_F(RealBoard, CallersReplyInAConferenceGoesOutAsEchomailAndTheUplinkTossesIt
   const std::string shown = transcript.substr(read, transcript.find("R)eply,T)hread", read) - read);
   EXPECT_NE(shown.find("From:  ANN REMOTE "), std::string::npos) << shown;
   EXPECT_NE(shown.find("To:  ALL "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Sent: 05-07-93 12:34"), std::string::npos) << "when it was written at the uplink:\n" << shown;
+  EXPECT_NE(shown.find("Re:  " + kFromTheUplink.subject), std::string::npos) << shown;
   for (const std::string& line : kFromTheUplink.lines) EXPECT_NE(shown.find(line + "\r\n"), std::string::npos) << shown;
+  for (const char* control : {"AREA:", "SEEN-BY", "PATH:", "\x01"})
+    EXPECT_EQ(shown.find(control), std::string::npos) << control << " shown:\n" << shown;
 
   // The reply as the board stores it in a conference: public (no status,
   // "^KILL^"), to the writer replied to, its subject the board's "(R)" and
@@ -759,20 +800,28 @@ TEST_F(RealBoard, CallersReplyInAConferenceGoesOutAsEchomailAndTheUplinkTossesIt
 
   // The uplink's CrashMail tosses them into its area of the echo, each
   // once, as the caller wrote it.
-  CrashMail uplink("UPLINK", {"1:234/10"}, PacketChecks::kNone, {{"1:234/5", ""}}, {}, {{kEchoTag, {"1:234/5"}}});
   const TossResult toss = uplink.toss("OUT/00EA000A.OUT");
   ASSERT_EQ(toss.exitStatus, 0) << toss.output;
   EXPECT_EQ(toss.packetOrigin, "1:234/5.0");
   const std::vector<StoredMessage> area = readMessageArea(uplink.areaDirectory(kEchoTag));
-  ASSERT_EQ(area.size(), 2u) << toss.output << uplink.log();
-  EXPECT_EQ(area[0].fromName, "John Caller");
-  EXPECT_EQ(area[0].toName, "Ann Remote");
-  EXPECT_EQ(area[0].subject, "(R)" + kFromTheUplink.subject) << "the subject replied to, without Tarsier's mark";
-  const std::string replyMsgid = expectEchomailFromTheBoard(area[0], kConferenceReply);
+  ASSERT_EQ(area.size(), 3u) << toss.output << uplink.log();
+  EXPECT_EQ(area[0].fromName, kFromTheUplink.fromName) << "the uplink's own echomail comes first";
+  // The reply in FidoNet's form: Re: and the subject answered, where the
+  // board wrote (R) and its own; no REPLY line, as the echomail answered
+  // came without a MSGID.
   EXPECT_EQ(area[1].fromName, "John Caller");
-  EXPECT_EQ(area[1].toName, "All");
-  EXPECT_EQ(area[1].subject, upperCase(kNewThreadSubject));
-  EXPECT_NE(expectEchomailFromTheBoard(area[1], kNewThreadLine), replyMsgid);
+  EXPECT_EQ(area[1].toName, "Ann Remote");
+  EXPECT_EQ(area[1].subject, "Re: " + kFromTheUplink.subject);
+  const std::string replyMsgid = expectEchomailFromTheBoard(area[1], kConferenceReply);
+  const std::vector<std::string> replyKludges = area[1].kludges();
+  EXPECT_EQ(std::find_if(replyKludges.begin(), replyKludges.end(),
+                         [](const std::string& k) { return k.rfind("REPLY:", 0) == 0; }),
+            replyKludges.end())
+      << area[1].text;
+  EXPECT_EQ(area[2].fromName, "John Caller");
+  EXPECT_EQ(area[2].toName, "All");
+  EXPECT_EQ(area[2].subject, upperCase(kNewThreadSubject));
+  EXPECT_NE(expectEchomailFromTheBoard(area[2], kNewThreadLine), replyMsgid);
   EXPECT_TRUE(uplink.badArea().empty()) << uplink.log();
   EXPECT_TRUE(uplink.leftovers().empty()) << ::testing::PrintToString(uplink.leftovers());
 
