@@ -4,24 +4,13 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "board_fields.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kRecordSize = 128;
-
-std::string padded(const std::string& text, size_t width) {
-  std::string out = text.substr(0, std::min(text.size(), width));
-  out.resize(width, ' ');
-  return out;
-}
-
-// A number behind one blank, as the board writes its checkpoint fields.
-std::string blankAndNumber(int number) {
-  char text[16];
-  std::snprintf(text, sizeof text, " %d", number);
-  return text;
-}
 
 // The checkpoint of a file of messages messages of two records each.
 std::string checkpointRecord(int messages) {

@@ -74,6 +74,7 @@
 #include <optional>
 #include <vector>
 
+#include "board_fields.h"
 #include "child_run.h"
 #include "echo_board.h"
 #include "plain_run.h"
@@ -112,19 +113,6 @@ const std::vector<Variant> kVariants = {
     {"own-node", "each message to a node of its own", 16382, shortMessages},
     {"long-text", "127 of 32640 bytes + 126 short, 253 nodes", 253, longAndShortMessages},
 };
-
-std::string padded(const std::string& text, size_t width) {
-  std::string out = text.substr(0, std::min(text.size(), width));
-  out.resize(width, ' ');
-  return out;
-}
-
-// A number behind one blank, as the board writes its checkpoint fields.
-std::string blankAndNumber(int number) {
-  char text[16];
-  std::snprintf(text, sizeof text, " %d", number);
-  return text;
-}
 
 std::string destinationOf(const std::string& variant, int index) {
   char address[32];

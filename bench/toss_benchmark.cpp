@@ -58,6 +58,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "board_fields.h"
 #include "child_run.h"
 #include "echo_board.h"
 #include "plain_run.h"
@@ -97,17 +98,6 @@ const Workload kWorkloads[] = {
     {"10000 echomails in 100 areas, 10 packets", 0, 0, false, 10000},
     {"1000 echomails in 100 areas, 10 packets", 0, 0, false, 1000},
 };
-
-std::string padded(std::string_view text, size_t width) {
-  std::string out(text.substr(0, std::min(text.size(), width)));
-  out.resize(width, ' ');
-  return out;
-}
-
-std::string blankAndNumber(int number) {
-  std::string text(1, ' ');
-  return text += std::to_string(number);
-}
 
 void word(std::string& out, int value) { putU16le(out, static_cast<uint16_t>(value)); }
 
