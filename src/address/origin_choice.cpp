@@ -17,3 +17,10 @@ const std::string* akaForZoneOf(std::string_view destination) {
   }
   return nullptr;
 }
+
+FidoAddress boardAddressInZone(uint16_t zone) {
+  std::string_view text = settings.address;
+  if (zoneValue(settings.address) != zone)
+    if (const std::string* aka = akaForZoneOf(std::to_string(zone) + ":1/1")) text = *aka;
+  return parseAddress(text).address;
+}

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "address/fido_address.h"
+
 extern std::string originAddressText;  // the run (ADDRESS), replaced by chooseOriginAddress
 
 // Replaces originAddressText by the first AKA in the destination's zone:
@@ -16,3 +18,7 @@ void chooseOriginAddress();
 // The first AKA in the zone of a destination address text, by the rules of
 // chooseOriginAddress; nullptr when none matches. Fails as it does.
 const std::string* akaForZoneOf(std::string_view destination);
+
+// The board's address in a zone: ADDRESS, or the AKA that
+// chooseOriginAddress would take for the zone.
+FidoAddress boardAddressInZone(uint16_t zone);

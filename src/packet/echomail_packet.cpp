@@ -125,13 +125,6 @@ std::string forwardedLogLine(const PackedFields& fields, const std::string& boar
 
 }  // namespace
 
-FidoAddress boardAddressInZone(uint16_t zone) {
-  std::string_view text = settings.address;
-  if (zoneValue(settings.address) != zone)
-    if (const std::string* aka = akaForZoneOf(std::to_string(zone) + ":1/1")) text = *aka;
-  return parseAddress(text).address;
-}
-
 EchomailLink echomailLinkOf(const EchoArea& area, const FidoAddress& link) {
   FidoAddress board = boardAddressInZone(link.zone);
   std::vector<FidoAddress> seenBy = {board};

@@ -13,10 +13,6 @@
 #include "history/replied_message.h"
 #include "scan/conference_scan.h"
 
-// The board's address in a zone: ADDRESS, or the AKA that
-// chooseOriginAddress would take for the zone.
-FidoAddress boardAddressInZone(uint16_t zone);
-
 // What every copy of an area's echomail to one of its links shares,
 // made once per area and link: the link, the board's address in the
 // link's zone, both as text, and the lines behind the tear line (the
