@@ -4,8 +4,8 @@
 #include <optional>
 #include <utility>
 
-#include "common/file_system.h"
 #include "common/text.h"
+#include "echo/marks_file.h"
 
 namespace {
 
@@ -40,27 +40,9 @@ void readLine(std::string_view line) {
   marks.numbers[{tag, addressText(*link)}] = *number;
 }
 
-std::string freshName() { return std::string(kExportedEchomailName) + ".NEW"; }
-
 void readMarks() {
   if (marks.read) return;
-  std::string name(kExportedEchomailName);
-  // Without TARSIER.ECH, a save stopped between its two renames left its
-  // marks under the fresh name alone.
-  if (!fileSystem().isRegularFile(name) && fileSystem().isRegularFile(freshName())) name = freshName();
-  if (fileSystem().isRegularFile(name)) {
-    auto file = fileSystem().open(name, OpenMode::kReadOnly);
-    std::string bytes = file->readAt(0, static_cast<size_t>(file->size()));
-    file->close();
-    size_t at = 0;
-    while (at < bytes.size()) {
-      size_t end = bytes.find_first_of("\r\n", at);
-      if (end == std::string::npos) end = bytes.size();
-      readLine(std::string_view(bytes).substr(at, end - at));
-      at = bytes.find_first_not_of("\r\n", end);
-      if (at == std::string::npos) break;
-    }
-  }
+  readMarkLines(kExportedEchomailName, readLine);
   marks.read = true;
 }
 
@@ -85,16 +67,7 @@ void saveSentMarks() {
   std::string bytes;
   for (const auto& [key, number] : marks.numbers)
     bytes += key.first + " " + key.second + " " + std::to_string(number) + "\r\n";
-  std::string name(kExportedEchomailName);
-  std::string fresh = freshName();
-  auto file = fileSystem().open(fresh, OpenMode::kCreateEmpty);
-  file->writeAt(0, bytes);
-  file->sync();
-  file->close();
-  // The file seam's rename never replaces a file: the old marks go first.
-  if (fileSystem().isRegularFile(name)) fileSystem().remove(name);
-  fileSystem().rename(fresh, name);
-  fileSystem().syncDirectory(".");
+  writeMarkLines(kExportedEchomailName, bytes);
   marks.changed = false;
 }
 

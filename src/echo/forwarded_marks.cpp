@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "common/file_system.h"
+#include "echo/marks_file.h"
 
 namespace {
 
@@ -34,25 +34,9 @@ void readLine(std::string_view line) {
   marks.places[addressText(*link)] = *place;
 }
 
-std::string freshName() { return std::string(kForwardedMarksName) + ".NEW"; }
-
 void readMarks() {
   if (marks.read) return;
-  std::string name(kForwardedMarksName);
-  if (!fileSystem().isRegularFile(name) && fileSystem().isRegularFile(freshName())) name = freshName();
-  if (fileSystem().isRegularFile(name)) {
-    auto file = fileSystem().open(name, OpenMode::kReadOnly);
-    std::string bytes = file->readAt(0, static_cast<size_t>(file->size()));
-    file->close();
-    size_t at = 0;
-    while (at < bytes.size()) {
-      size_t end = bytes.find_first_of("\r\n", at);
-      if (end == std::string::npos) end = bytes.size();
-      readLine(std::string_view(bytes).substr(at, end - at));
-      at = bytes.find_first_not_of("\r\n", end);
-      if (at == std::string::npos) break;
-    }
-  }
+  readMarkLines(kForwardedMarksName, readLine);
   marks.read = true;
 }
 
@@ -76,16 +60,7 @@ void saveForwardedMarks() {
   if (!marks.changed) return;
   std::string bytes;
   for (const auto& [link, place] : marks.places) bytes += link + " " + std::to_string(place) + "\r\n";
-  std::string name(kForwardedMarksName);
-  std::string fresh = freshName();
-  auto file = fileSystem().open(fresh, OpenMode::kCreateEmpty);
-  file->writeAt(0, bytes);
-  file->sync();
-  file->close();
-  // The file seam's rename never replaces a file: the old marks go first.
-  if (fileSystem().isRegularFile(name)) fileSystem().remove(name);
-  fileSystem().rename(fresh, name);
-  fileSystem().syncDirectory(".");
+  writeMarkLines(kForwardedMarksName, bytes);
   marks.changed = false;
 }
 
