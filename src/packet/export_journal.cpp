@@ -63,6 +63,39 @@ class BodyReader {
   bool ok_ = true;
 };
 
+// Where a message entry's copy lies: its packet, the marked record, its
+// place and length in the packet and the check of its bytes; the fields
+// every message entry begins with.
+void readPlace(BodyReader& in, JournalMessage& message) {
+  message.packet = in.u32();
+  message.record = static_cast<int16_t>(in.u16());
+  message.start = in.u64();
+  message.length = in.u32();
+  message.check = in.u32();
+}
+
+void putPlace(std::string& out, const JournalMessage& message) {
+  putU32le(out, message.packet);
+  putU16le(out, static_cast<uint16_t>(message.record));
+  putU64le(out, message.start);
+  putU32le(out, message.length);
+  putU32le(out, message.check);
+}
+
+// The link an echomail entry's copy is for, net/node in its zone.
+void readLink(BodyReader& in, JournalMessage& message) {
+  message.link.zone = in.u16();
+  message.link.net = in.u16();
+  message.link.node = in.u16();
+  message.link.point = 0;
+}
+
+void putLink(std::string& out, const JournalMessage& message) {
+  putU16le(out, message.link.zone);
+  putU16le(out, message.link.net);
+  putU16le(out, message.link.node);
+}
+
 bool readPacketBody(std::string_view body, JournalPacket& packet) {
   BodyReader in(body);
   packet.number = in.u32();
@@ -80,11 +113,7 @@ bool readPacketBody(std::string_view body, JournalPacket& packet) {
 // (whose marked record or names are read past: see the grammar).
 bool readMessageBody(std::string_view body, char kind, JournalMessage& message) {
   BodyReader in(body);
-  message.packet = in.u32();
-  message.record = static_cast<int16_t>(in.u16());
-  message.start = in.u64();
-  message.length = in.u32();
-  message.check = in.u32();
+  readPlace(in, message);
   message.asRead = in.bytes(kRecordSize);
   if (kind == kEarlierWholeMessageKind) {
     in.bytes(kRecordSize);
@@ -97,32 +126,19 @@ bool readMessageBody(std::string_view body, char kind, JournalMessage& message) 
 
 bool readEchomailBody(std::string_view body, JournalMessage& message) {
   BodyReader in(body);
-  message.packet = in.u32();
-  message.record = static_cast<int16_t>(in.u16());
-  message.start = in.u64();
-  message.length = in.u32();
-  message.check = in.u32();
+  readPlace(in, message);
   message.asRead = {};
   message.echoNumber = in.u16();
-  message.link.zone = in.u16();
-  message.link.net = in.u16();
-  message.link.node = in.u16();
-  message.link.point = 0;
+  readLink(in, message);
   message.echoTag = in.bytes(in.u8());
   return in.ok() && !message.echoTag.empty();
 }
 
 void appendEchomailEntry(std::string& out, uint32_t batch, const JournalMessage& message) {
   size_t begin = beginJournalEntry(out, kEchomailKind, batch);
-  putU32le(out, message.packet);
-  putU16le(out, static_cast<uint16_t>(message.record));
-  putU64le(out, message.start);
-  putU32le(out, message.length);
-  putU32le(out, message.check);
+  putPlace(out, message);
   putU16le(out, message.echoNumber);
-  putU16le(out, message.link.zone);
-  putU16le(out, message.link.net);
-  putU16le(out, message.link.node);
+  putLink(out, message);
   std::string_view tag = message.echoTag.substr(0, 255);
   out += static_cast<char>(tag.size());
   out += tag;
@@ -131,31 +147,18 @@ void appendEchomailEntry(std::string& out, uint32_t batch, const JournalMessage&
 
 bool readForwardedBody(std::string_view body, JournalMessage& message) {
   BodyReader in(body);
-  message.packet = in.u32();
-  message.record = static_cast<int16_t>(in.u16());
-  message.start = in.u64();
-  message.length = in.u32();
-  message.check = in.u32();
+  readPlace(in, message);
   message.asRead = {};
   message.forwardedUpTo = in.u64();
-  message.link.zone = in.u16();
-  message.link.net = in.u16();
-  message.link.node = in.u16();
-  message.link.point = 0;
+  readLink(in, message);
   return in.ok() && message.forwardedUpTo != 0;
 }
 
 void appendForwardedEntry(std::string& out, uint32_t batch, const JournalMessage& message) {
   size_t begin = beginJournalEntry(out, kForwardedKind, batch);
-  putU32le(out, message.packet);
-  putU16le(out, static_cast<uint16_t>(message.record));
-  putU64le(out, message.start);
-  putU32le(out, message.length);
-  putU32le(out, message.check);
+  putPlace(out, message);
   putU64le(out, message.forwardedUpTo);
-  putU16le(out, message.link.zone);
-  putU16le(out, message.link.net);
-  putU16le(out, message.link.node);
+  putLink(out, message);
   endJournalEntry(out, begin);
 }
 
