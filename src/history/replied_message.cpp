@@ -48,7 +48,7 @@ std::string firstLineSubject(std::string_view record) {
 }  // namespace
 
 void TossedMessages::readLines(std::string_view history) {
-  byAddressee_.clear();
+  clear();
   for (size_t start = 0; start < history.size();) {
     size_t end = history.find('\n', start);
     if (end == std::string_view::npos) break;  // torn: its posting never began
@@ -64,9 +64,9 @@ void TossedMessages::readLines(std::string_view history) {
   }
 }
 
-void TossedMessages::read(File& history, size_t areas) {
+void TossedMessages::read(File& history) {
   int64_t size = history.size();
-  int64_t from = std::max<int64_t>(0, size - static_cast<int64_t>(mostHistoryBytes(areas)));
+  int64_t from = std::max<int64_t>(0, size - static_cast<int64_t>(kMostHistoryBytes));
   std::string bytes = history.readAt(from, static_cast<size_t>(size - from));
   if (from > 0) {  // of a longer file only whole lines from its end
     size_t firstEnd = bytes.find('\n');

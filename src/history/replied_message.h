@@ -62,10 +62,9 @@ class TossedMessages {
   // own; a line without its LF (torn) or beyond kMostLineBytes is left
   // out. What was read before is forgotten.
   void readLines(std::string_view history);
-  // The history file's lines, as readLines takes them: of a board carrying
-  // that many areas at most its last mostHistoryBytes(areas), from a
-  // line's start. Fails as the file system fails.
-  void read(File& history, size_t areas);
+  // The history file's lines, as readLines takes them: at most its last
+  // kMostHistoryBytes, from a line's start. Fails as the file system fails.
+  void read(File& history);
 
   // The newest tossed message the reply answers, its header and first
   // text record read from base (the message base for netmail, the

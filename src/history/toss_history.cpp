@@ -28,8 +28,6 @@ bool isDigest(std::string_view text) {
 
 }  // namespace
 
-size_t mostHistoryBytes(size_t areas) { return (1 + areas) * kHistoryLimit * kMostLineBytes; }
-
 HistoryLine parseHistoryLine(std::string_view line) {
   std::string_view fields[4];
   size_t start = 0;

@@ -19,8 +19,11 @@
 //
 // A key that begins "AREA " is an echomail's of the area of that tag
 // (echo_areas.h's form, upper case); any other is a netmail's. The
-// netmail's lines and each area's lines are bounded each on their own:
-// past kHistoryLimit lines of one kind the oldest of that kind go.
+// netmail's lines and each area's lines are bounded each on their own
+// (past kHistoryLimit lines of one kind the oldest of that kind go), and
+// all areas' lines together by kEchomailHistoryLimit (past it the oldest
+// echomail goes, of whichever area, the file's order being the order of
+// tossing). The netmail's bound is its own: echomail never pushes it out.
 //
 // A tab, CR or LF inside a field is stored as a blank. A line longer than
 // kMostLineBytes is not one this format writes, and holds no key.
@@ -36,16 +39,20 @@ inline constexpr std::string_view kHistoryName = "TARSIER.DUP";
 // of that kind are dropped, down to kHistoryKeep.
 inline constexpr size_t kHistoryLimit = 10000;
 inline constexpr size_t kHistoryKeep = 8000;
+// Past kEchomailHistoryLimit lines of all areas together the oldest
+// echomail lines are dropped, down to kEchomailHistoryKeep.
+inline constexpr size_t kEchomailHistoryLimit = 50000;
+inline constexpr size_t kEchomailHistoryKeep = 40000;
 // The most bytes of a MSGID kept in a key (a tosser's MSGID field of 80
 // bytes with its NUL), of an area's tag, of a to-name, and of a line.
 inline constexpr size_t kMostMsgidBytes = 79;
 inline constexpr size_t kMostTagBytes = 50;
 inline constexpr size_t kMostToNameBytes = 36;
 inline constexpr size_t kMostLineBytes = 256;
-// The most of a history read, from its end: kHistoryLimit lines of the
-// bound for the netmail, and as many for each area the board carries.
-inline constexpr size_t kMostHistoryBytes = kHistoryLimit * kMostLineBytes;  // a board without areas
-size_t mostHistoryBytes(size_t areas);
+// The most of a history read, from its end: the netmail's kHistoryLimit
+// lines and the echomail's kEchomailHistoryLimit, each of the longest, so
+// that a history within its bounds is read whole whatever the areas.
+inline constexpr size_t kMostHistoryBytes = (kHistoryLimit + kEchomailHistoryLimit) * kMostLineBytes;
 
 inline constexpr char kPostedState = '+';
 inline constexpr char kPendingState = '?';

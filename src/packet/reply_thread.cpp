@@ -30,7 +30,7 @@ void readHistory() {
   std::string path(kHistoryName);
   if (fileSystem().isRegularFile(path)) {
     std::unique_ptr<File> history = fileSystem().open(path, OpenMode::kReadOnly);
-    tossedMessages.read(*history, settings.areas.size());
+    tossedMessages.read(*history);
     history->close();
   }
   historyRead = true;

@@ -72,14 +72,31 @@ bool isInMessageBase(MessageFile& base, const HistoryLine& line) {
          trimTrailingBlanks(kToName.in(*header)) == trimTrailingBlanks(fitToWidth(upperCase(line.toName), kToName.width));
 }
 
-// The rewrite of a long history: the newest kHistoryKeep lines of each kind
-// into TARSIER.DUP.new, in their order, synced, the old file removed, the
-// new one renamed into place.
+// Counts a history's lines by kind (a kind is the tag keyArea gives: empty
+// for the netmail) and the echomail's all together.
+class LineCount {
+ public:
+  // Counts one more line of the kind; true while its kind and, for an
+  // echomail's, all areas together are within limit and echomailLimit.
+  bool add(std::string_view kind, size_t limit, size_t echomailLimit) {
+    if (++byKind_[kind] > limit) return false;
+    return kind.empty() || ++echomail_ <= echomailLimit;
+  }
+
+ private:
+  std::unordered_map<std::string_view, size_t> byKind_;
+  size_t echomail_ = 0;
+};
+
+// The rewrite of a long history: the newest kHistoryKeep lines of each kind,
+// of the echomail kept the newest kEchomailHistoryKeep, into
+// TARSIER.DUP.new, in their order, synced, the old file removed, the new
+// one renamed into place.
 void shortenHistory(const std::string& bytes, const std::vector<size_t>& lineStarts,
                     const std::vector<std::string_view>& kinds) {
   std::vector<bool> kept(lineStarts.size());
-  std::unordered_map<std::string_view, size_t> counted;
-  for (size_t i = lineStarts.size(); i-- > 0;) kept[i] = ++counted[kinds[i]] <= kHistoryKeep;
+  LineCount counted;
+  for (size_t i = lineStarts.size(); i-- > 0;) kept[i] = counted.add(kinds[i], kHistoryKeep, kEchomailHistoryKeep);
   std::string shorterBytes;
   for (size_t i = 0; i < lineStarts.size(); ++i) {
     if (!kept[i]) continue;
@@ -144,14 +161,14 @@ std::string earlierDupeKey(std::string_view msgid) {
   return key;
 }
 
-void openHistory(MessageFile& messageBase, size_t areas) {
+void openHistory(MessageFile& messageBase) {
   resetHistory();
   finishShortening();
   tossFiles.history = fileSystem().open(historyPath(), OpenMode::kReadWriteCreate);
   File& file = *tossFiles.history;
   // Of a history longer than its bound only the end is read, from a line's start.
   int64_t size = file.size();
-  int64_t base = std::max<int64_t>(0, size - static_cast<int64_t>(mostHistoryBytes(areas)));
+  int64_t base = std::max<int64_t>(0, size - static_cast<int64_t>(kMostHistoryBytes));
   std::string bytes = file.readAt(base, static_cast<size_t>(size - base));
   bool tooLong = base > 0;
   if (tooLong) {
@@ -168,7 +185,7 @@ void openHistory(MessageFile& messageBase, size_t areas) {
 
   std::vector<size_t> lineStarts;
   std::vector<std::string_view> kinds;
-  std::unordered_map<std::string_view, size_t> counted;
+  LineCount counted;
   bool pastLimit = false;
   for (size_t start = 0; start < bytes.size();) {
     size_t end = bytes.find('\n', start);
@@ -187,14 +204,14 @@ void openHistory(MessageFile& messageBase, size_t areas) {
     // The key is the line's end: its kind a view of the bytes read.
     std::string_view kind = keyArea(std::string_view(bytes).substr(end - line.key.size(), line.key.size()));
     kinds.push_back(kind);
-    if (++counted[kind] > kHistoryLimit) pastLimit = true;
+    if (!counted.add(kind, kHistoryLimit, kEchomailHistoryLimit)) pastLimit = true;
     if (end - start <= kMostLineBytes) keys.insert(line.key);
     start = end + 1;
   }
   file.sync();
   if (tooLong || pastLimit) {
     shortenHistory(bytes, lineStarts, kinds);
-    openHistory(messageBase, areas);
+    openHistory(messageBase);
     return;
   }
   historyEnd = base + static_cast<int64_t>(bytes.size());

@@ -13,9 +13,11 @@
 // the MSGID cut to their bounds); the netmail's lines and each area's lines
 // are bounded each on their own, so a busy echo never pushes the netmail's
 // keys out: past kHistoryLimit lines of one kind the oldest of that kind are
-// dropped at the start of a run, down to kHistoryKeep; of a file longer than
-// kHistoryLimit lines of the bound for the netmail and for each area carried
-// only its end is read.
+// dropped at the start of a run, down to kHistoryKeep. All areas' lines
+// together are bounded too, whatever the number of areas: past
+// kEchomailHistoryLimit the oldest echomail lines, of any area, are dropped
+// down to kEchomailHistoryKeep. Of a file longer than kMostHistoryBytes
+// (those bounds' lines of the longest) only its end is read.
 //
 // A line is written once its message is in the message base; the toss
 // journal (toss_batch.h) holds it from before, so a run that stops before
@@ -45,10 +47,9 @@ std::string dupeKey(std::string_view msgid, std::string_view sender, std::string
 // Opens the history into tossFiles.history (created when missing) and reads
 // its keys. A torn last line is cut off; a "?" line is settled against the
 // message base it was posted into; a history past its limit is rewritten
-// shorter (TARSIER.DUP.new, then renamed into place). areas is how many
-// areas the board carries (the bound of what is read). Fails as the file
+// shorter (TARSIER.DUP.new, then renamed into place). Fails as the file
 // system does.
-void openHistory(MessageFile& messageBase, size_t areas = 0);
+void openHistory(MessageFile& messageBase);
 
 // The dupe key of an echomail of the area tag (echo_areas.h's form): "AREA ",
 // the tag, a blank and the key dupeKey gives the echomail's MSGID, names,

@@ -118,7 +118,7 @@ TossPoint messageBaseStep() {
 
 TossPoint historyStep() {
   setStage(TossStage::kHistory);        finishStoppedTossBatch();
-                                        openHistory(*tossFiles.messageBase, tossFiles.conferences.size());
+                                        openHistory(*tossFiles.messageBase);
   return TossPoint::kInbound;
 }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 #include "history/toss_history.h"
@@ -98,25 +100,28 @@ TEST_F(TossedMessagesTest, TheNetmailAndEachAreaAnswerFromTheirOwnLines) {
   base->close();
 }
 
-// The history holds as many lines for each area as for the netmail: of a
-// board carrying areas the reader goes back past the netmail's own bound.
-TEST_F(TossedMessagesTest, ABusyAreaNeverHidesTheNetmailFromTheReader) {
+// The reader's bound holds the history at its bounds, its lines the
+// longest, whatever the areas: the netmail in front of all areas' echomail
+// is read. One line more and it is past the bound: only the end is read,
+// from a line's start.
+TEST_F(TossedMessagesTest, AHistoryWithinItsBoundIsReadWholeAndALongerOneFromItsEnd) {
   std::string history;
-  std::string line;
-  writeHistoryLine(line, kPostedState, 1, 3, "Jane Sysop", msgidKey("1:234/10 1", 7));
-  history += line;
-  while (history.size() <= kMostHistoryBytes) {
-    writeHistoryLine(line, kPostedState, 1, 3, "All", areaKey("BUSY", digestKey(history.size())));
-    history += line;
+  writeHistoryLine(history, kPostedState, 1, 3, "Jane Sysop", msgidKey("1:234/10 1", 7));
+  for (size_t i = 0; history.size() < kMostHistoryBytes; ++i) {
+    std::string line = "+\t1\t3\tALL\tAREA A" + std::to_string(i % 999) + " DIGEST " + std::to_string(i);
+    line.resize(std::min(kMostLineBytes, kMostHistoryBytes - history.size()) - 1, 'x');
+    history += line + "\n";
   }
-  board.writeFile(std::string(kHistoryName), history);
-  std::unique_ptr<File> file = fileSystem().open(std::string(kHistoryName), OpenMode::kReadOnly);
+  ASSERT_EQ(history.size(), kMostHistoryBytes);
   std::unique_ptr<MessageFile> base = MessageFile::open("MAINM.DEF");
-  messages.read(*file, 1);
-  EXPECT_TRUE(messages.find(*base, {"Jane Sysop", "Peter Point", "1:234/10"})) << "one area carried";
-  messages.read(*file, 0);
-  EXPECT_FALSE(messages.find(*base, {"Jane Sysop", "Peter Point", "1:234/10"})) << "no area: the netmail's bound";
-  file->close();
+  for (bool longer : {false, true}) {
+    board.writeFile(std::string(kHistoryName), history + (longer ? "+\t1\t3\tALL\tAREA A1 DIGEST last\n" : ""));
+    std::unique_ptr<File> file = fileSystem().open(std::string(kHistoryName), OpenMode::kReadOnly);
+    messages.read(*file);
+    file->close();
+    EXPECT_EQ(messages.find(*base, {"Jane Sysop", "Peter Point", "1:234/10"}).has_value(), !longer) << longer;
+    EXPECT_FALSE(messages.empty()) << "the echomail read";
+  }
   base->close();
 }
 

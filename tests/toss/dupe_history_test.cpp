@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "common/file_system.h"
 #include "common/program_state.h"
@@ -104,8 +107,7 @@ TEST_F(DupeHistoryTest, EachAreaAndTheNetmailKeepTheirNewestLinesOnTheirOwn) {
   for (size_t i = 0; i < kHistoryLimit + 1; ++i) lines += "+\t1\t3\tALL\tAREA BUSY MSGID " + std::to_string(i) + "\n";
   lines += "+\t1\t3\tJANE\tMSGID late\n";
   board.writeFile(std::string(kHistoryName), lines);
-  tossFiles.messageBase = MessageFile::open(kTossBase);
-  openHistory(*tossFiles.messageBase, 2);
+  open();
   EXPECT_EQ(historySize(), kHistoryKeep + 3);
   EXPECT_TRUE(seenBefore("MSGID netmail"));
   EXPECT_TRUE(seenBefore("MSGID late"));
@@ -116,6 +118,95 @@ TEST_F(DupeHistoryTest, EachAreaAndTheNetmailKeepTheirNewestLinesOnTheirOwn) {
   EXPECT_EQ(shorter.substr(0, shorter.find("AREA BUSY")), "+\t1\t3\tJANE\tMSGID netmail\n+\t1\t3\tALL\tAREA QUIET MSGID q\n+\t1\t3\tALL\t");
   const std::string last = "\n+\t1\t3\tJANE\tMSGID late\n";
   EXPECT_EQ(shorter.substr(shorter.size() - last.size()), last);
+}
+
+// Lines of one kind in a row, in the order of the history: the netmail's
+// (no tag) or an area's.
+struct LinesOfAKind {
+  std::string tag;
+  size_t lines = 0;
+};
+
+// The lines of the runs, oldest first; of each run only its newest
+// kept[run] lines when kept is given. Each line's key names its run.
+std::string historyOf(const std::vector<LinesOfAKind>& runs, const std::vector<size_t>& kept = {}) {
+  std::string history;
+  for (size_t run = 0; run < runs.size(); ++run) {
+    const LinesOfAKind& kind = runs[run];
+    size_t first = kept.empty() ? 0 : kind.lines - kept[run];
+    std::string prefix = "+\t1\t3\tALL\t" + (kind.tag.empty() ? "" : "AREA " + kind.tag + " ") + "MSGID " +
+                         std::to_string(run) + ".";
+    for (size_t i = first; i < kind.lines; ++i) history += prefix + std::to_string(i) + "\n";
+  }
+  return history;
+}
+
+// All areas' lines together are bounded beside each area's own bound: past
+// the total the oldest echomail goes, of whichever area, and every line of
+// the netmail stays; an area past its own bound is cut first, and the total
+// is counted of the echomail that stays.
+TEST_F(DupeHistoryTest, AllAreasTogetherKeepTheirNewestLinesAndTheNetmailAllOfIts) {
+  const size_t area = 7000;  // below an area's own bounds
+  const size_t rest = kEchomailHistoryLimit - 7 * area;
+  struct Case {
+    const char* what;
+    std::vector<LinesOfAKind> runs;
+    std::vector<size_t> kept;  // empty: the history stays as it is
+  };
+  const Case cases[] = {
+      {"at the total bound",
+       {{"", 1000}, {"A", area}, {"B", area}, {"", 1000}, {"C", area}, {"D", area}, {"E", area}, {"F", area},
+        {"G", area}, {"H", rest}},
+       {}},
+      {"one line past it: the oldest echomail goes, of A and then B",
+       {{"", 1000}, {"A", area}, {"B", area}, {"", 1000}, {"C", area}, {"D", area}, {"E", area}, {"F", area},
+        {"G", area}, {"H", rest + 1}},
+       {1000, 0, kEchomailHistoryKeep - 5 * area - rest - 1, 1000, area, area, area, area, area, rest + 1}},
+      {"an area past its own bound, the total not",
+       {{"Q1", area}, {"Q2", area}, {"Q3", area}, {"Q4", area}, {"Q5", area}, {"", 10}, {"BUSY", kHistoryLimit + 1}},
+       {kEchomailHistoryKeep - kHistoryKeep - 4 * area, area, area, area, area, 10, kHistoryKeep}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resetTossState();
+    std::string history = historyOf(c.runs);
+    board.writeFile(std::string(kHistoryName), history);
+    open();
+    std::string expected = c.kept.empty() ? history : historyOf(c.runs, c.kept);
+    EXPECT_EQ(board.readFile(std::string(kHistoryName)), expected);
+    EXPECT_EQ(historySize(), static_cast<size_t>(std::count(expected.begin(), expected.end(), '\n')));
+  }
+}
+
+// The bound of what is read holds the netmail's and all areas' lines at
+// their bounds, each of the longest, whatever the areas; one line more in
+// front and the file is past it: its end is read and it is rewritten
+// shorter.
+TEST_F(DupeHistoryTest, AHistoryAtItsBoundsIsReadWholeAndALongerOneFromItsEnd) {
+  auto longestLine = [](std::string prefix) {
+    prefix.resize(kMostLineBytes - 1, 'x');
+    return prefix + "\n";
+  };
+  std::string history;
+  for (size_t i = 0; i < kHistoryLimit; ++i) history += longestLine("+\t1\t3\tALL\tMSGID n" + std::to_string(i) + " ");
+  for (size_t i = 0; i < kEchomailHistoryLimit; ++i)
+    history += longestLine("+\t1\t3\tALL\tAREA A" + std::to_string(i % 999) + " MSGID e" + std::to_string(i) + " ");
+  ASSERT_EQ(history.size(), kMostHistoryBytes);
+  board.writeFile(std::string(kHistoryName), history);
+  open();
+  EXPECT_EQ(historySize(), kHistoryLimit + kEchomailHistoryLimit);
+  EXPECT_EQ(board.readFile(std::string(kHistoryName)).size(), history.size()) << "left as it is";
+
+  resetTossState();
+  std::string first = "+\t1\t3\tALL\tMSGID first\n";
+  board.writeFile(std::string(kHistoryName), first + history);
+  open();
+  EXPECT_FALSE(seenBefore("MSGID first"));
+  EXPECT_EQ(historySize(), kHistoryKeep + kEchomailHistoryKeep);
+  std::string shorter = board.readFile(std::string(kHistoryName));
+  size_t echomailStart = kHistoryLimit * kMostLineBytes;
+  EXPECT_EQ(shorter, history.substr(echomailStart - kHistoryKeep * kMostLineBytes, kHistoryKeep * kMostLineBytes) +
+                         history.substr(history.size() - kEchomailHistoryKeep * kMostLineBytes));
 }
 
 // An echomail's key names its area: the same MSGID in another area is
