@@ -13,4 +13,4 @@ inline std::string padded(std::string_view text, size_t width) {
   return out;
 }
 
-inline std::string blankAndNumber(int number) { return " " + std::to_string(number); }
+inline std::string blankAndNumber(int number) { return std::string(" ").append(std::to_string(number)); }

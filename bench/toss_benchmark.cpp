@@ -28,12 +28,17 @@
 // history's length). Then echomail: 10 000 and 1 000 echomails (time and
 // memory against the messages) for the 100 echo areas of echo_board.h, in
 // one packet from each of the ten links, tossed into the areas' empty
-// conferences. For echomail the floors post into the conferences (per area
-// one open and one checkpoint read at its first echomail; per echomail the
-// caller check in MAINM.DEF, one write of its records and one of its
-// conference's checkpoint; the durable floor syncs each conference and the
-// history), and CrashMail tosses into one *.MSG echo area per conference,
-// with dupe checking on, as tarsier-toss checks each area's dupes.
+// conferences, each echomail going on to its area's other links. For
+// echomail the floors post into the conferences (per area one open and one
+// checkpoint read at its first echomail; per echomail the caller check in
+// MAINM.DEF, one write of its records and one of its conference's
+// checkpoint) and queue the copies for the area's other links (per
+// echomail one write of their packed messages, as tarsier-toss makes them,
+// to one queue file); the durable floor syncs each conference, the queue
+// and the history. CrashMail tosses into one *.MSG echo area per
+// conference, exported to all the area's links, so that it packs the
+// copies into packets in its outbound, with dupe checking on, as
+// tarsier-toss checks each area's dupes.
 //
 // It runs in /dev/shm and in the working directory (or in each --dir given;
 // --disk: the temporary directory instead of the working one), and prints
@@ -63,6 +68,8 @@
 #include "echo_board.h"
 #include "plain_run.h"
 #include "common/bytes.h"
+#include "echo/forwarded_echomail.h"
+#include "echo/forwarding_queue.h"
 #include "support/crashmail_files.h"
 #include "toss/dupe_history.h"
 #include "toss/toss_run.h"
@@ -323,11 +330,13 @@ int fillRecords(std::string& text) {
 // destNet attribute cost date:20, then to, from, subject and text, each
 // ended by NUL.
 struct PackedFields {
-  std::string_view to, from, subject, text, msgid;
+  std::string_view date, to, from, subject, text, msgid;
 };
 
 PackedFields packedFields(std::string_view packed) {
   PackedFields fields;
+  fields.date = packed.substr(14, 20);
+  fields.date = fields.date.substr(0, fields.date.find('\0'));
   std::string_view rest = packed.substr(34);
   fields.to = rest.substr(0, rest.find('\0'));
   rest.remove_prefix(fields.to.size() + 1);
@@ -391,20 +400,41 @@ class FloorToss {
 };
 
 // A conference of the echo board as the echomail floor posts into it,
-// opened at its area's first echomail.
+// opened at its area's first echomail, and where its echomail goes on to:
+// every link of the area but its uplink, which sends it all (its SEEN-BY
+// names the uplink and the board alone).
 struct FloorConference {
   std::string tag;
   std::string file;
+  Forwarding forwarding;
   FloorBase base;
   char checkpoint[kRecordSize];
 };
 
+FidoAddress addressOf(const EchoLink& link) { return {link.zone, link.net, link.node, 0}; }
+
+// The conference of the area, not yet opened.
+FloorConference floorConferenceOf(int area) {
+  BenchArea bench = benchArea(area);
+  FloorConference conference;
+  conference.tag = bench.tag;
+  conference.file = bench.file;
+  conference.forwarding.arrival = addressOf(linkOf(bench.links.front()));
+  for (size_t link = 1; link < bench.links.size(); ++link)
+    conference.forwarding.links.push_back(addressOf(linkOf(bench.links[link])));
+  return conference;
+}
+
+// The board, in the zone of every link of the echo board.
+constexpr FidoAddress kBoard = {1, 234, 5, 0};
+
 // Tosses one packet's echomail into the conferences of its areas.
 class FloorEchoToss {
  public:
-  FloorEchoToss(int messageBase, std::vector<FloorConference>& conferences, std::unordered_set<std::string>& keys,
-                std::string& history, std::string& log)
-      : messageBase_(messageBase), conferences_(conferences), keys_(keys), history_(history), log_(log) {
+  FloorEchoToss(int messageBase, int queue, std::vector<FloorConference>& conferences,
+                std::unordered_set<std::string>& keys, std::string& history, std::string& log)
+      : messageBase_(messageBase), queue_(queue), conferences_(conferences), keys_(keys), history_(history),
+        log_(log) {
     for (size_t index = 0; index < conferences.size(); ++index) byTag_.emplace(conferences[index].tag, index);
   }
 
@@ -442,17 +472,30 @@ class FloorEchoToss {
     log_ += "  Tossed echomail:  From:  " + std::string(fields.from) + " To:  " + std::string(fields.to) + " in " +
             conference.tag + " (message " + std::to_string(number) + ")\n";
     base.next += records;
-    return true;
+    return queueCopies(conference.forwarding, fields);
   }
 
  private:
+  // The echomail's copies for the area's other links, as the toss makes
+  // them, appended to the queue in one write.
+  bool queueCopies(const Forwarding& forwarding, const PackedFields& fields) {
+    if (forwarding.links.empty()) return true;
+    ReceivedHeader received{fields.to, fields.from, fields.subject, fields.date};
+    copies_.clear();
+    for (const FidoAddress& link : forwarding.links)
+      copies_ += forwardedMessageBytes(received, link, kBoard, forwardedText(fields.text, forwarding, link, kBoard));
+    return ::write(queue_, copies_.data(), copies_.size()) == static_cast<ssize_t>(copies_.size());
+  }
+
   int messageBase_;
+  int queue_;
   std::vector<FloorConference>& conferences_;
   std::unordered_map<std::string_view, size_t> byTag_;
   std::unordered_set<std::string>& keys_;
   std::string& history_;
   std::string& log_;
   std::string text_;
+  std::string copies_;
 };
 
 // Where the packed message at at ends (after the NUL of its text), or npos
@@ -592,26 +635,27 @@ bool floorToss(bool durable) {
 }
 
 // The echomail floor: MAINM.DEF opened for the caller check alone, each
-// conference at its area's first echomail; the durable floor syncs each
-// conference posted into and the history before the packets go.
+// conference at its area's first echomail, the queue of forwarded copies
+// once; the durable floor syncs each conference posted into, the queue and
+// the history before the packets go.
 bool floorEchoToss(bool durable) {
   int messageBase = ::open("MAINM.DEF", O_RDONLY);
   if (messageBase < 0) return false;
-  std::vector<FloorConference> conferences(kEchoAreas);
-  for (int area = 0; area < kEchoAreas; ++area) {
-    conferences[area].tag = benchArea(area).tag;
-    conferences[area].file = benchArea(area).file;
-  }
+  int queue = ::open(std::string(kForwardingQueueName).c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (queue < 0) return false;
+  std::vector<FloorConference> conferences;
+  for (int area = 0; area < kEchoAreas; ++area) conferences.push_back(floorConferenceOf(area));
   FloorRecords records;
   if (!records.open()) return false;
   std::vector<std::string> packets = inboundPackets();
-  FloorEchoToss toss(messageBase, conferences, records.keys, records.historyLines, records.logLines);
+  FloorEchoToss toss(messageBase, queue, conferences, records.keys, records.historyLines, records.logLines);
   if (packets.empty() || !floorPackets(packets, toss, records)) return false;
   for (FloorConference& conference : conferences)
     if (durable && conference.base.fd >= 0 && ::fdatasync(conference.base.fd) != 0) return false;
-  if (durable && ::fdatasync(records.history) != 0) return false;
+  if (durable && (::fdatasync(queue) != 0 || ::fdatasync(records.history) != 0)) return false;
   if (!removePackets(packets)) return false;
   records.close();
+  ::close(queue);
   for (FloorConference& conference : conferences)
     if (conference.base.fd >= 0) ::close(conference.base.fd);
   ::close(messageBase);
@@ -647,10 +691,11 @@ void writeCrashMailSystem(const fs::path& run) {
 }
 
 // The echo board's areas as CrashMail's *.MSG echo areas, one directory
-// per area in echo/, each exchanged with its uplink alone (the toss posts
-// each echomail into its area and sends it nowhere else), its links known
-// as nodes; dupe checking on, as the toss checks each area's dupes, its
-// file large enough for every echomail.
+// per area in echo/, each exported to all its links, so that CrashMail
+// passes each echomail on to the area's other links (packets in its
+// outbound), as the toss queues copies for them; its links known as nodes;
+// dupe checking on, as the toss checks each area's dupes, its file large
+// enough for every echomail.
 void writeCrashMailEchoSystem(const fs::path& run) {
   for (const char* sub : {"netmail", "bad", "inbound", "outbound", "tmp", "echo"}) fs::create_directory(run / sub);
   std::string home = fs::absolute(run).string();
@@ -662,7 +707,9 @@ void writeCrashMailEchoSystem(const fs::path& run) {
     fs::path directory = run / "echo" / area.tag;
     fs::create_directory(directory);
     areas.push_back("AREA \"" + area.tag + "\" " + kBoardAddress + " MSG \"" + directory.string() + "\"");
-    areas.push_back("EXPORT " + linkOf(area.links.front()).text());
+    std::string exports = "EXPORT";
+    for (int link : area.links) exports.append(" ").append(linkOf(link).text());
+    areas.push_back(exports);
   }
   std::ofstream prefs(run / "crashmail.prefs", std::ios::binary);
   prefs << crashMailPrefs({"Jane Sysop", home, home + "/inbound", home + "/outbound", {kBoardAddress}, lines, {}, areas});
@@ -730,13 +777,17 @@ bool tossBy(Contestant contestant, const Workload& workload) {
   return workload.echomail() ? floorEchoToss(durable) : floorToss(durable);
 }
 
-// Every message of the workload is where the contestant tosses it.
+// Every message of the workload is where the contestant tosses it, and
+// echomail went on to the areas' other links: packets in CrashMail's
+// outbound, copies in the others' queue.
 bool allTossed(Contestant contestant, const fs::path& run, const Workload& workload) {
   if (contestant == kCrashMail)
     return workload.echomail() ? crashMailEchomail(run) >= static_cast<size_t>(workload.echomails) &&
-                                     fs::is_empty(run / "bad")
+                                     fs::is_empty(run / "bad") && !fs::is_empty(run / "outbound")
                                : filesIn(run / "netmail") >= static_cast<size_t>(workload.netmails());
-  bool posted = workload.echomail() ? conferencesHoldAll(run, workload.echomails)
+  bool posted = workload.echomail() ? conferencesHoldAll(run, workload.echomails) &&
+                                          fs::exists(run / kForwardingQueueName) &&
+                                          fs::file_size(run / kForwardingQueueName) > 0
                                     : fileHoldsAll(run / "MAINM.DEF", workload.netmails());
   return posted && fs::is_empty(run / "IN");
 }
