@@ -32,6 +32,16 @@ constexpr std::string_view kCreating = "Creating FTSC-0001 Echomail Packet for "
 constexpr std::string_view kAppending = "Appending Echomail Packet for ";
 constexpr std::string_view kSysopName = "SYSOP";
 
+// The packet globals for a copy to link from board, straight to the link.
+void takeLink(const FidoAddress& link, const FidoAddress& board) {
+  originAddress = board;
+  destinationAddress = link;
+  packetAddress = link;
+  packetHexPairs = hexPairsOf(link);
+  packetOriginAddress = board;
+  packetRouted = false;
+}
+
 // The current message's globals, as the netmail's steps leave them, for
 // the copy to link from board.
 void takeMessage(const ConferenceMessage& message, const FidoAddress& link, const FidoAddress& board) {
@@ -40,12 +50,7 @@ void takeMessage(const ConferenceMessage& message, const FidoAddress& link, cons
   capitaliseNameInPlace(messageHeader.fromName);
   if (equalsInUpperCase(messageHeader.fromName, kSysopName)) messageHeader.fromName = settings.sysop;
   splitMessageDate();
-  originAddress = board;
-  destinationAddress = link;
-  packetAddress = link;
-  packetHexPairs = hexPairsOf(link);
-  packetOriginAddress = board;
-  packetRouted = false;
+  takeLink(link, board);
 }
 
 std::string logLine(const EchoArea& area, const EchomailLink& link) {
@@ -79,12 +84,7 @@ void takeForwardedCopy(const FidoAddress& link, const FidoAddress& board) {
   messageDate.hour = twoDigits(local.tm_hour);
   messageDate.minute = twoDigits(local.tm_min);
   messageDate.second = twoDigits(local.tm_sec);
-  originAddress = board;
-  destinationAddress = link;
-  packetAddress = link;
-  packetHexPairs = hexPairsOf(link);
-  packetOriginAddress = board;
-  packetRouted = false;
+  takeLink(link, board);
 }
 
 // The fields of a packed message (FTS-0001) as they came: after its
