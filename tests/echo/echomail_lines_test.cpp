@@ -6,15 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "support/checks.h"
 
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t at = 0;
-  for (size_t end; (end = text.find('\r', at)) != std::string::npos; at = end + 1) lines.push_back(text.substr(at, end - at));
-  EXPECT_EQ(at, text.size()) << "the last line ends in CR";
-  return lines;
-}
+namespace {
 
 TEST(EchomailLines, AreaOriginAndPath) {
   EXPECT_EQ(areaLine("TARSIER.CHAT"), "AREA:TARSIER.CHAT\r");

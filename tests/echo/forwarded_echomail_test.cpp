@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/checks.h"
+
 using namespace std::string_literals;
 
 namespace {
@@ -26,14 +28,6 @@ const EchoArea kArea{"AREA1", "TARSIER.CHAT", "ECHOM.DEF", {kUplink, kNeighbour,
 
 const std::string kBody =
     "AREA:TARSIER.CHAT\r\x01MSGID: 1:234/10 00000001\rHello all.\r--- Tester\r * Origin: Uplink (1:234/10)\r";
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t at = 0;
-  for (size_t end; (end = text.find('\r', at)) != std::string::npos; at = end + 1) lines.push_back(text.substr(at, end - at));
-  EXPECT_EQ(at, text.size()) << "the last line ends in CR";
-  return lines;
-}
 
 TEST(ForwardedEchomail, SeenByAndPathAsRead) {
   const struct {

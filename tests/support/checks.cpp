@@ -1,5 +1,7 @@
 #include "support/checks.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -18,3 +20,10 @@ std::string shown(std::string_view bytes) {
   return out + "\"";
 }
 
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  for (size_t end; (end = text.find('\r', at)) != std::string::npos; at = end + 1) lines.push_back(text.substr(at, end - at));
+  EXPECT_EQ(at, text.size()) << "the last line ends in CR";
+  return lines;
+}
