@@ -20,7 +20,7 @@ int64_t recordOffset(int n) {
   return (int64_t{n} - 1) * static_cast<int64_t>(kRecordSize);
 }
 
-[[noreturn]] void refuseFull(const std::string& reason) { throw AppendRefusal(AppendRefusal::Kind::kFull, reason); }
+AppendRefusal fullRefusal(const std::string& reason) { return AppendRefusal(AppendRefusal::Kind::kFull, reason); }
 
 // A checkpoint number field for an append: numberFromText, a refusal when
 // it does not fit into 16 bits.
@@ -121,41 +121,76 @@ void MessageFile::appendRecordsAhead(std::string& out, int n, int count) {
 }
 
 PostedMessage MessageFile::append(const NewMessage& message, const Appending& appending) {
-  CheckpointRecord checkpoint = appending.checkpointAsRead ? *appending.checkpointAsRead : readCheckpoint();
+  PlannedAppend plan = planAppend(std::span<const NewMessage>(&message, 1), appending);
+  if (plan.full) throw *plan.full;
+  if (appending.beforeWriting) appending.beforeWriting(plan.posted.front(), plan.records);
+  writePlanned(plan, appending);
+  return plan.posted.front();
+}
+
+PlannedAppend MessageFile::planAppend(std::span<const NewMessage> messages, const Appending& appending) {
+  PlannedAppend plan;
+  plan.checkpoint = appending.checkpointAsRead ? *appending.checkpointAsRead : readCheckpoint();
+  const CheckpointRecord& checkpoint = plan.checkpoint;
   int highest = checkpointNumber(checkpoint, CheckpointLayout::kHighestMessageNumber, "highest message number");
   int next = checkpointNumber(checkpoint, CheckpointLayout::kNextAvailableRecord, "next available record");
   int last = checkpointNumber(checkpoint, CheckpointLayout::kMessageEndRecord, "last record");
-  if (highest >= kHighestMessageNumber) refuseFull("message number 9999 reached in " + path_);
+  if (!messages.empty() && highest >= kHighestMessageNumber) {
+    plan.full = fullRefusal("message number 9999 reached in " + path_);
+    return plan;
+  }
   if (next < kFirstMessageArea)
     throw AppendRefusal(AppendRefusal::Kind::kCheckpointUnusable,
                         "the checkpoint record of " + path_ + " gives no next available record");
-  if (appending.activeMessages >= 0) {
-    int maximum = checkpointNumber(checkpoint, CheckpointLayout::kMaximumMessages, "maximum number of messages");
-    if (maximum > 0 && appending.activeMessages >= maximum)
-      refuseFull("the maximum of " + std::to_string(maximum) + " messages is reached in " + path_);
+  int maximum = 0;
+  if (appending.activeMessages >= 0)
+    maximum = checkpointNumber(checkpoint, CheckpointLayout::kMaximumMessages, "maximum number of messages");
+  int active = appending.activeMessages;
+  plan.posted.reserve(messages.size());
+  for (const NewMessage& message : messages) {
+    if (highest >= kHighestMessageNumber) {
+      plan.full = fullRefusal("message number 9999 reached in " + path_);
+      break;
+    }
+    if (maximum > 0 && active >= maximum) {
+      plan.full = fullRefusal("the maximum of " + std::to_string(maximum) + " messages is reached in " + path_);
+      break;
+    }
+    PostedMessage posted{highest < 0 ? 1 : highest + 1, next, 0};
+    size_t before = plan.records.size();
+    appendMessageRecords(message, posted.number, plan.records);
+    posted.recordCount = static_cast<int>((plan.records.size() - before) / kRecordSize);
+    // The records after the message must still lie below the last record.
+    if (next + posted.recordCount > last) {
+      plan.records.resize(before);
+      plan.full = fullRefusal("the message does not fit below the last record (" + std::to_string(last) + ") of " +
+                              path_);
+      break;
+    }
+    plan.posted.push_back(posted);
+    highest = posted.number;
+    next += posted.recordCount;
+    if (active >= 0) ++active;
   }
+  return plan;
+}
 
-  PostedMessage posted{highest < 0 ? 1 : highest + 1, next, 0};
-  std::string records = messageRecords(message, posted.number);
-  posted.recordCount = static_cast<int>(records.size() / kRecordSize);
-  // The records after the message must still lie below the last record.
-  if (next + posted.recordCount > last)
-    refuseFull("the message does not fit below the last record (" + std::to_string(last) + ") of " + path_);
-  if (appending.beforeWriting) appending.beforeWriting(posted, records);
-
+void MessageFile::writePlanned(const PlannedAppend& plan, const Appending& appending) {
+  if (plan.posted.empty()) return;
   forgetReadAhead();
-  file_->writeAt(recordOffset(next), records);
+  file_->writeAt(recordOffset(plan.posted.front().firstRecord), plan.records);
   if (appending.sync == AppendSync::kInOrder) sync();
 
   // The checkpoint last, read again so that columns the board changed
   // meanwhile stay as it left them; one the caller has just read is still
   // as the board left it when only the records' write came between.
+  CheckpointRecord checkpoint = plan.checkpoint;
   if (appending.sync == AppendSync::kInOrder || !appending.checkpointAsRead) checkpoint = readCheckpoint();
-  checkpoint.putNumber(CheckpointLayout::kHighestMessageNumber, posted.number);
-  checkpoint.putNumber(CheckpointLayout::kNextAvailableRecord, next + posted.recordCount);
+  const PostedMessage& last = plan.posted.back();
+  checkpoint.putNumber(CheckpointLayout::kHighestMessageNumber, last.number);
+  checkpoint.putNumber(CheckpointLayout::kNextAvailableRecord, last.firstRecord + last.recordCount);
   writeCheckpoint(checkpoint);
   if (appending.sync == AppendSync::kInOrder) sync();
-  return posted;
 }
 
 int MessageFile::countActiveMessages() {

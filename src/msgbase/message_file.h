@@ -17,8 +17,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/file_system.h"
 #include "msgbase/new_message.h"
@@ -73,6 +75,15 @@ struct Appending {
   const CheckpointRecord* checkpointAsRead = nullptr;
 };
 
+// Messages laid out for appending one after another (planAppend): where
+// each goes, all their records in order, and the checkpoint they go into.
+struct PlannedAppend {
+  std::vector<PostedMessage> posted;
+  std::string records;                  // the posted messages' records, in order
+  CheckpointRecord checkpoint;          // as read for the plan
+  std::optional<AppendRefusal> full;    // why the message after the last planned was refused
+};
+
 class MessageFile {
  public:
   // The message file at path, opened for reading and writing; it must exist
@@ -124,6 +135,18 @@ class MessageFile {
   // checkpoint gives no next available record or holds a number beyond 16
   // bits (unusable); otherwise as the file system fails.
   PostedMessage append(const NewMessage& message, const Appending& appending = {});
+
+  // The messages laid out as append lays out each, one after another, as
+  // far as the file takes them: the first one refused as full ends the plan,
+  // with why in full (the messages before it planned). Writes nothing;
+  // appending.beforeWriting is not called. Fails with AppendRefusal as
+  // append does for every other refusal, and as the file system fails.
+  PlannedAppend planAppend(std::span<const NewMessage> messages, const Appending& appending = {});
+  // Writes the planned messages as append writes one: all their records in
+  // one write, then the checkpoint (read again unless the plan's was the
+  // caller's own, as append reads it) in one, moved on past the last;
+  // synced as appending.sync says. Nothing when none is planned.
+  void writePlanned(const PlannedAppend& plan, const Appending& appending = {});
 
   // The active messages, counted by walking the headers from the
   // checkpoint's first message record to its next available record; a

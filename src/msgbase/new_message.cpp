@@ -69,6 +69,12 @@ PostingTime localPostingTime() {
 }
 
 std::string messageRecords(const NewMessage& message, int number) {
+  std::string records;
+  appendMessageRecords(message, number, records);
+  return records;
+}
+
+void appendMessageRecords(const NewMessage& message, int number, std::string& out) {
   size_t textBytes = 0;
   for (const std::string& line : message.textLines) textBytes += line.size() + 1;
   size_t textRecords = (textBytes + kRecordSize - 1) / kRecordSize;
@@ -77,12 +83,13 @@ std::string messageRecords(const NewMessage& message, int number) {
     throw AppendRefusal(AppendRefusal::Kind::kTooLong, "the message has more records than its header can count");
 
   // The header record, then the text's lines, the last record filled with blanks.
-  std::string records((1 + textRecords) * kRecordSize, ' ');
-  putNewHeader(message, number, count.text(), records.data());
-  char* text = records.data() + kRecordSize;
+  size_t start = out.size();
+  out.resize(start + (1 + textRecords) * kRecordSize, ' ');
+  char* records = out.data() + start;
+  putNewHeader(message, number, count.text(), records);
+  char* text = records + kRecordSize;
   for (const std::string& line : message.textLines) {
     text = std::copy(line.begin(), line.end(), text);
     *text++ = HeaderLayout::kLineEnd;
   }
-  return records;
 }

@@ -63,3 +63,6 @@ struct AppendRefusal : Failure {
 // AppendRefusal (kTooLong) when its records are more than the header's
 // count field can hold.
 std::string messageRecords(const NewMessage& message, int number);
+// The same records appended to out (its room kept); out is as it was when
+// it fails.
+void appendMessageRecords(const NewMessage& message, int number, std::string& out);
