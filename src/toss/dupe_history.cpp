@@ -25,7 +25,8 @@ constexpr std::string_view kSeenByLine = "SEEN-BY:";
 
 std::unordered_set<std::string> keys;
 int64_t historyEnd = 0;        // where the next line goes
-std::string lastLine;          // of the posting under way (notePosting)
+std::string lastLine;          // of the last notePosting
+std::string notedLines;        // of the postings under way, not yet confirmed
 std::string pendingLines;      // confirmed and not yet written
 // Lines written to the history at a time.
 constexpr size_t kLinesAtOnce = 64 * 1024;
@@ -224,11 +225,13 @@ bool seenBefore(const std::string& key) {
 const std::string& notePosting(const std::string& key, const PostedMessage& posted, std::string_view toName) {
   writeHistoryLine(lastLine, kPostedState, posted.number, posted.firstRecord, toName, key);
   keys.insert(storedAsItIs(key) ? key : storedKey(key));
+  notedLines += lastLine;
   return lastLine;
 }
 
-void confirmPosting() {
-  pendingLines += lastLine;
+void confirmPostings() {
+  pendingLines += notedLines;
+  notedLines.clear();
   if (pendingLines.size() >= kLinesAtOnce) writeHistoryLines();
 }
 
@@ -252,5 +255,6 @@ void resetHistory() {
   keys.clear();
   historyEnd = 0;
   lastLine.clear();
+  notedLines.clear();
   pendingLines.clear();
 }

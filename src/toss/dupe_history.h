@@ -71,10 +71,10 @@ bool seenBefore(const std::string& key);
 // valid until the next call.
 const std::string& notePosting(const std::string& key, const PostedMessage& posted, std::string_view toName);
 
-// The line of the last notePosting joins the lines to write: its message
-// is in the message base. Lines are written 64 KiB at a time. Fails
-// as the file system fails.
-void confirmPosting();
+// The lines of the notePosting calls since the last confirmation join the
+// lines to write: their messages are in the message file. Lines are
+// written 64 KiB at a time. Fails as the file system fails.
+void confirmPostings();
 
 // Writes the lines waiting.
 void writeHistoryLines();

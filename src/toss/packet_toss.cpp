@@ -5,6 +5,8 @@
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "address/board_addresses.h"
 #include "board/node_records.h"
@@ -36,15 +38,23 @@ constexpr FieldLimits kTossFieldLimits{kMostNameBytes, kMostSubjectBytes, kMostT
 // What the look for echomail keeps: the text alone.
 constexpr FieldLimits kEchomailLookLimits{0, 0, kMostTextBytes, false};
 
-// One line for the log and the console; sender is the text of
+// What a netmail's line in the log and on the console names: its names in
+// the board's characters, its addresses, sender the text of
 // addresses.sender.
-void report(std::string_view label, const InboundNetmail& netmail, const NetmailAddresses& addresses,
-            std::string_view sender, std::string_view after) {
-  std::string destination = addressText(addresses.destination);
+struct NetmailNames {
+  std::string fromName, toName;
+  NetmailAddresses addresses;
+  std::string sender;
+};
+
+// One line for the log and the console about a netmail.
+void report(std::string_view label, const NetmailNames& netmail, std::string_view after) {
+  std::string destination = addressText(netmail.addresses.destination);
   std::string line;
   line.reserve(128);
-  for (std::string_view piece : {label, std::string_view(netmail.fromName), kLineAt, sender, kLineTo,
-                                 std::string_view(netmail.toName), kLineAt, std::string_view(destination), after})
+  for (std::string_view piece : {label, std::string_view(netmail.fromName), kLineAt, std::string_view(netmail.sender),
+                                 kLineTo, std::string_view(netmail.toName), kLineAt, std::string_view(destination),
+                                 after})
     line += piece;
   activityLog.writeLine(line);
   console.writeLine(std::string_view(line).substr(0, kConsoleColumns - 1));
@@ -77,52 +87,119 @@ NewMessage tossedMessage(const InboundNetmail& inbound, std::string subject, Net
   return message;
 }
 
-// Posts the message into the file, journaled first, counting it in the
-// file's active messages; the batch puts it on disk. conferenceFile names
-// a conference's file for the journal, empty for the message base; area
-// its tag. checkpoint: the file's checkpoint record just read, if it was.
-// Nothing when the file refuses it as full, having written nothing: the
+// Posts the messages into the file in order, journaled first (keys[i] the
+// dupe key of messages[i]), counting them in the file's active messages:
+// the journal's entries in one write, the records in one, the checkpoint
+// in one; the batch puts them on disk. conferenceFile names a conference's
+// file for the journal, empty for the message base; area its tag.
+// checkpoint: the file's checkpoint record just read. Those before the
+// first one the file refuses as full are posted, the rest not: the
 // packet's outcome is then kMessageFileFull, tossState naming the file.
-std::optional<PostedMessage> postTossed(MessageFile& file, int& activeMessages, const NewMessage& message,
-                                        const std::string& key, std::string_view conferenceFile,
-                                        std::string_view area, const CheckpointRecord* checkpoint) {
+// Returns where the posted ones went.
+std::vector<PostedMessage> postTossed(MessageFile& file, int& activeMessages, std::span<const NewMessage> messages,
+                                      std::span<const std::string> keys, std::string_view conferenceFile,
+                                      std::string_view area, const CheckpointRecord& checkpoint) {
   Appending appending;
   appending.activeMessages = activeMessages;
-  appending.beforeWriting = [&](const PostedMessage& posted, std::string_view records) {
-    journalPosting(posted, records, notePosting(key, posted, message.toName), conferenceFile);
-  };
   appending.sync = AppendSync::kLeftToCaller;
-  appending.checkpointAsRead = checkpoint;
-  PostedMessage posted;
-  try {
-    posted = file.append(message, appending);
-  } catch (const AppendRefusal& refusal) {
-    if (refusal.kind != AppendRefusal::Kind::kFull) throw;
+  appending.checkpointAsRead = &checkpoint;
+  PlannedAppend plan = file.planAppend(messages, appending);
+  std::string_view records = plan.records;
+  for (size_t i = 0; i < plan.posted.size(); ++i) {
+    const PostedMessage& posted = plan.posted[i];
+    size_t size = static_cast<size_t>(posted.recordCount) * kRecordSize;
+    journalPosting(posted, records.substr(0, size), notePosting(keys[i], posted, messages[i].toName), conferenceFile);
+    records.remove_prefix(size);
+  }
+  writeJournaledPostings();
+  file.writePlanned(plan, appending);
+  confirmPostings();
+  int count = static_cast<int>(plan.posted.size());
+  activeMessages += count;
+  tossState.posted += count;
+  if (conferenceFile.empty() && count > 0) tossState.postedIntoMessageBase = true;
+  if (plan.full) {
     tossState.outcome = PacketOutcome::kMessageFileFull;
     tossState.fullMessageFile = file.path();
     tossState.fullArea = std::string(area);
-    tossState.fullReason = refusal.what();
-    return std::nullopt;
+    tossState.fullReason = plan.full->what();
   }
-  confirmPosting();
-  ++activeMessages;
-  ++tossState.posted;
-  if (conferenceFile.empty()) tossState.postedIntoMessageBase = true;
-  return posted;
+  return std::move(plan.posted);
 }
 
-// Posts the converted netmail as the board posts a caller's private
-// message into the base whose checkpoint record was just read with the
-// node records. sender is the text of addresses.sender.
-void postNetmail(const InboundNetmail& netmail, const NetmailAddresses& addresses, const std::string& sender,
-                 NetmailText& text, const std::string& key, const CheckpointRecord& checkpoint) {
-  NewMessage message = tossedMessage(netmail, sender, text, true);
-  std::optional<PostedMessage> posted =
-      postTossed(*tossFiles.messageBase, tossState.activeMessages, message, key, {}, {}, &checkpoint);
-  if (!posted) return;
-  noteMailWaiting(netmail.toName);
-  report(kTossedLabel, netmail, addresses, sender, " (message " + std::to_string(posted->number) + ")");
-  if (!text.unknownCharset.empty()) activityLog.writeLine(std::string(kUnknownCharsetLabel) + text.unknownCharset);
+// -- The netmail's groups ----------------------------------------------------
+// A packet's netmail goes into the message base a group at a time: one
+// caller check, one write of the group's journal entries, one of its
+// records and one of the checkpoint. The group is posted before anything
+// else of the packet is reported or posted, and at the packet's end, so
+// the base, the log and the console keep the packet's order.
+
+// The most netmail, and the most bytes of their lines, one group holds.
+constexpr size_t kMostGroupedNetmail = 64;
+constexpr size_t kMostGroupedBytes = 256 * 1024;
+
+// A netmail waiting in the group: what its posting's report says.
+struct WaitingNetmail {
+  NetmailNames names;
+  std::string unknownCharset;
+};
+
+struct NetmailGroup {
+  std::vector<NewMessage> messages;
+  std::vector<std::string> keys;
+  std::vector<WaitingNetmail> waiting;
+  size_t bytes = 0;
+};
+
+NetmailGroup group;
+
+// True when the key is of a netmail waiting in the group.
+bool waitingInGroup(const std::string& key) {
+  return std::find(group.keys.begin(), group.keys.end(), key) != group.keys.end();
+}
+
+void clearGroup() {
+  group.messages.clear();
+  group.keys.clear();
+  group.waiting.clear();
+  group.bytes = 0;
+}
+
+// Posts the netmail waiting, as the board posts a caller's private message
+// into the base, and reports each; none while a caller is on
+// (tossState.callerOnNode): the board writes a caller's message without a
+// lock (board/node_records.h).
+void postWaitingNetmail() {
+  if (group.messages.empty()) return;
+  CheckpointRecord checkpoint;
+  tossState.callerOnNode = nodeWithCallerOn(*tossFiles.messageBase, &checkpoint);
+  if (tossState.callerOnNode == 0) {
+    std::vector<PostedMessage> posted = postTossed(*tossFiles.messageBase, tossState.activeMessages, group.messages,
+                                                   group.keys, {}, {}, checkpoint);
+    for (size_t i = 0; i < posted.size(); ++i) {
+      const WaitingNetmail& netmail = group.waiting[i];
+      noteMailWaiting(netmail.names.toName);
+      report(kTossedLabel, netmail.names, " (message " + std::to_string(posted[i].number) + ")");
+      if (!netmail.unknownCharset.empty())
+        activityLog.writeLine(std::string(kUnknownCharsetLabel) + netmail.unknownCharset);
+    }
+  }
+  clearGroup();
+}
+
+// True when the packet's toss stops: a message file refused a posting as
+// full, or a caller came on.
+bool tossStopped() {
+  return tossState.outcome == PacketOutcome::kMessageFileFull || tossState.callerOnNode != 0;
+}
+
+// The netmail joins the group, which is posted once it is full.
+void groupNetmail(NewMessage message, std::string key, NetmailNames names, std::string unknownCharset) {
+  for (const std::string& line : message.textLines) group.bytes += line.size() + 1;
+  group.messages.push_back(std::move(message));
+  group.keys.push_back(std::move(key));
+  group.waiting.push_back({std::move(names), std::move(unknownCharset)});
+  if (group.messages.size() >= kMostGroupedNetmail || group.bytes >= kMostGroupedBytes) postWaitingNetmail();
 }
 
 // One line for the log and the console about an echomail.
@@ -256,7 +333,19 @@ TossConference* carriedConference(std::string_view tag) {
   return nullptr;
 }
 
+namespace {
+
+// Tosses one echomail of the conference's area, the netmail waiting posted
+// first: one seen before in the area is counted as a duplicate and
+// reported; any other is posted into the conference's message file as a
+// public message to its to-name, with its subject, the text as a caller
+// reads it (echomailBoardText) and the export mark, so that the echomail
+// export never sends it back. Nothing is posted while a caller is on
+// (tossState.callerOnNode), nor into a full conference (kMessageFileFull).
+// Fails as the posting fails.
 void tossEchomail(TossConference& conference, const InboundNetmail& inbound) {
+  postWaitingNetmail();
+  if (tossStopped()) return;
   bool subjectLine = !subjectFitsTheHeader(inbound.subject);
   NetmailText text = echomailBoardText(inbound.subject, inbound.text, subjectLine, inbound.textCut);
   // The names and the subject in the board's characters; the dupe key is
@@ -282,15 +371,18 @@ void tossEchomail(TossConference& conference, const InboundNetmail& inbound) {
   // node records: only the posting's own writes come between.
   CheckpointRecord checkpoint = file.readCheckpoint();
   NewMessage message = tossedMessage(echomail, echomail.subject, text, false);
-  std::optional<PostedMessage> posted = postTossed(file, conference.activeMessages, message, key,
-                                                   conference.area.messageFile, conference.area.tag, &checkpoint);
-  if (!posted) return;
+  std::vector<PostedMessage> posted =
+      postTossed(file, conference.activeMessages, std::span<const NewMessage>(&message, 1),
+                 std::span<const std::string>(&key, 1), conference.area.messageFile, conference.area.tag, checkpoint);
+  if (posted.empty()) return;
   conference.postedInBatch = true;
   // Its copies for the area's other links, journaled with it; the export sends them.
   queueForwardedCopies(forwardedCopyEntries(conference.area, inbound));
-  reportEchomail(kTossedEchomailLabel, conference, echomail, " (message " + std::to_string(posted->number) + ")");
+  reportEchomail(kTossedEchomailLabel, conference, echomail, " (message " + std::to_string(posted.front().number) + ")");
   if (!text.unknownCharset.empty()) activityLog.writeLine(std::string(kUnknownCharsetLabel) + text.unknownCharset);
 }
+
+}  // namespace
 
 std::string echomailKept(const std::string& keptName) {
   std::string why = tossState.echoSender.empty() ? std::string(kNotCarried)
@@ -301,35 +393,62 @@ std::string echomailKept(const std::string& keptName) {
   return report;
 }
 
+namespace {
+
+// Tosses one netmail: one for another address is counted as held and
+// reported; one seen before (or waiting in the group) is counted as a
+// duplicate and reported, the netmail waiting posted first; any other
+// joins the group, posted as a private message to its to-name. Its text,
+// subject and names are posted and reported in the board's characters
+// (boardText); its dupe key is of the fields as they came. Fails as the
+// posting fails.
 void tossNetmail(const InboundNetmail& inbound) {
   NetmailText text = boardText(inbound.subject, inbound.text, inbound.textCut);
   // The names in the board's characters; the dupe key is of the fields as they came.
-  InboundNetmail netmail = inbound;
-  netmail.fromName = inBoardCharacters(inbound.fromName, text);
-  netmail.toName = inBoardCharacters(inbound.toName, text);
+  NetmailNames names;
+  names.fromName = inBoardCharacters(inbound.fromName, text);
+  names.toName = inBoardCharacters(inbound.toName, text);
   uint16_t mainZone = tossState.ownAddresses.empty() ? 0 : tossState.ownAddresses.front().zone;
-  NetmailAddresses addresses = netmailAddresses(netmail.route, text.control, mainZone);
-  std::string sender = addressText(addresses.sender);
-  if (!isBoardAddress(tossState.ownAddresses, addresses.destination)) {
+  names.addresses = netmailAddresses(inbound.route, text.control, mainZone);
+  names.sender = addressText(names.addresses.sender);
+  if (!isBoardAddress(tossState.ownAddresses, names.addresses.destination)) {
+    postWaitingNetmail();
+    if (tossStopped()) return;
     ++tossState.held;
     tossState.outcome = PacketOutcome::kHeld;
-    report(kHeldLabel, netmail, addresses, sender, "");
+    report(kHeldLabel, names, "");
     return;
   }
   std::string msgid = boardField(text.control.msgid);
-  std::string key = dupeKey(msgid, sender, inbound.fromName, inbound.toName,
+  std::string key = dupeKey(msgid, names.sender, inbound.fromName, inbound.toName,
                             inbound.dateTime, inbound.subject, inbound.text);
-  if (seenBefore(key) || (!msgid.empty() && seenBefore(earlierDupeKey(msgid)))) {
+  if (waitingInGroup(key) || seenBefore(key) || (!msgid.empty() && seenBefore(earlierDupeKey(msgid)))) {
+    postWaitingNetmail();
+    if (tossStopped()) return;
     ++tossState.duplicates;
-    report(kDuplicateLabel, netmail, addresses, sender, " (" + key + ")");
+    report(kDuplicateLabel, names, " (" + key + ")");
     return;
   }
-  // The board writes a caller's message without a lock: nothing is posted
-  // while a caller is on (board/node_records.h).
-  CheckpointRecord checkpoint;
-  if ((tossState.callerOnNode = nodeWithCallerOn(*tossFiles.messageBase, &checkpoint)) != 0) return;
-  postNetmail(netmail, addresses, sender, text, key, checkpoint);
+  // The netmail as the board posts a caller's private message, its subject
+  // the sender's address.
+  InboundNetmail netmail = inbound;
+  netmail.fromName = names.fromName;
+  netmail.toName = names.toName;
+  NewMessage message = tossedMessage(netmail, names.sender, text, true);
+  groupNetmail(std::move(message), std::move(key), std::move(names), std::move(text.unknownCharset));
 }
+
+// True when the packet's toss stops here, its file closed: a message file
+// refused a posting as full, or a caller came on (the packet is left for
+// the next run).
+bool packetStopped(File& file) {
+  if (!tossStopped()) return false;
+  if (tossState.outcome != PacketOutcome::kMessageFileFull) tossState.outcome = PacketOutcome::kLeftForNextRun;
+  file.close();
+  return true;
+}
+
+}  // namespace
 
 void tossPacketFile(const std::string& path) {
   tossState.outcome = PacketOutcome::kTossed;
@@ -367,17 +486,14 @@ void tossPacketFile(const std::string& path) {
     netmail.textCut = message->textCut;
     if (conference) tossEchomail(*conference, netmail);
     else tossNetmail(netmail);
-    if (tossState.outcome == PacketOutcome::kMessageFileFull) {
-      file->close();
-      return;
+    if (tossBatchDue() && !tossStopped()) {
+      postWaitingNetmail();
+      endTossBatch();  // this packet stays until the batch of its end
     }
-    if (tossBatchDue()) endTossBatch();  // this packet stays until the batch of its end
-    if (tossState.callerOnNode != 0) {
-      tossState.outcome = PacketOutcome::kLeftForNextRun;
-      file->close();
-      return;
-    }
+    if (packetStopped(*file)) return;
   }
+  postWaitingNetmail();
+  if (packetStopped(*file)) return;
   if (!packet.headerComplete() || !packet.damages().empty()) {
     tossState.outcome = PacketOutcome::kDamaged;
     for (const Damage& damage : packet.damages())

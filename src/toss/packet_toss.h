@@ -27,23 +27,6 @@ struct InboundNetmail {
   bool textCut = false;  // the text was longer than kMostTextBytes
 };
 
-// Tosses one message: netmail for another address is counted as held and
-// reported; a message seen before is counted as a duplicate and reported;
-// any other is posted (postNetmail), unless the message base is full
-// (kMessageFileFull). Its text, subject and names are posted and reported
-// in the board's characters (boardText); its dupe key is of the fields as
-// they came. Fails as the posting fails.
-void tossNetmail(const InboundNetmail& netmail);
-
-// Tosses one echomail of the conference's area: one seen before in the
-// area is counted as a duplicate and reported; any other is posted into the
-// conference's message file as a public message to its to-name, with its
-// subject, the text as a caller reads it (echomailBoardText) and the export
-// mark, so that the echomail export never sends it back. Nothing is posted
-// while a caller is on (tossState.callerOnNode), nor into a full conference
-// (kMessageFileFull). Fails as the posting fails.
-void tossEchomail(TossConference& conference, const InboundNetmail& echomail);
-
 // The conference of the area tag as the packet writes it (compared in
 // upper case); nothing when the board does not carry the area.
 TossConference* carriedConference(std::string_view tag);

@@ -49,7 +49,7 @@ struct TossBatch {
   bool clockRunning = false;
   Clock::time_point started;
   std::vector<Removal> removals;
-  std::string entry;            // the posted entry being written, its room kept
+  std::string entries;          // the posted entries made ready, not yet written, their room kept
   bool queued = false;          // copies added to the forwarding queue in the batch
 };
 
@@ -341,12 +341,18 @@ void journalPosting(const PostedMessage& posted, std::string_view records, std::
   posting.textCheck = checkOf(records.substr(std::min(records.size(), kRecordSize)));
   posting.line = historyLine;
   posting.messageFile = conferenceFile;
-  writeTossJournalPosting(batch.entry, batch.number, posting);
-  journalFile().writeAt(batch.journalLength, batch.entry);
-  batch.journalLength += static_cast<int64_t>(batch.entry.size());
+  appendTossJournalPosting(batch.entries, batch.number, posting);
+}
+
+void writeJournaledPostings() {
+  if (batch.entries.empty()) return;
+  journalFile().writeAt(batch.journalLength, batch.entries);
+  batch.journalLength += static_cast<int64_t>(batch.entries.size());
+  batch.entries.clear();
 }
 
 void queueForwardedCopies(std::string_view entries) {
+  writeJournaledPostings();
   JournaledForwarding forwarding;
   if (!entries.empty()) {
     forwardingQueue();
@@ -372,6 +378,7 @@ bool tossBatchDue() {
 
 void endTossBatch() {
   if (batch.underWay) {
+    writeJournaledPostings();
     syncHistory();
     tossFiles.messageBase->sync();
     for (TossConference& conference : tossFiles.conferences) {

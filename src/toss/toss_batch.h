@@ -12,8 +12,9 @@
 //     on disk before anything of the batch is written.
 //  2. A message's posted entry, naming the message file it goes into, is in
 //     the journal before its records are written; its records are written
-//     before the checkpoint lists them (MessageFile::append), and its
-//     history line after that. An echomail's forwarded entry follows its
+//     before the checkpoint lists them (MessageFile::writePlanned), and its
+//     history line after that. Netmail is posted in groups: the group's
+//     entries in one write, then its records in one, then the checkpoint. An echomail's forwarded entry follows its
 //     posted entry once its records are written, and its copies for the
 //     area's other links go into the forwarding queue after that, each
 //     added where the last ended (echo/forwarding_queue.h).
@@ -69,13 +70,18 @@ inline constexpr int kTossBatchSeconds = 1;
 // system fails, leaving the journal for the next run.
 void finishStoppedTossBatch();
 
-// Journals the message about to be posted where posted says, its records
-// and its history line (rule 2), beginning a batch when none is under way
-// (rule 1). conferenceFile names the conference's message file it goes
-// into (as its AREAn line does); empty for the message base, as is every
-// netmail. Fails as the file system fails.
+// The posted entry of the message about to be posted where posted says,
+// its records and its history line (rule 2), made ready for
+// writeJournaledPostings, beginning a batch when none is under way (rule
+// 1). conferenceFile names the conference's message file it goes into (as
+// its AREAn line does); empty for the message base, as is every netmail.
+// Fails as the file system fails.
 void journalPosting(const PostedMessage& posted, std::string_view records, std::string_view historyLine,
                     std::string_view conferenceFile = {});
+
+// Writes the posted entries made ready since the last call, in one write:
+// called before their records are written. Fails as the file system fails.
+void writeJournaledPostings();
 
 // The copies (queue entries, echo/forwarding_queue.h) of the echomail just
 // posted: its forwarded entry journaled, then the copies added to the

@@ -43,15 +43,14 @@ std::string tossJournalForwarding(uint32_t batch, const JournaledForwarding& for
 
 std::string tossJournalPosting(uint32_t batch, const JournaledPosting& posting) {
   std::string out;
-  writeTossJournalPosting(out, batch, posting);
+  appendTossJournalPosting(out, batch, posting);
   return out;
 }
 
-void writeTossJournalPosting(std::string& out, uint32_t batch, const JournaledPosting& posting) {
-  out.clear();
+void appendTossJournalPosting(std::string& out, uint32_t batch, const JournaledPosting& posting) {
   bool inConference = !posting.messageFile.empty();
-  out.reserve(kFrameSize + kPlaceSize + 1 + posting.messageFile.size() + posting.line.size());
-  beginJournalEntry(out, inConference ? kConferencePostedKind : kPostedKind, batch);
+  out.reserve(out.size() + kFrameSize + kPlaceSize + 1 + posting.messageFile.size() + posting.line.size());
+  size_t begin = beginJournalEntry(out, inConference ? kConferencePostedKind : kPostedKind, batch);
   putU16le(out, static_cast<uint16_t>(posting.number));
   putU16le(out, static_cast<uint16_t>(posting.record));
   putU16le(out, static_cast<uint16_t>(posting.count));
@@ -62,7 +61,7 @@ void writeTossJournalPosting(std::string& out, uint32_t batch, const JournaledPo
     out.append(file);
   }
   out.append(posting.line);
-  endJournalEntry(out, 0);
+  endJournalEntry(out, begin);
 }
 
 bool readTossJournal(File& journal, uint64_t& historyLength,

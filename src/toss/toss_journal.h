@@ -80,9 +80,8 @@ struct JournaledForwarding {
 std::string tossJournalStart(uint32_t batch, uint64_t historyLength);
 std::string tossJournalForwarding(uint32_t batch, const JournaledForwarding& forwarding);
 std::string tossJournalPosting(uint32_t batch, const JournaledPosting& posting);
-// The posted entry written into out in place of what it held, its room
-// kept from one entry to the next.
-void writeTossJournalPosting(std::string& out, uint32_t batch, const JournaledPosting& posting);
+// The posted entry appended to out, so that several are written at once.
+void appendTossJournalPosting(std::string& out, uint32_t batch, const JournaledPosting& posting);
 
 // Reads the journal a stopped run left: false when it holds no batch (empty,
 // ended, or its start entry damaged); otherwise the history's length at the

@@ -68,7 +68,7 @@ TEST_F(DupeHistoryTest, ATornLastLineIsCutOff) {
   EXPECT_EQ(board.readFile(std::string(kHistoryName)), "+\t2\t12\tJANE\tMSGID a\n");
   PostedMessage posted{3, 14, 2};
   notePosting("MSGID c\twith a tab", posted, "Jane");
-  confirmPosting();
+  confirmPostings();
   syncHistory();
   EXPECT_TRUE(seenBefore("MSGID c\twith a tab"));
   EXPECT_EQ(board.readFile(std::string(kHistoryName)), "+\t2\t12\tJANE\tMSGID a\n+\t3\t14\tJane\tMSGID c with a tab\n");

@@ -113,6 +113,73 @@ TEST_F(TossTest, ANetmailSeenBeforeIsNotPostedAgain) {
   }
 }
 
+// A packet's netmail goes into the base a group at a time: across groups,
+// beside a netmail seen in the same group, one seen in an earlier group and
+// one for another address, the base, the log and the history keep the
+// packet's order, each netmail once. With the base full half-way through a
+// group, what fits is posted and a rerun posts the rest once.
+TEST_F(TossTest, NetmailGoesIntoTheBaseInThePacketsOrderAcrossItsGroups) {
+  std::vector<PacketMessage> messages;
+  std::vector<int> expected;  // the letters the base holds, in order
+  for (int letter = 1; letter <= 150; ++letter) {
+    messages.push_back(netmailTo("Jane Sysop", letter, letter % 2 == 0));
+    expected.push_back(letter);
+    if (letter == 20) messages.push_back(netmailTo("Jane Sysop", 20, true));  // in the same group
+    if (letter == 100) messages.push_back(netmailTo("Jane Sysop", 10, true));  // an earlier group's
+    if (letter == 120) {
+      messages.push_back(netmailTo("Hans Meier", 999));
+      messages.back().destNode = 99;
+    }
+  }
+  const std::string bytes = packetBytes({1, 234, 10, 1, 234, 5, messages});
+  auto letters = [](const ScratchBoard& b) {
+    std::vector<int> found;
+    std::vector<StoredBoardMessage> all = boardMessages(b.readFile(kTossBase));
+    for (size_t i = 1; i < all.size(); ++i) {
+      EXPECT_EQ(all[i].number, std::to_string(i + 1)) << "numbered on from the welcome message";
+      found.push_back(std::stoi(all[i].lines[0].substr(std::string("Subject: Letter ").size())));
+    }
+    return found;
+  };
+  auto tossedLines = [](const std::string& log) {
+    std::vector<std::string> lines;
+    for (size_t at = log.find("  Tossed:"); at != std::string::npos; at = log.find("  Tossed:", at + 1))
+      lines.push_back(log.substr(log.find("(message ", at), log.find("\r\n", at) - log.find("(message ", at)));
+    return lines;
+  };
+
+  for (bool full : {false, true}) {
+    SCOPED_TRACE(full ? "the base full at the 90th posting" : "room for all");
+    ScratchBoard fresh;
+    setUpTossBoard(fresh, 1000);
+    std::string base = fresh.readFile(kTossBase);
+    base.replace(88, 7, full ? " 91    " : " 9999  ");  // full: the welcome message and 90 more
+    fresh.writeFile(kTossBase, base);
+    fresh.writeFile("IN/0000ABCD.PKT", bytes);
+    EXPECT_EQ(runTossInProcess(), full ? 6 : 3);
+    if (full) {
+      EXPECT_EQ(letters(fresh), std::vector<int>(expected.begin(), expected.begin() + 90));
+      EXPECT_EQ(fresh.readFile("IN/0000ABCD.PKT"), bytes);
+      fresh.writeFile(kTossBase, fresh.readFile(kTossBase).replace(88, 7, " 9999  "));
+      EXPECT_EQ(runTossInProcess(), 3) << fresh.readFile("TARSIER.LOG");
+    }
+    EXPECT_EQ(letters(fresh), expected);
+    std::string log = fresh.readFile("TARSIER.LOG");
+    std::vector<std::string> tossed = tossedLines(log);
+    ASSERT_EQ(tossed.size(), expected.size()) << log;
+    for (size_t i = 0; i < tossed.size(); ++i) EXPECT_EQ(tossed[i], "(message " + std::to_string(i + 2) + ")");
+    // The dupes and the held netmail reported where the packet has them.
+    size_t held = log.find("Not for this board");
+    EXPECT_LT(log.find("(message 121)"), held);
+    EXPECT_LT(held, log.find("(message 122)"));
+    EXPECT_LT(log.find("(message 21)"), log.find("Duplicate"));
+    size_t lines = 0;
+    for (char c : fresh.readFile("TARSIER.DUP")) lines += c == '\n';
+    EXPECT_EQ(lines, expected.size());
+    EXPECT_TRUE(fresh.exists("IN/0000ABCD.PKT.held"));
+  }
+}
+
 TEST_F(TossTest, ADamagedPacketIsKeptAndWhatCouldBeReadIsPostedOnce) {
   std::string good = packetBytes({1, 234, 10, 1, 234, 5, {netmailTo("Jane Sysop", 1), netmailTo("Jane Sysop", 2)}});
   std::string firstOnly = packetHeaderBytes({}) + packedMessageBytes(netmailTo("Jane Sysop", 1));
@@ -433,7 +500,8 @@ TEST_F(TossTest, ACallerWhoComesOnDuringTheTossStopsThePostingAtOnce) {
 #endif
   for (const auto& [name, bytes] : items) putInbound(name, bytes);
   // The caller logs on as the first posting updates the checkpoint (the
-  // second write into the message file).
+  // second write into the message file). The first packet's two netmail
+  // are one posting: their records went out in the first write.
   int writes = 0;
   FaultyFileSystem logsOn(FaultPlan{.pathContains = kTossBase, .counts = [&](FileOperation operation) {
     if (operation == FileOperation::kWrite && ++writes == 2) {
@@ -444,8 +512,10 @@ TEST_F(TossTest, ACallerWhoComesOnDuringTheTossStopsThePostingAtOnce) {
     return false;
   }});
   EXPECT_EQ(runTossInProcess(&logsOn), 5);
-  ASSERT_EQ(posted().size(), 1u) << log();
+  EXPECT_EQ(writes, 2) << "nothing written into the base once the caller is on";
+  ASSERT_EQ(posted().size(), 2u) << log();
   EXPECT_EQ(posted()[0].lines[1], "This is letter 1.");
+  EXPECT_EQ(posted()[1].lines[1], "This is letter 2.");
   for (const auto& [name, bytes] : items) EXPECT_EQ(inbound(name), bytes) << name << " stays as it came";
   EXPECT_TRUE(logHas("A caller is on the board (node 1)")) << log();
 
@@ -454,8 +524,8 @@ TEST_F(TossTest, ACallerWhoComesOnDuringTheTossStopsThePostingAtOnce) {
   board.writeFile(kTossBase, base);
   EXPECT_EQ(runTossInProcess(), 0) << log();
   ASSERT_EQ(posted().size(), 3u) << log();
-  EXPECT_EQ(posted()[1].lines[1], "This is letter 2.");
   EXPECT_EQ(posted()[2].lines[1], "This is letter 3.");
+  EXPECT_TRUE(logHas("Duplicate")) << "letters 1 and 2 are not posted again";
   EXPECT_TRUE(inboundNames().empty());
 }
 
