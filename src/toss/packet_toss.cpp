@@ -5,11 +5,8 @@
 #include <ctime>
 #include <memory>
 #include <optional>
-#include <span>
-#include <vector>
 
 #include "address/board_addresses.h"
-#include "board/node_records.h"
 #include "common/file_system.h"
 #include "config/configuration.h"
 #include "common/text.h"
@@ -24,10 +21,10 @@
 #include "toss/dupe_history.h"
 #include "toss/forwarded_copies.h"
 #include "toss/netmail_text.h"
+#include "toss/posting_group.h"
 #include "toss/sender_check.h"
 #include "toss/toss_batch.h"
 #include "toss/toss_state.h"
-#include "toss/users_file.h"
 
 namespace {
 
@@ -47,8 +44,8 @@ struct NetmailNames {
   std::string sender;
 };
 
-// One line for the log and the console about a netmail.
-void report(std::string_view label, const NetmailNames& netmail, std::string_view after) {
+// A netmail's line for the log and the console.
+std::string netmailLine(std::string_view label, const NetmailNames& netmail, std::string_view after) {
   std::string destination = addressText(netmail.addresses.destination);
   std::string line;
   line.reserve(128);
@@ -56,6 +53,10 @@ void report(std::string_view label, const NetmailNames& netmail, std::string_vie
                                  kLineTo, std::string_view(netmail.toName), kLineAt, std::string_view(destination),
                                  after})
     line += piece;
+  return line;
+}
+
+void reportLine(const std::string& line) {
   activityLog.writeLine(line);
   console.writeLine(std::string_view(line).substr(0, kConsoleColumns - 1));
 }
@@ -87,128 +88,11 @@ NewMessage tossedMessage(const InboundNetmail& inbound, std::string subject, Net
   return message;
 }
 
-// Posts the messages into the file in order, journaled first (keys[i] the
-// dupe key of messages[i]), counting them in the file's active messages:
-// the journal's entries in one write, the records in one, the checkpoint
-// in one; the batch puts them on disk. conferenceFile names a conference's
-// file for the journal, empty for the message base; area its tag.
-// checkpoint: the file's checkpoint record just read. Those before the
-// first one the file refuses as full are posted, the rest not: the
-// packet's outcome is then kMessageFileFull, tossState naming the file.
-// Returns where the posted ones went.
-std::vector<PostedMessage> postTossed(MessageFile& file, int& activeMessages, std::span<const NewMessage> messages,
-                                      std::span<const std::string> keys, std::string_view conferenceFile,
-                                      std::string_view area, const CheckpointRecord& checkpoint) {
-  Appending appending;
-  appending.activeMessages = activeMessages;
-  appending.sync = AppendSync::kLeftToCaller;
-  appending.checkpointAsRead = &checkpoint;
-  PlannedAppend plan = file.planAppend(messages, appending);
-  std::string_view records = plan.records;
-  for (size_t i = 0; i < plan.posted.size(); ++i) {
-    const PostedMessage& posted = plan.posted[i];
-    size_t size = static_cast<size_t>(posted.recordCount) * kRecordSize;
-    journalPosting(posted, records.substr(0, size), notePosting(keys[i], posted, messages[i].toName), conferenceFile);
-    records.remove_prefix(size);
-  }
-  writeJournaledPostings();
-  file.writePlanned(plan, appending);
-  confirmPostings();
-  int count = static_cast<int>(plan.posted.size());
-  activeMessages += count;
-  tossState.posted += count;
-  if (conferenceFile.empty() && count > 0) tossState.postedIntoMessageBase = true;
-  if (plan.full) {
-    tossState.outcome = PacketOutcome::kMessageFileFull;
-    tossState.fullMessageFile = file.path();
-    tossState.fullArea = std::string(area);
-    tossState.fullReason = plan.full->what();
-  }
-  return std::move(plan.posted);
-}
-
-// -- The netmail's groups ----------------------------------------------------
-// A packet's netmail goes into the message base a group at a time: one
-// caller check, one write of the group's journal entries, one of its
-// records and one of the checkpoint. The group is posted before anything
-// else of the packet is reported or posted, and at the packet's end, so
-// the base, the log and the console keep the packet's order.
-
-// The most netmail, and the most bytes of their lines, one group holds.
-constexpr size_t kMostGroupedNetmail = 64;
-constexpr size_t kMostGroupedBytes = 256 * 1024;
-
-// A netmail waiting in the group: what its posting's report says.
-struct WaitingNetmail {
-  NetmailNames names;
-  std::string unknownCharset;
-};
-
-struct NetmailGroup {
-  std::vector<NewMessage> messages;
-  std::vector<std::string> keys;
-  std::vector<WaitingNetmail> waiting;
-  size_t bytes = 0;
-};
-
-NetmailGroup group;
-
-// True when the key is of a netmail waiting in the group.
-bool waitingInGroup(const std::string& key) {
-  return std::find(group.keys.begin(), group.keys.end(), key) != group.keys.end();
-}
-
-void clearGroup() {
-  group.messages.clear();
-  group.keys.clear();
-  group.waiting.clear();
-  group.bytes = 0;
-}
-
-// Posts the netmail waiting, as the board posts a caller's private message
-// into the base, and reports each; none while a caller is on
-// (tossState.callerOnNode): the board writes a caller's message without a
-// lock (board/node_records.h).
-void postWaitingNetmail() {
-  if (group.messages.empty()) return;
-  CheckpointRecord checkpoint;
-  tossState.callerOnNode = nodeWithCallerOn(*tossFiles.messageBase, &checkpoint);
-  if (tossState.callerOnNode == 0) {
-    std::vector<PostedMessage> posted = postTossed(*tossFiles.messageBase, tossState.activeMessages, group.messages,
-                                                   group.keys, {}, {}, checkpoint);
-    for (size_t i = 0; i < posted.size(); ++i) {
-      const WaitingNetmail& netmail = group.waiting[i];
-      noteMailWaiting(netmail.names.toName);
-      report(kTossedLabel, netmail.names, " (message " + std::to_string(posted[i].number) + ")");
-      if (!netmail.unknownCharset.empty())
-        activityLog.writeLine(std::string(kUnknownCharsetLabel) + netmail.unknownCharset);
-    }
-  }
-  clearGroup();
-}
-
-// True when the packet's toss stops: a message file refused a posting as
-// full, or a caller came on.
-bool tossStopped() {
-  return tossState.outcome == PacketOutcome::kMessageFileFull || tossState.callerOnNode != 0;
-}
-
-// The netmail joins the group, which is posted once it is full.
-void groupNetmail(NewMessage message, std::string key, NetmailNames names, std::string unknownCharset) {
-  for (const std::string& line : message.textLines) group.bytes += line.size() + 1;
-  group.messages.push_back(std::move(message));
-  group.keys.push_back(std::move(key));
-  group.waiting.push_back({std::move(names), std::move(unknownCharset)});
-  if (group.messages.size() >= kMostGroupedNetmail || group.bytes >= kMostGroupedBytes) postWaitingNetmail();
-}
-
-// One line for the log and the console about an echomail.
-void reportEchomail(std::string_view label, const TossConference& conference, const InboundNetmail& echomail,
-                    std::string_view after) {
-  std::string line = std::string(label) + echomail.fromName + std::string(kLineTo) + echomail.toName + " in " +
-                     conference.area.tag + std::string(after);
-  activityLog.writeLine(line);
-  console.writeLine(std::string_view(line).substr(0, kConsoleColumns - 1));
+// An echomail's line for the log and the console.
+std::string echomailLine(std::string_view label, const TossConference& conference, const InboundNetmail& echomail,
+                         std::string_view after) {
+  return std::string(label) + echomail.fromName + std::string(kLineTo) + echomail.toName + " in " +
+         conference.area.tag + std::string(after);
 }
 
 // The conference's message file, opened with its active messages counted
@@ -335,17 +219,24 @@ TossConference* carriedConference(std::string_view tag) {
 
 namespace {
 
-// Tosses one echomail of the conference's area, the netmail waiting posted
-// first: one seen before in the area is counted as a duplicate and
-// reported; any other is posted into the conference's message file as a
-// public message to its to-name, with its subject, the text as a caller
-// reads it (echomailBoardText) and the export mark, so that the echomail
-// export never sends it back. Nothing is posted while a caller is on
-// (tossState.callerOnNode), nor into a full conference (kMessageFileFull).
-// Fails as the posting fails.
+// Reports a message that is not posted, the group posted first so that the
+// log keeps the packet's order; false when the packet's toss stops there.
+bool reportedInOrder(const std::string& line) {
+  postGroup();
+  if (tossStopped()) return false;
+  reportLine(line);
+  return true;
+}
+
+// Tosses one echomail of the conference's area: one seen before in the
+// area (or waiting in the group) is counted as a duplicate and reported;
+// any other joins the group (posting_group.h), to be posted into the
+// conference's message file as a public message to its to-name, with its
+// subject, the text as a caller reads it (echomailBoardText) and the export
+// mark, so that the echomail export never sends it back, and with its
+// copies for the area's other links, which the export sends. Fails as the
+// posting fails.
 void tossEchomail(TossConference& conference, const InboundNetmail& inbound) {
-  postWaitingNetmail();
-  if (tossStopped()) return;
   bool subjectLine = !subjectFitsTheHeader(inbound.subject);
   NetmailText text = echomailBoardText(inbound.subject, inbound.text, subjectLine, inbound.textCut);
   // The names and the subject in the board's characters; the dupe key is
@@ -357,29 +248,20 @@ void tossEchomail(TossConference& conference, const InboundNetmail& inbound) {
   std::string msgid = boardField(text.control.msgid);
   std::string key = echomailDupeKey(conference.area.tag, msgid, inbound.fromName, inbound.toName,
                                     inbound.dateTime, inbound.subject, inbound.text);
-  if (seenBefore(key)) {
-    ++tossState.duplicates;
-    reportEchomail(kDuplicateEchomailLabel, conference, echomail, " (" + key + ")");
+  if (waitingInGroup(key) || seenBefore(key)) {
+    if (reportedInOrder(echomailLine(kDuplicateEchomailLabel, conference, echomail, " (" + key + ")")))
+      ++tossState.duplicates;
     return;
   }
-  // The board writes a caller's message without a lock: nothing is posted
-  // while a caller is on (board/node_records.h), whatever conference the
-  // caller is in; the main message file's node records say who is on.
-  if ((tossState.callerOnNode = nodeWithCallerOn(*tossFiles.messageBase)) != 0) return;
-  MessageFile& file = openConference(conference);
-  // Read once for the posting and its update, as the netmail's with the
-  // node records: only the posting's own writes come between.
-  CheckpointRecord checkpoint = file.readCheckpoint();
-  NewMessage message = tossedMessage(echomail, echomail.subject, text, false);
-  std::vector<PostedMessage> posted =
-      postTossed(file, conference.activeMessages, std::span<const NewMessage>(&message, 1),
-                 std::span<const std::string>(&key, 1), conference.area.messageFile, conference.area.tag, checkpoint);
-  if (posted.empty()) return;
-  conference.postedInBatch = true;
-  // Its copies for the area's other links, journaled with it; the export sends them.
-  queueForwardedCopies(forwardedCopyEntries(conference.area, inbound));
-  reportEchomail(kTossedEchomailLabel, conference, echomail, " (message " + std::to_string(posted.front().number) + ")");
-  if (!text.unknownCharset.empty()) activityLog.writeLine(std::string(kUnknownCharsetLabel) + text.unknownCharset);
+  openConference(conference);
+  WaitingPosting posting;
+  posting.conference = &conference;
+  posting.message = tossedMessage(echomail, echomail.subject, text, false);
+  posting.key = std::move(key);
+  posting.copies = forwardedCopyEntries(conference.area, inbound);
+  posting.reportLine = echomailLine(kTossedEchomailLabel, conference, echomail, "");
+  posting.unknownCharset = std::move(text.unknownCharset);
+  groupPosting(std::move(posting));
 }
 
 }  // namespace
@@ -397,11 +279,10 @@ namespace {
 
 // Tosses one netmail: one for another address is counted as held and
 // reported; one seen before (or waiting in the group) is counted as a
-// duplicate and reported, the netmail waiting posted first; any other
-// joins the group, posted as a private message to its to-name. Its text,
-// subject and names are posted and reported in the board's characters
-// (boardText); its dupe key is of the fields as they came. Fails as the
-// posting fails.
+// duplicate and reported; any other joins the group (posting_group.h), to
+// be posted as a private message to its to-name. Its text, subject and
+// names are posted and reported in the board's characters (boardText); its
+// dupe key is of the fields as they came. Fails as the posting fails.
 void tossNetmail(const InboundNetmail& inbound) {
   NetmailText text = boardText(inbound.subject, inbound.text, inbound.textCut);
   // The names in the board's characters; the dupe key is of the fields as they came.
@@ -412,21 +293,17 @@ void tossNetmail(const InboundNetmail& inbound) {
   names.addresses = netmailAddresses(inbound.route, text.control, mainZone);
   names.sender = addressText(names.addresses.sender);
   if (!isBoardAddress(tossState.ownAddresses, names.addresses.destination)) {
-    postWaitingNetmail();
-    if (tossStopped()) return;
-    ++tossState.held;
-    tossState.outcome = PacketOutcome::kHeld;
-    report(kHeldLabel, names, "");
+    if (reportedInOrder(netmailLine(kHeldLabel, names, ""))) {
+      ++tossState.held;
+      tossState.outcome = PacketOutcome::kHeld;
+    }
     return;
   }
   std::string msgid = boardField(text.control.msgid);
   std::string key = dupeKey(msgid, names.sender, inbound.fromName, inbound.toName,
                             inbound.dateTime, inbound.subject, inbound.text);
   if (waitingInGroup(key) || seenBefore(key) || (!msgid.empty() && seenBefore(earlierDupeKey(msgid)))) {
-    postWaitingNetmail();
-    if (tossStopped()) return;
-    ++tossState.duplicates;
-    report(kDuplicateLabel, names, " (" + key + ")");
+    if (reportedInOrder(netmailLine(kDuplicateLabel, names, " (" + key + ")"))) ++tossState.duplicates;
     return;
   }
   // The netmail as the board posts a caller's private message, its subject
@@ -434,8 +311,12 @@ void tossNetmail(const InboundNetmail& inbound) {
   InboundNetmail netmail = inbound;
   netmail.fromName = names.fromName;
   netmail.toName = names.toName;
-  NewMessage message = tossedMessage(netmail, names.sender, text, true);
-  groupNetmail(std::move(message), std::move(key), std::move(names), std::move(text.unknownCharset));
+  WaitingPosting posting;
+  posting.message = tossedMessage(netmail, names.sender, text, true);
+  posting.key = std::move(key);
+  posting.reportLine = netmailLine(kTossedLabel, names, "");
+  posting.unknownCharset = std::move(text.unknownCharset);
+  groupPosting(std::move(posting));
 }
 
 // True when the packet's toss stops here, its file closed: a message file
@@ -487,12 +368,12 @@ void tossPacketFile(const std::string& path) {
     if (conference) tossEchomail(*conference, netmail);
     else tossNetmail(netmail);
     if (tossBatchDue() && !tossStopped()) {
-      postWaitingNetmail();
+      postGroup();
       endTossBatch();  // this packet stays until the batch of its end
     }
     if (packetStopped(*file)) return;
   }
-  postWaitingNetmail();
+  postGroup();
   if (packetStopped(*file)) return;
   if (!packet.headerComplete() || !packet.damages().empty()) {
     tossState.outcome = PacketOutcome::kDamaged;

@@ -49,7 +49,9 @@ struct TossBatch {
   bool clockRunning = false;
   Clock::time_point started;
   std::vector<Removal> removals;
-  std::string entries;          // the posted entries made ready, not yet written, their room kept
+  std::string entries;          // the journal entries made ready, not yet written, their room kept
+  std::string copies;           // the forwarded copies made ready, not yet queued
+  uint64_t copiesStart = 0;     // where they go in the queue
   bool queued = false;          // copies added to the forwarding queue in the batch
 };
 
@@ -351,19 +353,23 @@ void writeJournaledPostings() {
   batch.entries.clear();
 }
 
-void queueForwardedCopies(std::string_view entries) {
-  writeJournaledPostings();
+void journalForwardedCopies(std::string_view entries) {
   JournaledForwarding forwarding;
   if (!entries.empty()) {
     forwardingQueue();
+    if (batch.copies.empty()) batch.copiesStart = queueEnd;
     forwarding = {queueEnd, queueEnd + entries.size()};
+    queueEnd = forwarding.end;
+    batch.copies.append(entries);
   }
   std::string entry = tossJournalForwarding(batch.number, forwarding);
-  journalFile().writeAt(batch.journalLength, entry);
-  batch.journalLength += static_cast<int64_t>(entry.size());
-  if (entries.empty()) return;
-  forwardingQueue().writeAt(placeInFile(queueMarks, queueEnd), entries);
-  queueEnd = forwarding.end;
+  batch.entries += entry;
+}
+
+void writeQueuedCopies() {
+  if (batch.copies.empty()) return;
+  forwardingQueue().writeAt(placeInFile(queueMarks, batch.copiesStart), batch.copies);
+  batch.copies.clear();
   batch.queued = true;
 }
 
@@ -379,6 +385,7 @@ bool tossBatchDue() {
 void endTossBatch() {
   if (batch.underWay) {
     writeJournaledPostings();
+    writeQueuedCopies();
     syncHistory();
     tossFiles.messageBase->sync();
     for (TossConference& conference : tossFiles.conferences) {

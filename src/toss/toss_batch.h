@@ -11,13 +11,14 @@
 //  1. The journal's start entry (toss_journal.h, the history's length) is
 //     on disk before anything of the batch is written.
 //  2. A message's posted entry, naming the message file it goes into, is in
-//     the journal before its records are written; its records are written
-//     before the checkpoint lists them (MessageFile::writePlanned), and its
-//     history line after that. Netmail is posted in groups: the group's
-//     entries in one write, then its records in one, then the checkpoint. An echomail's forwarded entry follows its
-//     posted entry once its records are written, and its copies for the
-//     area's other links go into the forwarding queue after that, each
-//     added where the last ended (echo/forwarding_queue.h).
+//     the journal before its records are written, and an echomail's
+//     forwarded entry right after it; its records are written before the
+//     checkpoint lists them (MessageFile::writePlanned), and its history
+//     line after that; an echomail's copies for the area's other links go
+//     into the forwarding queue after its records, each added where the
+//     last ended (echo/forwarding_queue.h). Messages are posted in groups
+//     (toss/posting_group.h): the group's entries in one write, each file's
+//     records in one and its checkpoint in one, the group's copies in one.
 //  3. The batch ends in this order: the history's lines written, the
 //     message base, every conference's message file posted into, the
 //     history and the users file put on disk, the forwarding queue put on
@@ -83,12 +84,18 @@ void journalPosting(const PostedMessage& posted, std::string_view records, std::
 // called before their records are written. Fails as the file system fails.
 void writeJournaledPostings();
 
-// The copies (queue entries, echo/forwarding_queue.h) of the echomail just
-// posted: its forwarded entry journaled, then the copies added to the
-// forwarding queue (rule 2); an echomail without copies gets its entry
-// all the same. Cuts the queue back to its committed mark before it first
-// adds to it in the run. Fails as the file system fails.
-void queueForwardedCopies(std::string_view entries);
+// The forwarded entry of the echomail whose posted entry was made ready
+// last, for its copies (queue entries, echo/forwarding_queue.h), made
+// ready for writeJournaledPostings, the copies for writeQueuedCopies (rule
+// 2); an echomail without copies gets its entry all the same. Cuts the
+// queue back to its committed mark before it first adds to it in the run.
+// Fails as the file system fails.
+void journalForwardedCopies(std::string_view entries);
+
+// Adds the copies made ready since the last call to the forwarding queue,
+// in one write: called once their echomail's records are written. Fails as
+// the file system fails.
+void writeQueuedCopies();
 
 // The packet or bundle at path (named name in reports), every netmail in it
 // posted or seen before: it is removed when the batch ends.

@@ -3,6 +3,7 @@
 #include "address/route_choice.h"
 #include "common/program_state.h"
 #include "config/configuration.h"
+#include "toss/posting_group.h"
 #include "toss/toss_batch.h"
 
 TossState tossState;
@@ -16,4 +17,5 @@ void resetTossState() {
   tossState = {};
   tossFiles = {};
   resetTossBatch();
+  resetPostingGroup();
 }
