@@ -134,7 +134,7 @@ void writeFiles(std::vector<FilePlan>& files) {
     activeMessagesOf(file) += count;
     tossState.posted += count;
     if (file.conference) file.conference->postedInBatch = true;
-    else tossState.postedIntoMessageBase = true;
+    else tossState.postedIntoMessageBase = tossFiles.messageBasePostedInBatch = true;
   }
 }
 

@@ -387,13 +387,18 @@ void endTossBatch() {
     writeJournaledPostings();
     writeQueuedCopies();
     syncHistory();
-    tossFiles.messageBase->sync();
+    // The files the batch posted into, and with the base the users file's
+    // mail flags.
+    if (tossFiles.messageBasePostedInBatch) {
+      tossFiles.messageBase->sync();
+      if (tossFiles.users) tossFiles.users->sync();
+      tossFiles.messageBasePostedInBatch = false;
+    }
     for (TossConference& conference : tossFiles.conferences) {
       if (!conference.postedInBatch) continue;
       conference.file->sync();
       conference.postedInBatch = false;
     }
-    if (tossFiles.users) tossFiles.users->sync();
     if (batch.queued) commitForwardingQueue();
     journalFile().writeAt(0, kEnded);
     batch.underWay = false;

@@ -72,7 +72,7 @@ struct TossState {
   std::vector<FidoAddress> ownAddresses;        // the run, from the settings: ADDRESS first
   int activeMessages = 0;                       // openTossMessageBase; counted up by each posting
   int posted = 0;                               // postTossed: netmail and echomail
-  bool postedIntoMessageBase = false;           // postTossed: a netmail posted this run
+  bool postedIntoMessageBase = false;           // postGroup: a netmail posted this run
   int duplicates = 0;                           // tossNetmail, tossEchomail
   int held = 0;                                 // tossNetmail: netmail for another address
   int kept = 0;                                 // reportKept: files kept or left alone
@@ -102,6 +102,7 @@ struct TossConference {
 // the history and the users file; the conferences it posts echomail into.
 struct TossFiles {
   std::unique_ptr<MessageFile> messageBase;  // openTossMessageBase, for the whole run
+  bool messageBasePostedInBatch = false;     // a netmail posted since the batch last put it on disk
   std::unique_ptr<File> history;  // openHistory, for the whole run
   std::unique_ptr<File> users;    // openTossMessageBase, when the users file exists
   std::unique_ptr<File> journal;  // the toss batch's journal, from its first batch on

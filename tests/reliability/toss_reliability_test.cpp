@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <map>
+#include <set>
 
 #include "common/file_system.h"
 #include "echo/forwarding_queue.h"
@@ -237,6 +238,49 @@ TEST(TossReliability, AFailureAtAnyFileOperationThenARerunQueuesEachEchomailsCop
 
 TEST(TossReliability, AFailureAtAnyFileOperationThenARerunPostsEachEchomailOnceInItsConference) {
   failAtEachOperationThenRerun(kEchomailInbound);
+}
+
+// The files a toss writes that must be on disk before a packet leaves the
+// inbound or is kept under another name: all but the log, the lock, the
+// journal (ended after the rest is on disk, read only while it is not) and
+// the inbound's own files.
+bool mustBeOnDiskFirst(const std::string& path) {
+  for (const char* apart : {"TARSIER.LOG", "TARSIER.LCK", "TARSIER.TJN"})
+    if (path.find(apart) != std::string::npos) return false;
+  return path.find("IN/") == std::string::npos && path.find("IN\\") == std::string::npos;
+}
+
+// A power loss must never take mail whose packet is gone: whenever a toss
+// removes a packet or bundle or keeps it under another name, every file
+// written before is synced since.
+TEST(TossReliability, EveryFileMailWentIntoIsOnDiskBeforeItsPacketLeavesTheInbound) {
+  for (const Inbound* inbound : {&kNetmailInbound, &kEchomailInbound, &kForwardingInbound}) {
+    ScratchBoard board;
+    inbound->fill(board);
+    std::vector<std::string> items;  // what the mailer left; a bundle's packets come and go inside it
+    for (const auto& entry : fs::directory_iterator(board.path() + "/IN")) items.push_back(entry.path().filename().string());
+    auto itemLeaving = [&](const TracedOperation& traced) {
+      if (traced.operation != FileOperation::kRemove && traced.operation != FileOperation::kRename) return false;
+      std::string name = fs::path(traced.path).filename().string();
+      return std::any_of(items.begin(), items.end(), [&](const std::string& item) {
+        return traced.operation == FileOperation::kRemove ? name == item : name.rfind(item + ".", 0) == 0;
+      });
+    };
+    FaultyFileSystem tracing(FaultPlan{});
+    ASSERT_EQ(runTossInProcess(&tracing), inbound->cleanStatus);
+    std::set<std::string> unsynced;
+    int packetsGone = 0;
+    for (const TracedOperation& traced : tracing.trace()) {
+      if ((traced.operation == FileOperation::kWrite || traced.operation == FileOperation::kTruncate) &&
+          mustBeOnDiskFirst(traced.path))
+        unsynced.insert(traced.path);
+      if (traced.operation == FileOperation::kSync) unsynced.erase(traced.path);
+      if (!itemLeaving(traced)) continue;
+      ++packetsGone;
+      for (const std::string& path : unsynced) ADD_FAILURE() << path << " not on disk when " << traced.path << " went";
+    }
+    EXPECT_GE(packetsGone, 3);
+  }
 }
 
 #ifndef _WIN32
