@@ -3,7 +3,6 @@
 #include "toss/posting_group.h"
 
 #include <algorithm>
-#include <span>
 #include <vector>
 
 #include "board/node_records.h"
@@ -24,10 +23,12 @@ struct PostingGroup {
 PostingGroup group;
 
 // The group's postings into one message file, planned: which of the group
-// they are, in order, and where they go.
+// they are, in order, their messages (moved out of the group) and where
+// they go.
 struct FilePlan {
   TossConference* conference = nullptr;  // none: the message base
   std::vector<size_t> members;           // indexes into the group
+  std::vector<NewMessage> messages;
   PlannedAppend plan;
 };
 
@@ -45,8 +46,9 @@ std::vector<FilePlan> filesOfGroup() {
   for (size_t i = 0; i < group.postings.size(); ++i) {
     TossConference* conference = group.postings[i].conference;
     auto found = std::find_if(files.begin(), files.end(), [&](const FilePlan& f) { return f.conference == conference; });
-    if (found == files.end()) found = files.insert(files.end(), FilePlan{conference, {}, {}});
+    if (found == files.end()) found = files.insert(files.end(), FilePlan{conference, {}, {}, {}});
     found->members.push_back(i);
+    found->messages.push_back(std::move(group.postings[i].message));
   }
   return files;
 }
@@ -57,16 +59,12 @@ std::vector<FilePlan> filesOfGroup() {
 size_t planFiles(std::vector<FilePlan>& files, const CheckpointRecord& baseCheckpoint) {
   size_t cut = group.postings.size();
   for (FilePlan& file : files) {
-    std::vector<NewMessage> messages;
-    messages.reserve(file.members.size());
-    for (size_t i : file.members) messages.push_back(std::move(group.postings[i].message));
     MessageFile& messageFile = fileOf(file);
     CheckpointRecord checkpoint = file.conference ? messageFile.readCheckpoint() : baseCheckpoint;
     Appending appending;
     appending.activeMessages = activeMessagesOf(file);
     appending.checkpointAsRead = &checkpoint;
-    file.plan = messageFile.planAppend(messages, appending);
-    for (size_t n = 0; n < messages.size(); ++n) group.postings[file.members[n]].message = std::move(messages[n]);
+    file.plan = messageFile.planAppend(file.messages, appending);
     if (file.plan.full && file.plan.posted.size() < file.members.size() && file.members[file.plan.posted.size()] < cut) {
       cut = file.members[file.plan.posted.size()];
       tossState.outcome = PacketOutcome::kMessageFileFull;
@@ -94,7 +92,7 @@ void cutPlans(std::vector<FilePlan>& files, size_t cut) {
 // Where each of the group's first count postings goes, in the group's
 // order, with its records.
 struct PlacedPosting {
-  const FilePlan* file = nullptr;
+  const NewMessage* message = nullptr;
   PostedMessage posted;
   std::string_view records;
 };
@@ -105,7 +103,7 @@ std::vector<PlacedPosting> placePostings(const std::vector<FilePlan>& files, siz
     std::string_view records = file.plan.records;
     for (size_t n = 0; n < file.plan.posted.size(); ++n) {
       size_t size = static_cast<size_t>(file.plan.posted[n].recordCount) * kRecordSize;
-      placed[file.members[n]] = {&file, file.plan.posted[n], records.substr(0, size)};
+      placed[file.members[n]] = {&file.messages[n], file.plan.posted[n], records.substr(0, size)};
       records.remove_prefix(size);
     }
   }
@@ -116,8 +114,8 @@ void journalGroup(const std::vector<PlacedPosting>& placed) {
   for (size_t i = 0; i < placed.size(); ++i) {
     const WaitingPosting& posting = group.postings[i];
     std::string_view file = posting.conference ? std::string_view(posting.conference->area.messageFile) : std::string_view();
-    journalPosting(placed[i].posted, placed[i].records, notePosting(posting.key, placed[i].posted, posting.message.toName),
-                   file);
+    const std::string& toName = placed[i].message->toName;
+    journalPosting(placed[i].posted, placed[i].records, notePosting(posting.key, placed[i].posted, toName), file);
     if (posting.conference) journalForwardedCopies(posting.copies);
   }
   writeJournaledPostings();
@@ -138,9 +136,9 @@ void writeFiles(std::vector<FilePlan>& files) {
   }
 }
 
-void reportPosted(const WaitingPosting& posting, const PostedMessage& posted) {
-  if (!posting.conference) noteMailWaiting(posting.message.toName);
-  std::string line = posting.reportLine + " (message " + std::to_string(posted.number) + ")";
+void reportPosted(const WaitingPosting& posting, const PlacedPosting& placed) {
+  if (!posting.conference) noteMailWaiting(placed.message->toName);
+  std::string line = posting.reportLine + " (message " + std::to_string(placed.posted.number) + ")";
   activityLog.writeLine(line);
   console.writeLine(std::string_view(line).substr(0, kConsoleColumns - 1));
   if (!posting.unknownCharset.empty()) activityLog.writeLine(std::string(kUnknownCharsetLabel) + posting.unknownCharset);
@@ -154,6 +152,7 @@ void emptyGroup() {
 }  // namespace
 
 void groupPosting(WaitingPosting posting) {
+  // What its message and copies hold, for the group's bound.
   for (const std::string& line : posting.message.textLines) group.bytes += line.size() + 1;
   group.bytes += posting.copies.size();
   group.postings.push_back(std::move(posting));
@@ -181,7 +180,7 @@ void postGroup() {
   writeFiles(files);
   writeQueuedCopies();
   confirmPostings();
-  for (size_t i = 0; i < count; ++i) reportPosted(group.postings[i], placed[i].posted);
+  for (size_t i = 0; i < count; ++i) reportPosted(group.postings[i], placed[i]);
   emptyGroup();
 }
 
