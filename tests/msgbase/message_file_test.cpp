@@ -169,6 +169,69 @@ TEST_F(MessageFileTest, AnAppendCanLeaveTheSyncToItsCaller) {
             " " + std::to_string(second.firstRecord + second.recordCount));
 }
 
+// Several messages planned at once go in as one append each would put them,
+// with one write of all their records and one of the checkpoint, as far as
+// the file takes them: the first it refuses ends the plan, with why.
+TEST_F(MessageFileTest, SeveralMessagesGoInWithOneWriteOfTheirRecordsUpToTheFirstThatDoesNotFit) {
+  const std::vector<NewMessage> letters = {letter("Jane Sysop"), letter("Jim Sysop", {"Two", "lines."}),
+                                           letter("Joe Sysop")};
+  struct Case {
+    const char* what;
+    MessageBaseBuilder base;
+    size_t planned;
+    const char* refusal;  // empty: none
+  };
+  const Case cases[] = {
+      {"room for all", MessageBaseBuilder().add(BoardMessage{}), 3, ""},
+      // The welcome message takes records 2 and 3, each letter two more.
+      {"the last record after two", MessageBaseBuilder().add(BoardMessage{}).lastRecord(9), 2,
+       "does not fit below the last record (9)"},
+      {"none below the last record", MessageBaseBuilder().add(BoardMessage{}).lastRecord(5), 0,
+       "does not fit below the last record (5)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    board.writeFile(kMain, c.base.bytes());
+    std::string before = board.readFile(kMain);
+    FaultyFileSystem traced(tracing());
+    ScopedFileSystem scope(traced);
+    auto base = MessageFile::open(kMain);
+    Appending appending;
+    appending.sync = AppendSync::kLeftToCaller;
+    PlannedAppend plan = base->planAppend(letters, appending);
+    ASSERT_EQ(plan.posted.size(), c.planned);
+    EXPECT_EQ(plan.full.has_value(), *c.refusal != '\0');
+    if (plan.full) {
+      EXPECT_NE(std::string(plan.full->what()).find(c.refusal), std::string::npos) << plan.full->what();
+    }
+    EXPECT_EQ(board.readFile(kMain), before) << "planning writes nothing";
+
+    base->writePlanned(plan, appending);
+    std::string after = board.readFile(kMain);
+    std::string expected;
+    for (size_t i = 0; i < c.planned; ++i) {
+      EXPECT_EQ(plan.posted[i].number, static_cast<int>(i) + 2);
+      expected += messageRecords(letters[i], plan.posted[i].number);
+    }
+    EXPECT_EQ(plan.records, expected);
+    if (c.planned == 0) {
+      EXPECT_EQ(after, before);
+      continue;
+    }
+    const PostedMessage& last = plan.posted.back();
+    EXPECT_EQ(after.substr(static_cast<size_t>(plan.posted.front().firstRecord - 1) * 128, expected.size()), expected);
+    std::string checkpoint = recordOf(after, 1);
+    EXPECT_EQ(trimTrailingBlanks(CheckpointLayout::kHighestMessageNumber.in(checkpoint)), " " + std::to_string(last.number));
+    EXPECT_EQ(trimTrailingBlanks(CheckpointLayout::kNextAvailableRecord.in(checkpoint)),
+              " " + std::to_string(last.firstRecord + last.recordCount));
+    std::vector<std::string> writes;
+    for (const TracedOperation& operation : traced.trace())
+      if (operation.operation == FileOperation::kWrite || operation.operation == FileOperation::kSync)
+        writes.push_back(std::string(operationName(operation.operation)) + " " + std::to_string(operation.bytes));
+    EXPECT_EQ(writes, (std::vector<std::string>{"write " + std::to_string(expected.size()), "write 128"}));
+  }
+}
+
 // The checkpoint is read again just before it is written: what the board
 // wrote into its other columns meanwhile stays.
 TEST_F(MessageFileTest, TheCheckpointsColumnsTheBoardChangedMeanwhileStay) {
