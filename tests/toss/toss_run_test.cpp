@@ -24,6 +24,7 @@
 #include "support/tools.h"
 #include "toss/bundle_names.h"
 #include "toss/inbound.h"
+#include "toss/posting_group.h"
 
 namespace {
 
@@ -488,20 +489,24 @@ TEST_F(TossTest, NothingIsPostedWhileACallerIsOnTheBoard) {
 }
 
 // A caller who logs on while the toss runs: the node record is read again
-// before each netmail, so the toss stops posting at once, leaves the packet
-// it was in and the ones after it, and the next run posts the rest once.
+// before each group of netmail is written, so the toss stops posting at
+// once, leaves the packet it was in and the ones after it, and the next run
+// posts the rest once.
 TEST_F(TossTest, ACallerWhoComesOnDuringTheTossStopsThePostingAtOnce) {
-  const std::string first = packetBytes({1, 234, 10, 1, 234, 5, {netmailTo("Jane Sysop", 1), netmailTo("Jane Sysop", 2)}});
-  const std::string second = packetBytes({1, 234, 10, 1, 234, 5, {netmailTo("Jane Sysop", 3)}});
+  // The first packet holds one netmail more than a group.
+  const int inFirst = static_cast<int>(kMostGroupedPostings) + 1;
+  std::vector<PacketMessage> letters;
+  for (int letter = 1; letter <= inFirst; ++letter) letters.push_back(netmailTo("Jane Sysop", letter));
+  const std::string first = packetBytes({1, 234, 10, 1, 234, 5, letters});
+  const std::string second = packetBytes({1, 234, 10, 1, 234, 5, {netmailTo("Jane Sysop", inFirst + 1)}});
   std::vector<std::pair<std::string, std::string>> items = {{"00000001.pkt", first}, {"00000002.pkt", second}};
 #ifndef _WIN32
   // In a bundle the same: the bundle stays whole.
   items = {{"0000fff1.su0", zipBytes({{"00000001.pkt", first}, {"00000002.pkt", second}})}};
 #endif
   for (const auto& [name, bytes] : items) putInbound(name, bytes);
-  // The caller logs on as the first posting updates the checkpoint (the
-  // second write into the message file). The first packet's two netmail
-  // are one posting: their records went out in the first write.
+  // The caller logs on as the first group's posting updates the checkpoint
+  // (the second write into the message file, the group's records the first).
   int writes = 0;
   FaultyFileSystem logsOn(FaultPlan{.pathContains = kTossBase, .counts = [&](FileOperation operation) {
     if (operation == FileOperation::kWrite && ++writes == 2) {
@@ -513,9 +518,9 @@ TEST_F(TossTest, ACallerWhoComesOnDuringTheTossStopsThePostingAtOnce) {
   }});
   EXPECT_EQ(runTossInProcess(&logsOn), 5);
   EXPECT_EQ(writes, 2) << "nothing written into the base once the caller is on";
-  ASSERT_EQ(posted().size(), 2u) << log();
-  EXPECT_EQ(posted()[0].lines[1], "This is letter 1.");
-  EXPECT_EQ(posted()[1].lines[1], "This is letter 2.");
+  ASSERT_EQ(posted().size(), kMostGroupedPostings) << log();
+  EXPECT_EQ(posted().front().lines[1], "This is letter 1.");
+  EXPECT_EQ(posted().back().lines[1], "This is letter " + std::to_string(inFirst - 1) + ".");
   for (const auto& [name, bytes] : items) EXPECT_EQ(inbound(name), bytes) << name << " stays as it came";
   EXPECT_TRUE(logHas("A caller is on the board (node 1)")) << log();
 
@@ -523,9 +528,10 @@ TEST_F(TossTest, ACallerWhoComesOnDuringTheTossStopsThePostingAtOnce) {
   base[kRecordSize + 56] = 'I';
   board.writeFile(kTossBase, base);
   EXPECT_EQ(runTossInProcess(), 0) << log();
-  ASSERT_EQ(posted().size(), 3u) << log();
-  EXPECT_EQ(posted()[2].lines[1], "This is letter 3.");
-  EXPECT_TRUE(logHas("Duplicate")) << "letters 1 and 2 are not posted again";
+  ASSERT_EQ(posted().size(), kMostGroupedPostings + 2) << log();
+  EXPECT_EQ(posted()[inFirst - 1].lines[1], "This is letter " + std::to_string(inFirst) + ".");
+  EXPECT_EQ(posted()[inFirst].lines[1], "This is letter " + std::to_string(inFirst + 1) + ".");
+  EXPECT_TRUE(logHas("Duplicate")) << "the first group's letters are not posted again";
   EXPECT_TRUE(inboundNames().empty());
 }
 
