@@ -384,8 +384,6 @@ bool tossBatchDue() {
 
 void endTossBatch() {
   if (batch.underWay) {
-    writeJournaledPostings();
-    writeQueuedCopies();
     syncHistory();
     // The files the batch posted into, and with the base the users file's
     // mail flags.

@@ -19,12 +19,12 @@
 //     last ended (echo/forwarding_queue.h). Messages are posted in groups
 //     (toss/posting_group.h): the group's entries in one write, each file's
 //     records in one and its checkpoint in one, the group's copies in one.
-//  3. The batch ends in this order: the history's lines written, the
-//     message base, every conference's message file posted into, the
-//     history and the users file put on disk, the forwarding queue put on
-//     disk and its committed mark moved to its end and put on disk, the
-//     journal ended (a zero
-//     over its first byte). Only then do the batch's
+//  3. The batch ends in this order: the history's lines written; the
+//     history, the message base and the users file (when the batch posted
+//     into the base) and every conference's message file posted into put
+//     on disk; the forwarding queue put on disk and its committed mark
+//     moved to its end and put on disk; the journal ended (a zero over its
+//     first byte). Only then do the batch's
 //     packets leave the inbound, and only then is a packet kept under
 //     another name.
 //  4. A run that finds a journal not ended finishes it before it reads the
