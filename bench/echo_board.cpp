@@ -26,20 +26,8 @@ std::string checkpointRecord(int messages) {
 }
 
 std::string headerRecord(int area, int index) {
-  std::string record;
-  record += ' ';                                     // 1 status: public
-  record += padded(std::to_string(index + 1), 4);    // 2-5
-  record += padded(writerOf(index), 31);             // 6-36
-  record += padded("ALL", 22);                       // 37-58
-  record += padded("12:34:56", 8);                   // 59-66
-  record += ' ';                                     // 67
-  record += padded("05-07-93", 8);                   // 68-75
-  record += padded(subjectOf(area, index), 25);      // 76-100
-  record += padded("", 15);                          // 101-115
-  record += '\xE1';                                  // 116 active
-  record += padded("2", 4);                          // 117-120
-  record += padded("", 8);                           // 121-128
-  return record;
+  std::string subject = subjectOf(area, index);
+  return boardHeaderRecord({' ', index + 1, writerOf(index), "ALL", "12:34:56", "05-07-93", subject, "", "2"});
 }
 
 std::string textRecord(int area, int index) {

@@ -129,23 +129,13 @@ std::string destinationOf(const std::string& variant, int index) {
   return address;
 }
 
-// A header record as the board writes it, columns counted from 1.
+// A header record as the board writes it.
 std::string headerRecord(const std::string& variant, int index, int recordCount) {
   static const char* const kWriters[] = {"JOHN CALLER", "mary q. public", "SYSOP", "Fred Bloggs"};
-  std::string record;
-  record += index % 8 == 3 ? "*" : " ";                                      // 1 status
-  record += padded(std::to_string(index + 1), 4);                            // 2-5
-  record += padded(kWriters[index % 4], 31);                                 // 6-36
-  record += padded("JANE SYSOP", 22);                                        // 37-58
-  record += padded("12:34:56", 8);                                           // 59-66
-  record += ' ';                                                             // 67
-  record += padded("05-07-93", 8);                                           // 68-75
-  record += padded(destinationOf(variant, index), 25);                       // 76-100
-  record += padded("", 15);                                                  // 101-115
-  record += '\xE1';                                                          // 116 active
-  record += padded(std::to_string(recordCount), 4);                          // 117-120
-  record += padded("", 8);                                                   // 121-128
-  return record;
+  std::string destination = destinationOf(variant, index);
+  std::string records = std::to_string(recordCount);
+  return boardHeaderRecord({index % 8 == 3 ? '*' : ' ', index + 1, kWriters[index % 4], "JANE SYSOP", "12:34:56",
+                            "05-07-93", destination, "", records});
 }
 
 std::string textRecords(int index, int records) {

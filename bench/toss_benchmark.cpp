@@ -285,19 +285,9 @@ std::string upperAscii(std::string text) {
 // names in upper case, as the board keeps them.
 std::string headerRecordOf(char status, int number, std::string_view from, std::string_view to,
                            std::string_view subject, std::string_view password, int records) {
-  std::string record;
-  record.reserve(kRecordSize);
-  record += status;
-  record += padded(std::to_string(number), 4);
-  record += upperAscii(padded(from, 31));
-  record += upperAscii(padded(to, 22));
-  record += "12:00:00 12-31-26";
-  record += padded(subject, 25);
-  record += padded(password, 15);
-  record += '\xE1';
-  record += padded(blankAndNumber(records), 4);
-  record += padded("", 8);
-  return record;
+  std::string fromName = upperAscii(std::string(from)), toName = upperAscii(std::string(to));
+  std::string count = blankAndNumber(records);
+  return boardHeaderRecord({status, number, fromName, toName, "12:00:00", "12-31-26", subject, password, count});
 }
 
 // The board's text of a packed text: lines behind CR, kludges left out
