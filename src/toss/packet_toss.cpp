@@ -217,6 +217,15 @@ TossConference* carriedConference(std::string_view tag) {
   return nullptr;
 }
 
+std::string echomailKept(const std::string& keptName) {
+  std::string why = tossState.echoSender.empty() ? std::string(kNotCarried)
+                                                 : ") from " + tossState.echoSender + std::string(kNotALink);
+  std::string report = std::string(kEchomailFor) + tossState.echoArea + why + keptName + std::string(kNothingPosted);
+  if (tossState.netmailBesideEchomail > 0)
+    report += ", the " + std::to_string(tossState.netmailBesideEchomail) + std::string(kNetmailIncluded);
+  return report;
+}
+
 namespace {
 
 // Reports a message that is not posted, the group posted first so that the
@@ -264,18 +273,6 @@ void tossEchomail(TossConference& conference, const InboundNetmail& inbound) {
   groupPosting(std::move(posting));
 }
 
-}  // namespace
-
-std::string echomailKept(const std::string& keptName) {
-  std::string why = tossState.echoSender.empty() ? std::string(kNotCarried)
-                                                 : ") from " + tossState.echoSender + std::string(kNotALink);
-  std::string report = std::string(kEchomailFor) + tossState.echoArea + why + keptName + std::string(kNothingPosted);
-  if (tossState.netmailBesideEchomail > 0)
-    report += ", the " + std::to_string(tossState.netmailBesideEchomail) + std::string(kNetmailIncluded);
-  return report;
-}
-
-namespace {
 
 // Tosses one netmail: one for another address is counted as held and
 // reported; one seen before (or waiting in the group) is counted as a
