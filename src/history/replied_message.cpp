@@ -45,6 +45,16 @@ std::string firstLineSubject(std::string_view record) {
   return std::string(trimTrailingBlanks(line.substr(kTossedSubjectLabel.size())));
 }
 
+// The header of a message the history names, if the file still holds it
+// there: active, under the number it was tossed with.
+std::optional<std::string> headerStillThere(MessageFile& file, int record, int number) {
+  using namespace HeaderLayout;
+  std::optional<std::string> header = file.readWholeRecord(record);
+  if (!header || kActiveFlag.in(*header)[0] != kActive) return std::nullopt;
+  if (trimTrailingBlanks(kNumber.in(*header)) != std::to_string(number)) return std::nullopt;
+  return header;
+}
+
 }  // namespace
 
 void TossedMessages::readLines(std::string_view history) {
@@ -79,9 +89,8 @@ void TossedMessages::readHeaders(MessageFile& base, const std::string& addressee
   using namespace HeaderLayout;
   messages.answerable.clear();
   for (auto it = messages.tossed.rbegin(); it != messages.tossed.rend(); ++it) {
-    std::optional<std::string> header = base.readWholeRecord(it->record);
-    if (!header || kActiveFlag.in(*header)[0] != kActive) continue;
-    if (trimTrailingBlanks(kNumber.in(*header)) != std::to_string(it->number)) continue;
+    std::optional<std::string> header = headerStillThere(base, it->record, it->number);
+    if (!header) continue;
     if (trimTrailingBlanks(kToName.in(*header)) != addressee) continue;
     messages.answerable.push_back({&*it, std::string(trimTrailingBlanks(kFromName.in(*header))),
                                    std::string(withoutExportMark(kSubject.in(*header))),
@@ -115,9 +124,8 @@ void TossedMessages::readEchomailHeaders(MessageFile& conference, Area& area) {
   using namespace HeaderLayout;
   area.answerable.clear();
   for (auto it = area.tossed.rbegin(); it != area.tossed.rend(); ++it) {
-    std::optional<std::string> header = conference.readWholeRecord(it->record);
-    if (!header || kActiveFlag.in(*header)[0] != kActive) continue;
-    if (trimTrailingBlanks(kNumber.in(*header)) != std::to_string(it->number)) continue;
+    std::optional<std::string> header = headerStillThere(conference, it->record, it->number);
+    if (!header) continue;
     std::string_view subject = kSubject.in(*header);
     area.answerable.push_back({&*it, std::string(trimTrailingBlanks(kFromName.in(*header))),
                                upperCase(behindReplyPrefix(subject)), std::string(withoutExportMark(subject)),
